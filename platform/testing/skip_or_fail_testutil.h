@@ -1,0 +1,27 @@
+#pragma once
+// Tests that need a sample store or an outside reader skip on a developer's machine that lacks it,
+// but CI installs every reader and has the samples, so there the same absence is a failure: a green
+// CI then means every such test really ran.
+
+#include <cstdlib>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace tessaly::testing {
+
+inline bool RunningInCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
+}  // namespace tessaly::testing
+
+// Use as a statement inside a test body or a fixture's SetUp:
+//   if (!HaveReader()) TESSALY_SKIP_OR_FAIL() << "python3-vobject is not installed";
+#define TESSALY_SKIP_OR_FAIL()                                                                         \
+  return ::testing::internal::AssertHelper(::tessaly::testing::RunningInCi()                            \
+                                               ? ::testing::TestPartResult::kFatalFailure              \
+                                               : ::testing::TestPartResult::kSkip,                     \
+                                           __FILE__, __LINE__, "needed here; CI must have it") =       \
+      ::testing::Message()
