@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cli/host_batch_options.h"
 #include "cli/host_exit_codes.h"
 #include "cli/host_version.h"
 #include "platform/win32/win32_text.h"
@@ -90,6 +91,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
 
   CLI::App* exportCommand = app.add_subcommand("export", "Export every file into one output folder");
   AddExportOptions(*exportCommand, options);
+  AddBatchOptions(*exportCommand, options);
   AddCommonOptions(*exportCommand, options);
 
   if (argc > 1 && argv[1][0] != '-' && std::string(argv[1]) != "list" && std::string(argv[1]) != "export") {
@@ -107,6 +109,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     err << "brackwater: an Entourage archive holds mail in the MBOX format only; leave out --format eml\n";
     return {std::nullopt, kExitUsage};
   }
+  if (!CheckBatchOptions(options, err)) return {std::nullopt, kExitUsage};
   return {options, kExitCompleted};
 }
 

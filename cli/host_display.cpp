@@ -124,6 +124,7 @@ void RunDisplay::SetOverAllProgressValue(double) {
   if (_folderNumber > 0 && _folderNumber <= _folders.size())
     ++_byKind[static_cast<std::size_t>(KindOf(_folders[_folderNumber - 1].type))];
   if (_cancel != nullptr) _cancel->Repeat();
+  if (_itemWritten) _itemWritten();
   Redraw(false);
 }
 

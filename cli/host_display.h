@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
   void SetCancelable(Morwick::ICancelable* cancelable) override;
   void WriteLog(const std::u16string& logString) override;
 
+  // Called after every item the agent wrote, once the counts include it.
+  void OnItemWritten(std::function<void()> listener) { _itemWritten = std::move(listener); }
+
   // Clears the status line; call once the run has returned.
   void Finish();
 
@@ -86,6 +90,7 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
   std::string _lastError;
   bool _awaitingErrorText = false;
   bool _statusShown = false;
+  std::function<void()> _itemWritten;
   std::chrono::steady_clock::time_point _start;
   std::chrono::steady_clock::time_point _lastDraw;
 };

@@ -30,6 +30,13 @@ struct HostOptions {
   std::vector<std::string> folders;
   std::optional<std::uint32_t> codePage;
   bool quiet = false;
+  // Batch runs: worker processes (absent: one per core), resuming, the machine-read summary and
+  // this run's share of the inputs (0 of 0: all of them).
+  std::optional<std::uint32_t> jobs;
+  bool resume = false;
+  std::optional<std::string> summaryJson;
+  std::uint32_t shardIndex = 0;
+  std::uint32_t shardCount = 0;
 };
 
 }  // namespace brackwater

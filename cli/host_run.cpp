@@ -12,15 +12,20 @@
 #include <vector>
 
 #include "api/mail_export_agent_factory.h"
+#include "cli/host_batch_options.h"
 #include "cli/host_cancel.h"
 #include "cli/host_command_line.h"
 #include "cli/host_display.h"
 #include "cli/host_exit_codes.h"
 #include "cli/host_inputs.h"
+#include "cli/host_jobs.h"
 #include "cli/host_list.h"
 #include "cli/host_password.h"
+#include "cli/host_run_hooks.h"
+#include "cli/host_run_summary.h"
 #include "cli/host_selection.h"
 #include "cli/host_settings.h"
+#include "cli/host_shard.h"
 #include "cli/host_stdout_notices.h"
 #include "cli/host_terminal.h"
 #include "cli/host_text.h"
@@ -52,7 +57,8 @@ class MapiRun {
   bool _started;
 };
 
-std::optional<PasswordSource> MakePasswordSource(const HostOptions& options, std::ostream& err) {
+std::optional<PasswordSource> MakePasswordSource(const HostOptions& options, const RunHooks& hooks, std::ostream& err) {
+  if (hooks.password) return PasswordSource::FromLine(*hooks.password);
   if (!options.passwordFile) return PasswordSource::FromTerminal(AskOnTerminal);
   std::string error;
   std::optional<std::string> line = ReadPasswordFile(*options.passwordFile, error);
@@ -66,7 +72,7 @@ std::optional<PasswordSource> MakePasswordSource(const HostOptions& options, std
 }
 
 std::vector<OpenedInput> OpenInputs(const HostOptions& options, PasswordSource& passwords, const CancelWatch& cancel,
-                                    std::ostream& err, bool& anyFailed) {
+                                    const RunHooks& hooks, std::ostream& err, bool& anyFailed) {
   std::vector<OpenedInput> opened;
   for (const std::string& path : options.inputs) {
     if (cancel.Requested()) break;
@@ -79,37 +85,10 @@ std::vector<OpenedInput> OpenInputs(const HostOptions& options, PasswordSource& 
     } else if (!cancel.Requested()) {
       err << "brackwater: " << failure.path << ": " << failure.reason << '\n';
       anyFailed = true;
+      if (hooks.inputFailed) hooks.inputFailed(failure);
     }
   }
   return opened;
-}
-
-std::string Plural(std::uint64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-void PrintSummary(const RunDisplay& display, std::size_t inputs, const std::u16string& outputFolder,
-                  std::chrono::steady_clock::duration taken, std::ostream& err) {
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(taken).count());
-  err << "brackwater: exported " << Plural(display.ItemsOf(ItemKind::kMail), "mail", "mails") << ", "
-      << Plural(display.ItemsOf(ItemKind::kContact), "contact", "contacts") << ", "
-      << Plural(display.ItemsOf(ItemKind::kEvent), "event", "events") << " from "
-      << Plural(inputs, "file", "files") << " into " << Utf8FromUtf16(outputFolder) << " in " << seconds << '\n';
-}
-
-// Items of journal, task and note folders stay where they are; the user should know.
-void PrintSkipped(const std::vector<Morwick::MAPIFolder*>& folders, std::ostream& err) {
-  std::int64_t items = 0;
-  std::size_t count = 0;
-  for (const Morwick::MAPIFolder* folder : folders) {
-    if (KindOf(folder->DefaultItemType()) != ItemKind::kOther || folder->ContentCount == 0) continue;
-    ++count;
-    items += folder->ContentCount;
-  }
-  if (count > 0)
-    err << "brackwater: not exported: " << Plural(static_cast<std::uint64_t>(items), "item", "items") << " in "
-        << Plural(count, "journal, task or sticky-note folder", "journal, task or sticky-note folders") << '\n';
 }
 
 int ExitFor(ExportResult result, bool anyInputFailed) {
@@ -126,6 +105,7 @@ struct ExportRun {
   std::ostream& err;
   bool errIsTerminal;
   CancelWatch& cancel;
+  const RunHooks& hooks;
 };
 
 // The folders of --folder, or all; nullopt after naming the paths that match nothing.
@@ -180,7 +160,8 @@ ExportItems MakeExportItems(const std::vector<Morwick::MAPIFolder*>& folders) {
 }
 
 ExportResult RunAgent(Morwick::IExportAgent& agent, RunDisplay& display, CancelWatch& cancel,
-                      const std::optional<std::u16string>& reportPath) {
+                      const std::optional<std::u16string>& reportPath, const RunHooks& hooks) {
+  if (hooks.itemWritten) display.OnItemWritten([&display, &hooks] { hooks.itemWritten(display); });
   cancel.SetAgent(&agent);
   ExportResult result = ExportResult::Canceled;
   if (!cancel.Requested()) {
@@ -203,9 +184,10 @@ void ReportOutcome(ExportResult result, const RunDisplay& display, const ExportR
     err << "brackwater: export cancelled after " << Plural(display.ItemsDone(), "item", "items") << '\n';
   }
   if (run.options.quiet) return;
-  PrintSkipped(folders, err);
+  PrintSkipped(CountSkipped(folders), err);
   if (result == ExportResult::Completed)
-    PrintSummary(display, inputs, outputFolder, std::chrono::steady_clock::now() - run.started, err);
+    PrintSummary(display.ItemsOf(ItemKind::kMail), display.ItemsOf(ItemKind::kContact), display.ItemsOf(ItemKind::kEvent),
+                 inputs, outputFolder, std::chrono::steady_clock::now() - run.started, err);
 }
 
 DisplayMode ModeOf(const ExportRun& run) {
@@ -231,14 +213,18 @@ int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyIn
   std::ostream* log = options.logPath ? &logFile : options.quiet ? nullptr : &run.err;
   RunDisplay display(ModeOf(run), run.err, log, std::move(items.shown), items.total, &run.cancel,
                      TerminalColumns(STDERR_FILENO));
-  const ExportResult result = RunAgent(*agent, display, run.cancel, ReportPathOf(options));
+  const ExportResult result = RunAgent(*agent, display, run.cancel, ReportPathOf(options), run.hooks);
+  if (run.hooks.exportEnded) run.hooks.exportEnded(display);
   ReportOutcome(result, display, run, inputs.size(), selection->folders, outputFolder);
   return ExitFor(result, anyInputFailed);
 }
 
-int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+}  // namespace
+
+int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err, bool errIsTerminal,
+               const RunHooks& hooks) {
   const auto started = std::chrono::steady_clock::now();
-  std::optional<PasswordSource> passwords = MakePasswordSource(options, err);
+  std::optional<PasswordSource> passwords = MakePasswordSource(options, hooks, err);
   if (!passwords) return kExitFailed;
   if (options.codePage) tessaly::platform::pst::SetStoreCodePage(*options.codePage);
 
@@ -248,8 +234,10 @@ int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err,
     return kExitFailed;
   }
   tessaly::platform::SetPasswordCallback(
-      [&passwords](const std::u16string& storePath, int attempt, std::u16string& password) {
-        return passwords->Answer(storePath, attempt, password);
+      [&passwords, &hooks](const std::u16string& storePath, int attempt, std::u16string& password) {
+        const bool answered = passwords->Answer(storePath, attempt, password);
+        if (answered && hooks.passwordGiven) hooks.passwordGiven(storePath, password);
+        return answered;
       });
   // The library's rare notices would otherwise go to standard error unmarked.
   tessaly::platform::SetMessageBoxCallback([&err](const std::u16string& text, const std::u16string& caption, UINT) {
@@ -258,7 +246,7 @@ int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err,
   });
   CancelWatch cancel;
   bool anyFailed = false;
-  std::vector<OpenedInput> inputs = OpenInputs(options, *passwords, cancel, err, anyFailed);
+  std::vector<OpenedInput> inputs = OpenInputs(options, *passwords, cancel, hooks, err, anyFailed);
   if (cancel.Requested()) return kExitCanceled;
 
   if (options.command == Command::kList) {
@@ -266,17 +254,20 @@ int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err,
     out << std::flush;
     return anyFailed ? kExitFailed : kExitCompleted;
   }
+  if (hooks.inputsOpened) return hooks.inputsOpened(inputs, anyFailed);
   if (inputs.empty()) return kExitFailed;
-  return RunExport({started, options, err, errIsTerminal, cancel}, inputs, anyFailed);
+  return RunExport({started, options, err, errIsTerminal, cancel, hooks}, inputs, anyFailed);
 }
-
-}  // namespace
 
 int RunBrackwater(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {
   ParsedCommandLine parsed = ParseCommandLine(argc, argv, out, err);
   if (!parsed.options) return parsed.exitCode;
   try {
-    return RunOptions(*parsed.options, out, err, errIsTerminal);
+    HostOptions& options = *parsed.options;
+    TakeShard(options, err);
+    if (UsesWorkers(options)) return RunJobs(options, err, errIsTerminal);
+    if (options.inputs.empty()) return kExitCompleted;
+    return RunOptions(options, out, err, errIsTerminal, {});
   } catch (const std::exception& e) {
     err << "brackwater: " << e.what() << '\n';
     return kExitFailed;

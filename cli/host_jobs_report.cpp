@@ -1,0 +1,38 @@
+#include "cli/host_jobs_report.h"
+
+#include <cctype>
+
+namespace brackwater {
+namespace {
+
+const std::string kClosingStart = "\r\n\r\n" + std::string(100, '-');
+constexpr std::string_view kTotalLabel = "Total number of items converted : ";
+
+std::size_t ClosingAt(const std::string& report) {
+  const std::size_t at = report.rfind(kClosingStart);
+  return at == std::string::npos ? report.size() : at;
+}
+
+std::string WithTotal(std::string closing, std::uint64_t items) {
+  const std::size_t label = closing.find(kTotalLabel);
+  if (label == std::string::npos) return closing;
+  const std::size_t digits = label + kTotalLabel.size();
+  std::size_t end = digits;
+  while (end < closing.size() && std::isdigit(static_cast<unsigned char>(closing[end]))) ++end;
+  return closing.replace(digits, end - digits, std::to_string(items));
+}
+
+}  // namespace
+
+std::string JoinReports(const std::vector<WorkerReport>& reports, std::uint64_t itemsConverted) {
+  std::string joined;
+  const WorkerReport* worst = nullptr;
+  for (const WorkerReport& report : reports) {
+    joined.append(report.text, 0, ClosingAt(report.text));
+    if (worst == nullptr || report.severity >= worst->severity) worst = &report;
+  }
+  if (worst != nullptr) joined += WithTotal(worst->text.substr(ClosingAt(worst->text)), itemsConverted);
+  return joined;
+}
+
+}  // namespace brackwater

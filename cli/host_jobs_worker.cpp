@@ -1,0 +1,176 @@
+#include "cli/host_jobs_worker.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "cli/host_exit_codes.h"
+#include "cli/host_run.h"
+
+namespace brackwater {
+namespace {
+
+constexpr auto kReportInterval = std::chrono::milliseconds(100);
+
+void Send(int channel, const RunDisplay& display) {
+  char line[96];
+  const int length = std::snprintf(line, sizeof line, "%llu %llu %llu\n",
+                                   static_cast<unsigned long long>(display.ItemsOf(ItemKind::kMail)),
+                                   static_cast<unsigned long long>(display.ItemsOf(ItemKind::kContact)),
+                                   static_cast<unsigned long long>(display.ItemsOf(ItemKind::kEvent)));
+  for (int written = 0; written < length;) {
+    const ssize_t n = ::write(channel, line + written, static_cast<std::size_t>(length - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    written += static_cast<int>(n);
+  }
+}
+
+// Nothing of the parent's stays open in the worker but the standard streams and its own pipe,
+// so that the other workers' pipes end when those workers end.
+void CloseInherited(int channel) {
+  const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
+  for (int fd = 3; fd < channel; ++fd) ::close(fd);
+  ::close_range(static_cast<unsigned>(channel) + 1, ~0U, 0);
+}
+
+void BecomeWorker(pid_t parent, int channel) {
+  ::setpgid(0, 0);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(kExitCanceled);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  CloseInherited(channel);
+}
+
+bool SyncPath(const std::filesystem::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+// Only this input's files: a whole file system's sync would wait for every other writer too.
+bool SyncTree(const std::string& folder) {
+  std::error_code error;
+  bool synced = true;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+    synced = SyncPath(it->path(), it->is_directory(error) ? O_RDONLY | O_DIRECTORY : O_RDONLY) && synced;
+  return !error && SyncPath(folder, O_RDONLY | O_DIRECTORY) && synced;
+}
+
+HostOptions WorkerOptions(const HostOptions& options, const InputPlan& plan, const WorkerFiles& files) {
+  HostOptions worker = options;
+  worker.inputs = {plan.path};
+  worker.folders = plan.folders;
+  worker.outputDir = files.outputFolder;
+  worker.reportPath = options.reportPath ? std::optional<std::string>(files.report) : std::nullopt;
+  worker.logPath = options.logPath || !options.quiet ? std::optional<std::string>(files.log) : std::nullopt;
+  // The parent prints the progress, the hints and the summary; the worker only its errors.
+  worker.quiet = true;
+  worker.jobs = 1;
+  worker.resume = false;
+  worker.summaryJson.reset();
+  worker.shardIndex = worker.shardCount = 0;
+  return worker;
+}
+
+[[noreturn]] void RunWorker(const HostOptions& options, const InputPlan& plan, const WorkerFiles& files, int channel) {
+  std::ofstream errors(files.errors, std::ios::binary | std::ios::trunc);
+  RunHooks hooks;
+  hooks.password = plan.password;
+  auto lastSent = std::chrono::steady_clock::now();
+  hooks.itemWritten = [&lastSent, channel](const RunDisplay& display) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastSent < kReportInterval) return;
+    lastSent = now;
+    Send(channel, display);
+  };
+  hooks.exportEnded = [channel](const RunDisplay& display) { Send(channel, display); };
+  int status = kExitFailed;
+  try {
+    status = RunOptions(WorkerOptions(options, plan, files), std::cout, errors, false, hooks);
+  } catch (const std::exception& e) {
+    errors << "brackwater: " << e.what() << '\n';
+  }
+  errors.close();
+  std::cout.flush();
+  // Done means on disk: the parent records it as soon as it has moved the folder in.
+  if (status == kExitCompleted && !SyncTree(files.outputFolder)) {
+    std::ofstream(files.errors, std::ios::binary | std::ios::app)
+        << "brackwater: " << plan.path << ": the exported files could not be flushed to disk\n";
+    status = kExitFailed;
+  }
+  ::_exit(status);
+}
+
+}  // namespace
+
+std::optional<StartedWorker> StartWorker(const HostOptions& options, const InputPlan& plan, const WorkerFiles& files,
+                                         std::string& error) {
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  // Whatever the parent has buffered would be written twice.
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child < 0) {
+    error = std::strerror(errno);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    return std::nullopt;
+  }
+  if (child == 0) {
+    ::close(pipe[0]);
+    BecomeWorker(parent, pipe[1]);
+    RunWorker(options, plan, files, pipe[1]);
+  }
+  ::setpgid(child, child);  // also here, so that no signal reaches it before the child has run
+  ::close(pipe[1]);
+  return StartedWorker{child, pipe[0]};
+}
+
+void WorkerChannel::Feed(std::string_view bytes) {
+  _pending.append(bytes);
+  std::size_t start = 0;
+  for (std::size_t end; (end = _pending.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string_view line = std::string_view(_pending).substr(start, end - start);
+    WorkerCounts counts;
+    const char* at = line.data();
+    const char* const stop = line.data() + line.size();
+    bool good = true;
+    for (std::uint64_t* field : {&counts.mails, &counts.contacts, &counts.events}) {
+      while (at < stop && *at == ' ') ++at;
+      const auto [next, failure] = std::from_chars(at, stop, *field);
+      good = good && failure == std::errc();
+      at = next;
+    }
+    if (good) _counts = counts;
+  }
+  _pending.erase(0, start);
+}
+
+}  // namespace brackwater
