@@ -413,8 +413,8 @@ TEST_F(Brackwater, PasswordAskedOnTheTerminalWithoutEcho) {
 }
 
 TEST_F(Brackwater, CtrlCFinishesTheItemClosesTheReportAndExitsWith130) {
-  // Enough folders that the run is still going when the first folder line appears.
-  std::vector<std::string> args = {"export", "-o", Dir("out").string(), "--log", Dir("log.txt").string(),
+  // One process, as before --jobs: enough folders that the run is still going when the first folder line appears.
+  std::vector<std::string> args = {"export", "--jobs", "1", "-o", Dir("out").string(), "--log", Dir("log.txt").string(),
                                    "--report", Dir("report.txt").string()};
   for (int i = 0; i < 150; ++i) args.push_back(Sample("mixed-contacts-calendar.pst"));
   bool sent = false;
@@ -434,7 +434,7 @@ TEST_F(Brackwater, CtrlCFinishesTheItemClosesTheReportAndExitsWith130) {
 }
 
 TEST_F(Brackwater, ASecondCtrlCEndsAtOnce) {
-  std::vector<std::string> args = {"export", "-o", Dir("out").string(), "--log", Dir("log.txt").string()};
+  std::vector<std::string> args = {"export", "--jobs", "1", "-o", Dir("out").string(), "--log", Dir("log.txt").string()};
   for (int i = 0; i < 150; ++i) args.push_back(Sample("mixed-contacts-calendar.pst"));
   bool sent = false;
   const ChildRun run = RunChild(args, [&sent](pid_t child, const std::string& err) {

@@ -303,7 +303,9 @@ void Batch::Reap(Job& job, BatchDisplay& display) {
 
 void Batch::Settle(Job& job, int status) {
   const bool exited = WIFEXITED(status);
-  const int code = exited ? WEXITSTATUS(status) : -1;
+  // A worker may take the Ctrl-C we passed on before or after its own handler is in place.
+  const bool interrupted = !exited && WTERMSIG(status) == SIGINT && _interrupts > 0;
+  const int code = exited ? WEXITSTATUS(status) : interrupted ? kExitCanceled : -1;
   job.outcome = code == kExitCompleted ? Outcome::kDone : code == kExitCanceled ? Outcome::kCancelled : Outcome::kFailed;
   if (job.outcome == Outcome::kFailed && (!exited || job.errors.empty())) job.errors.push_back(SignalReason(status));
   const WorkerCounts& written = job.channel.Counts();

@@ -22,6 +22,11 @@ namespace {
 
 constexpr auto kReportInterval = std::chrono::milliseconds(100);
 
+// A Ctrl-C passed on before the worker's own handler is in place; it is passed on again then.
+volatile sig_atomic_t gEarlyInterrupt = 0;
+
+void OnEarlyInterrupt(int) { gEarlyInterrupt = 1; }
+
 void Send(int channel, const RunDisplay& display) {
   char line[96];
   const int length = std::snprintf(line, sizeof line, "%llu %llu %llu\n",
@@ -50,13 +55,15 @@ void BecomeWorker(pid_t parent, int channel) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(kExitCanceled);
   struct sigaction action {};
-  action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+  action.sa_handler = SIG_DFL;
+  ::sigaction(SIGTERM, &action, nullptr);
+  action.sa_handler = OnEarlyInterrupt;
+  ::sigaction(SIGINT, &action, nullptr);
+  CloseInherited(channel);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  CloseInherited(channel);
 }
 
 bool SyncPath(const std::filesystem::path& path, int flags) {
@@ -104,7 +111,17 @@ HostOptions WorkerOptions(const HostOptions& options, const InputPlan& plan, con
     lastSent = now;
     Send(channel, display);
   };
-  hooks.exportEnded = [channel](const RunDisplay& display) { Send(channel, display); };
+  hooks.exportEnded = [channel](const RunDisplay& display) {
+    // The export is over: a Ctrl-C from now on must not turn a finished export into a killed one.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+    Send(channel, display);
+  };
+  hooks.cancelReady = [] {
+    if (gEarlyInterrupt) ::raise(SIGINT);
+  };
   int status = kExitFailed;
   try {
     status = RunOptions(WorkerOptions(options, plan, files), std::cout, errors, false, hooks);
@@ -136,7 +153,15 @@ std::optional<StartedWorker> StartWorker(const HostOptions& options, const Input
   std::cerr.flush();
   std::fflush(nullptr);
   const pid_t parent = ::getpid();
+  // Held back over the fork: until the child has its own handler, the parent's would run in it.
+  sigset_t interrupts;
+  sigset_t previous;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  ::sigprocmask(SIG_BLOCK, &interrupts, &previous);
   const pid_t child = ::fork();
+  if (child != 0) ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (child < 0) {
     error = std::strerror(errno);
     ::close(pipe[0]);

@@ -245,6 +245,7 @@ int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err,
     return 1;  // IDOK
   });
   CancelWatch cancel;
+  if (hooks.cancelReady) hooks.cancelReady();
   bool anyFailed = false;
   std::vector<OpenedInput> inputs = OpenInputs(options, *passwords, cancel, hooks, err, anyFailed);
   if (cancel.Requested()) return kExitCanceled;

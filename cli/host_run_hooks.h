@@ -17,6 +17,8 @@ struct RunHooks {
   std::optional<std::string> password;
   // Sees every answer given for the store at `storePath`; the last one before a file opened is its password.
   std::function<void(const std::u16string& storePath, const std::u16string& password)> passwordGiven;
+  // Once Ctrl-C cancels the run, before anything is opened.
+  std::function<void()> cancelReady;
   // Sees every input that would not open, after its line was printed.
   std::function<void(const InputFailure& failure)> inputFailed;
   // Takes over once the inputs are open, instead of the export; its result ends the run.
