@@ -66,22 +66,27 @@ void BecomeWorker(pid_t parent, int channel) {
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-bool SyncPath(const std::filesystem::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+bool SyncPath(const std::filesystem::path& path, bool folder, bool wait) {
+  const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
+  // The first pass only starts the writes, so that the second waits for them all at once
+  // rather than for one file after another.
+  const bool synced = wait ? ::fsync(fd) == 0 : folder || ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
   ::close(fd);
   return synced;
 }
 
 // Only this input's files: a whole file system's sync would wait for every other writer too.
 bool SyncTree(const std::string& folder) {
-  std::error_code error;
   bool synced = true;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-    synced = SyncPath(it->path(), it->is_directory(error) ? O_RDONLY | O_DIRECTORY : O_RDONLY) && synced;
-  return !error && SyncPath(folder, O_RDONLY | O_DIRECTORY) && synced;
+  for (const bool wait : {false, true}) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+      synced = SyncPath(it->path(), it->is_directory(error), wait) && synced;
+    synced = synced && !error;
+  }
+  return SyncPath(folder, true, true) && synced;
 }
 
 HostOptions WorkerOptions(const HostOptions& options, const InputPlan& plan, const WorkerFiles& files) {
