@@ -170,17 +170,20 @@ TEST_F(BrackwaterJobs, AKilledRunResumedEndsWithEveryInputDoneOnce) {
   bool killed = false;
   const ChildRun first =
       RunChild(Concat({"export", "--jobs", "4", "-o", out.string(), "--log", Dir("log").string()}, inputs),
-               [&killed, &of](pid_t child, const std::string& err) {
-                 if (!killed && Holds(err, "brackwater: file 12" + of)) {
-                   ::kill(child, SIGKILL);
-                   killed = true;
-                 }
+               [&](pid_t child, const std::string& err) {
+                 // Mid-way: some files done, and more being exported.
+                 if (killed || !Holds(err, "brackwater: file 12" + of)) return;
+                 std::size_t done = 0;
+                 for (const std::string& line : StateLines(out / ".brackwater-state")) done += Holds(line, "\tdone\t");
+                 if (done < 2) return;
+                 ::kill(child, SIGKILL);
+                 killed = true;
                });
   ASSERT_TRUE(killed) << first.err;
   ASSERT_EQ(first.status, 128 + SIGKILL);
   std::size_t doneBefore = 0;
   for (const std::string& line : StateLines(out / ".brackwater-state")) doneBefore += Holds(line, "\tdone\t") ? 1 : 0;
-  EXPECT_GE(doneBefore, 8u);
+  EXPECT_GE(doneBefore, 2u);
   EXPECT_LT(doneBefore, inputs.size());
 
   const ChildRun resumed = RunChild(

@@ -107,9 +107,7 @@ RunDisplay::RunDisplay(DisplayMode mode, std::ostream& status, std::ostream* log
       _folders(std::move(folders)),
       _total(totalItems),
       _cancel(cancel),
-      _columns(statusColumns),
-      _start(std::chrono::steady_clock::now()),
-      _lastDraw(_start - kRedrawInterval) {}
+      _line(status, statusColumns) {}
 
 void RunDisplay::SetCurrentProgressValue(double) {}
 
@@ -174,23 +172,32 @@ void RunDisplay::NoteFailure(const std::string& text) {
 
 void RunDisplay::Redraw(bool force) {
   if (_mode != DisplayMode::kTerminal) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (!force && now - _lastDraw < kRedrawInterval) return;
-  _lastDraw = now;
   ProgressSnapshot snapshot;
   snapshot.done = _done;
   snapshot.total = _total;
-  snapshot.seconds = std::chrono::duration<double>(now - _start).count();
   snapshot.folderLabel = _folderLabel;
   snapshot.itemLabel = _itemLabel;
-  _status << "\r\x1b[K" << StatusLine(snapshot, _columns) << std::flush;
-  _statusShown = true;
+  _line.Draw(std::move(snapshot), force);
 }
 
-void RunDisplay::ClearStatus() {
-  if (!_statusShown) return;
-  _status << "\r\x1b[K" << std::flush;
-  _statusShown = false;
+void RunDisplay::ClearStatus() { _line.Clear(); }
+
+StatusLineDrawer::StatusLineDrawer(std::ostream& out, int columns)
+    : _out(out), _columns(columns), _start(std::chrono::steady_clock::now()), _lastDraw(_start - kRedrawInterval) {}
+
+void StatusLineDrawer::Draw(ProgressSnapshot snapshot, bool force) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - _lastDraw < kRedrawInterval) return;
+  _lastDraw = now;
+  snapshot.seconds = std::chrono::duration<double>(now - _start).count();
+  _out << "\r\x1b[K" << StatusLine(snapshot, _columns) << std::flush;
+  _shown = true;
+}
+
+void StatusLineDrawer::Clear() {
+  if (!_shown) return;
+  _out << "\r\x1b[K" << std::flush;
+  _shown = false;
 }
 
 void RunDisplay::Finish() { ClearStatus(); }

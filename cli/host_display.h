@@ -39,6 +39,23 @@ struct ProgressSnapshot {
 // then the folder and item, cut where the line ends.
 std::string StatusLine(const ProgressSnapshot& snapshot, int columns);
 
+// Draws the status line on a terminal at most every 100 ms, unless forced, and clears it
+// before other text is written there.
+class StatusLineDrawer {
+ public:
+  StatusLineDrawer(std::ostream& out, int columns);
+  // `snapshot.seconds` is filled in with the time since the drawer was made.
+  void Draw(ProgressSnapshot snapshot, bool force);
+  void Clear();
+
+ private:
+  std::ostream& _out;
+  int _columns;
+  bool _shown = false;
+  std::chrono::steady_clock::time_point _start;
+  std::chrono::steady_clock::time_point _lastDraw;
+};
+
 // The first "Subject : " line of a progress message, else its first non-empty line.
 std::string ItemLabelOf(const std::u16string& progressMessage);
 
@@ -80,7 +97,7 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
   std::vector<SelectedFolder> _folders;
   std::uint64_t _total;
   CancelWatch* _cancel;
-  int _columns;
+  StatusLineDrawer _line;
 
   std::size_t _folderNumber = 0;
   std::uint64_t _done = 0;
@@ -89,10 +106,7 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
   std::string _itemLabel;
   std::string _lastError;
   bool _awaitingErrorText = false;
-  bool _statusShown = false;
   std::function<void()> _itemWritten;
-  std::chrono::steady_clock::time_point _start;
-  std::chrono::steady_clock::time_point _lastDraw;
 };
 
 }  // namespace brackwater

@@ -1,6 +1,7 @@
 #include "cli/host_jobs.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -65,6 +66,7 @@ struct Job {
     return ReplaceAll(std::move(text), files.outputFolder, outputDir);
   }
   std::string movedFrom;
+  bool placeFreed = false;
 };
 
 // The signal handlers only write to this pipe; the loop reads it with the workers' pipes.
@@ -175,7 +177,8 @@ class Batch {
   std::ofstream _logFile;
   std::size_t _next = 0;
   std::size_t _nextLog = 0;
-  std::size_t _running = 0;
+  std::size_t _running = 0;  // workers that hold a job's place: exporting, not yet flushing
+  std::size_t _live = 0;     // workers not yet reaped
   std::size_t _started = 0;
   std::size_t _finished = 0;
   int _interrupts = 0;
@@ -230,6 +233,7 @@ void Batch::StartNext(BatchDisplay& display) {
       job.worker = *worker;
       job.outcome = Outcome::kRunning;
       ++_running;
+      ++_live;
       display.FileStarted(++_started, job.plan.path);
       return;
     }
@@ -245,7 +249,7 @@ void Batch::Loop(BatchDisplay& display) {
   const std::size_t jobs = std::max<std::size_t>(1, std::min<std::size_t>(RequestedJobs(_options), Runnable()));
   for (;;) {
     while (_interrupts == 0 && _running < jobs && _next < _jobs.size()) StartNext(display);
-    if (_running == 0 && (_interrupts > 0 || _next >= _jobs.size())) break;
+    if (_live == 0 && (_interrupts > 0 || _next >= _jobs.size())) break;
     std::vector<pollfd> fds = {{gSignalPipe[0], POLLIN, 0}};
     std::vector<Job*> polled;
     for (Job& job : _jobs) {
@@ -263,8 +267,16 @@ void Batch::Loop(BatchDisplay& display) {
       if ((fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       char buffer[4096];
       const ssize_t n = ::read(polled[i]->worker.channel, buffer, sizeof buffer);
-      if (n > 0) polled[i]->channel.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-      else if (n == 0 || errno != EINTR) Reap(*polled[i], display);
+      if (n > 0) {
+        polled[i]->channel.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        // Its files only wait for the disk now: the next file can start meanwhile.
+        if (polled[i]->channel.Flushing() && !polled[i]->placeFreed) {
+          polled[i]->placeFreed = true;
+          --_running;
+        }
+      } else if (n == 0 || errno != EINTR) {
+        Reap(*polled[i], display);
+      }
     }
     display.Progress(ItemsDone(), _finished);
   }
@@ -284,7 +296,8 @@ void Batch::Reap(Job& job, BatchDisplay& display) {
   while (::wait4(job.worker.pid, &status, 0, &job.usage) < 0 && errno == EINTR) {
   }
   job.ended = Clock::now();
-  --_running;
+  if (!job.placeFreed) --_running;
+  --_live;
   ++_finished;
   for (const std::string& line : Lines(ReadAll(job.files.errors)))
     if (line.rfind("brackwater: export cancelled after ", 0) != 0) job.errors.push_back(line);
@@ -399,6 +412,9 @@ bool Batch::WriteReport() {
 
 int Batch::Finish(Clock::time_point started, BatchDisplay& display) {
   display.Finish();
+  // Files a Ctrl-C kept from starting keep whatever state an earlier run gave them.
+  for (Job& job : _jobs)
+    if (job.outcome == Outcome::kPending) job.outcome = Outcome::kCancelled;
   PassLogs(display);
   bool failed = !WriteReport() || _stateFailed;
   ItemCounts totals;
@@ -545,6 +561,9 @@ int RunJobs(const HostOptions& options, std::ostream& err, bool errIsTerminal) {
   }
   PlanResult planned = PlanInputs(options, toOpen, err, errIsTerminal);
   if (planned.exitStatus) return *planned.exitStatus;
+  // Every worker starts as a copy of this process: the heap the opened inputs left behind
+  // would count in each one's memory.
+  ::malloc_trim(0);
   for (std::size_t k = 0; k < openedAt.size(); ++k) {
     Job& job = jobs[openedAt[k]];
     job.plan = std::move(planned.inputs[k]);

@@ -3,11 +3,6 @@
 #include <filesystem>
 
 namespace brackwater {
-namespace {
-
-constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-
-}  // namespace
 
 BatchDisplay::BatchDisplay(DisplayMode mode, std::ostream& status, bool logElsewhere, std::uint64_t totalItems,
                            std::size_t totalFiles, int columns)
@@ -16,9 +11,7 @@ BatchDisplay::BatchDisplay(DisplayMode mode, std::ostream& status, bool logElsew
       _logElsewhere(logElsewhere),
       _total(totalItems),
       _files(totalFiles),
-      _columns(columns),
-      _start(std::chrono::steady_clock::now()),
-      _lastDraw(_start - kRedrawInterval) {}
+      _line(status, columns) {}
 
 void BatchDisplay::FileStarted(std::size_t number, const std::string& path) {
   _current = std::filesystem::path(path).filename().string();
@@ -35,32 +28,21 @@ void BatchDisplay::Progress(std::uint64_t itemsDone, std::size_t filesDone) {
 
 void BatchDisplay::Print(const std::string& text) {
   if (text.empty()) return;
-  Clear();
+  _line.Clear();
   _status << text << std::flush;
   Redraw(true);
 }
 
-void BatchDisplay::Finish() { Clear(); }
+void BatchDisplay::Finish() { _line.Clear(); }
 
 void BatchDisplay::Redraw(bool force) {
   if (_mode != DisplayMode::kTerminal) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (!force && now - _lastDraw < kRedrawInterval) return;
-  _lastDraw = now;
   ProgressSnapshot snapshot;
   snapshot.done = _done;
   snapshot.total = _total;
-  snapshot.seconds = std::chrono::duration<double>(now - _start).count();
   snapshot.folderLabel = std::to_string(_filesDone) + "/" + std::to_string(_files) + " files";
   snapshot.itemLabel = _current;
-  _status << "\r\x1b[K" << StatusLine(snapshot, _columns) << std::flush;
-  _shown = true;
-}
-
-void BatchDisplay::Clear() {
-  if (!_shown) return;
-  _status << "\r\x1b[K" << std::flush;
-  _shown = false;
+  _line.Draw(std::move(snapshot), force);
 }
 
 }  // namespace brackwater

@@ -3,7 +3,6 @@
 // to a file; and every other line printed above the status line.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -25,20 +24,16 @@ class BatchDisplay {
 
  private:
   void Redraw(bool force);
-  void Clear();
 
   DisplayMode _mode;
   std::ostream& _status;
   bool _logElsewhere;
   std::uint64_t _total;
   std::size_t _files;
-  int _columns;
+  StatusLineDrawer _line;
   std::uint64_t _done = 0;
   std::size_t _filesDone = 0;
   std::string _current;
-  bool _shown = false;
-  std::chrono::steady_clock::time_point _start;
-  std::chrono::steady_clock::time_point _lastDraw;
 };
 
 }  // namespace brackwater

@@ -22,23 +22,26 @@ namespace {
 
 constexpr auto kReportInterval = std::chrono::milliseconds(100);
 
+constexpr std::string_view kFlushingLine = "flushing";
+
 // A Ctrl-C passed on before the worker's own handler is in place; it is passed on again then.
 volatile sig_atomic_t gEarlyInterrupt = 0;
 
 void OnEarlyInterrupt(int) { gEarlyInterrupt = 1; }
 
-void Send(int channel, const RunDisplay& display) {
-  char line[96];
-  const int length = std::snprintf(line, sizeof line, "%llu %llu %llu\n",
-                                   static_cast<unsigned long long>(display.ItemsOf(ItemKind::kMail)),
-                                   static_cast<unsigned long long>(display.ItemsOf(ItemKind::kContact)),
-                                   static_cast<unsigned long long>(display.ItemsOf(ItemKind::kEvent)));
-  for (int written = 0; written < length;) {
-    const ssize_t n = ::write(channel, line + written, static_cast<std::size_t>(length - written));
+void WriteAll(int channel, const std::string& text) {
+  for (std::size_t written = 0; written < text.size();) {
+    const ssize_t n = ::write(channel, text.data() + written, text.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    written += static_cast<int>(n);
+    written += static_cast<std::size_t>(n);
   }
+}
+
+void Send(int channel, const RunDisplay& display) {
+  WriteAll(channel, std::to_string(display.ItemsOf(ItemKind::kMail)) + " " +
+                        std::to_string(display.ItemsOf(ItemKind::kContact)) + " " +
+                        std::to_string(display.ItemsOf(ItemKind::kEvent)) + "\n");
 }
 
 // Nothing of the parent's stays open in the worker but the standard streams and its own pipe,
@@ -51,7 +54,9 @@ void CloseInherited(int channel) {
 }
 
 void BecomeWorker(pid_t parent, int channel) {
-  ::setpgid(0, 0);
+  // A session of its own: no controlling terminal to read a password from while the parent
+  // draws on it, and no Ctrl-C from it but the one the parent passes on.
+  ::setsid();
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(kExitCanceled);
   struct sigaction action {};
@@ -136,6 +141,7 @@ HostOptions WorkerOptions(const HostOptions& options, const InputPlan& plan, con
   errors.close();
   std::cout.flush();
   // Done means on disk: the parent records it as soon as it has moved the folder in.
+  if (status == kExitCompleted) WriteAll(channel, std::string(kFlushingLine) + "\n");
   if (status == kExitCompleted && !SyncTree(files.outputFolder)) {
     std::ofstream(files.errors, std::ios::binary | std::ios::app)
         << "brackwater: " << plan.path << ": the exported files could not be flushed to disk\n";
@@ -178,7 +184,6 @@ std::optional<StartedWorker> StartWorker(const HostOptions& options, const Input
     BecomeWorker(parent, pipe[1]);
     RunWorker(options, plan, files, pipe[1]);
   }
-  ::setpgid(child, child);  // also here, so that no signal reaches it before the child has run
   ::close(pipe[1]);
   return StartedWorker{child, pipe[0]};
 }
@@ -188,6 +193,10 @@ void WorkerChannel::Feed(std::string_view bytes) {
   std::size_t start = 0;
   for (std::size_t end; (end = _pending.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string_view line = std::string_view(_pending).substr(start, end - start);
+    if (line == kFlushingLine) {
+      _flushing = true;
+      continue;
+    }
     WorkerCounts counts;
     const char* at = line.data();
     const char* const stop = line.data() + line.size();

@@ -34,19 +34,23 @@ struct StartedWorker {
   int channel = -1;  // read end; end of file once the worker has gone
 };
 
-// The parent must have no other thread when it calls this. The worker runs in a process group
-// of its own, so that only the parent passes a Ctrl-C on, once, and it dies with the parent.
+// The parent must have no other thread when it calls this. The worker runs in a session of
+// its own, so that only the parent passes a Ctrl-C on, once, and it dies with the parent.
 std::optional<StartedWorker> StartWorker(const HostOptions& options, const InputPlan& plan, const WorkerFiles& files,
                                          std::string& error);
 
-// The parent's side of one worker's pipe: whole lines of counts, the last one counting.
+// The parent's side of one worker's pipe: whole lines of counts, the last one counting, and a
+// line that says the export is over and its files are being flushed.
 class WorkerChannel {
  public:
   void Feed(std::string_view bytes);
   const WorkerCounts& Counts() const { return _counts; }
+  // The export is over and the worker waits for its files to reach the disk.
+  bool Flushing() const { return _flushing; }
 
  private:
   std::string _pending;
+  bool _flushing = false;
   WorkerCounts _counts;
 };
 
