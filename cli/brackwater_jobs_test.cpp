@@ -339,6 +339,18 @@ TEST_F(BrackwaterJobs, AFolderBeingMovedInWhenTheRunDiedCountsByItsNode) {
   EXPECT_TRUE(fs::exists(out / "single-mail.pst (1)" / "Personal folders"));
 }
 
+TEST_F(BrackwaterJobs, APasswordAskedOnceOnTheTerminalReachesTheWorker) {
+  const std::string locked = Sample("password-protected.pst");
+  const std::string prompt = "Password for password-protected.pst: ";
+  // The sample's own password is unknown; this text has the same CRC-32, which is all Outlook checks.
+  const testing::TerminalRun run = testing::RunOnTerminal(
+      {"export", "--jobs", "2", locked, Sample("single-mail.pst"), "-o", Dir("out").string()}, {{prompt, "tessiOyC6G\n"}});
+  EXPECT_EQ(run.status, 0) << run.screen;
+  EXPECT_EQ(Count(run.screen, prompt), 1u) << run.screen;
+  EXPECT_TRUE(Holds(run.screen, "from 2 files into ")) << run.screen;
+  EXPECT_TRUE(fs::exists(Dir("out") / "password-protected.pst"));
+}
+
 TEST_F(BrackwaterJobs, OneOutputFolderTakesOneRunAtATime) {
   const fs::path out = Dir("out");
   fs::create_directories(out);
