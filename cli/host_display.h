@@ -3,8 +3,8 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>

@@ -8,8 +8,8 @@ packages=(
   libicu-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgmime-3.0-dev libical-dev libpff-dev pff-tools pst-utils python3-vobject
-  parallel time
   clang libclang-rt-14-dev
+  parallel time
 )
 
 missing=()
