@@ -2,14 +2,13 @@
 // trees compared file by file with what differs between any two runs taken out.
 #pragma once
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brackwater::testing {
@@ -21,48 +20,85 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-inline std::string DecodeBase64(const std::string& text) {
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline std::string DecodeBase64(std::string_view text) {
+  static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   unsigned bits = 0;
   int count = 0;
   for (const char c : text) {
-    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const char* at = std::strchr(digits, c);
-    if (c == '\0' || at == nullptr) continue;
-    bits = (bits << 6) | static_cast<unsigned>(at - digits);
+    const std::size_t value = kDigits.find(c);
+    if (value == std::string_view::npos) continue;
+    bits = (bits << 6) | static_cast<unsigned>(value);
     if ((count += 6) >= 8) out += static_cast<char>((bits >> (count -= 8)) & 0xFF);
   }
   return out;
 }
 
 // Folded lines joined and base64 encoded words decoded, so that a text reads the same however
-// its length made the writer fold or split it.
-inline std::string Unfolded(const std::string& text) {
-  static const std::regex fold("\r?\n[ \t]");
-  static const std::regex word("=\\?[^?\\s]+\\?[Bb]\\?([A-Za-z0-9+/=]*)\\?=");
-  const std::string joined = std::regex_replace(text, fold, "");
-  std::string out;
-  auto last = joined.cbegin();
-  for (std::sregex_iterator it(joined.begin(), joined.end(), word), end; it != end; ++it) {
-    out.append(last, (*it)[0].first);
-    out += DecodeBase64((*it)[1].str());
-    last = (*it)[0].second;
+// its length made the writer fold or split it. Plain scans: the trees are megabytes.
+inline std::string Unfolded(std::string_view text) {
+  std::string joined;
+  joined.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t lineEnd = text.compare(i, 2, "\r\n") == 0 ? 2 : text[i] == '\n' ? 1 : 0;
+    if (lineEnd > 0 && i + lineEnd < text.size() && (text[i + lineEnd] == ' ' || text[i + lineEnd] == '\t')) {
+      i += lineEnd;
+      continue;
+    }
+    joined += text[i];
   }
-  return out.append(last, joined.cend());
+  std::string out;
+  out.reserve(joined.size());
+  for (std::size_t i = 0; i < joined.size();) {
+    const std::size_t charsetEnd = joined.compare(i, 2, "=?") == 0 ? joined.find('?', i + 2) : std::string::npos;
+    const bool base64 = charsetEnd != std::string::npos && charsetEnd + 2 < joined.size() &&
+                        (joined[charsetEnd + 1] == 'B' || joined[charsetEnd + 1] == 'b') && joined[charsetEnd + 2] == '?';
+    const std::size_t wordEnd = base64 ? joined.find("?=", charsetEnd + 3) : std::string::npos;
+    if (wordEnd == std::string::npos || joined.find_first_of(" \r\n", i) < wordEnd) {
+      out += joined[i++];
+      continue;
+    }
+    out += DecodeBase64(std::string_view(joined).substr(charsetEnd + 3, wordEnd - charsetEnd - 3));
+    i = wordEnd + 2;
+  }
+  return out;
+}
+
+// Replaces each run of digits that follows `before` (and, when given, precedes `after`) by "#".
+inline std::string NumbersAfter(const std::string& text, std::string_view before, std::string_view after = {}) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(before); at != std::string::npos; at = text.find(before, at + 1)) {
+    std::size_t end = at + before.size();
+    while (end < text.size() && IsDigit(text[end])) ++end;
+    if (end == at + before.size() || text.compare(end, after.size(), after) != 0) continue;
+    out.append(text, copied, at + before.size() - copied);
+    out += '#';
+    copied = end;
+  }
+  return out.append(text, copied, std::string::npos);
 }
 
 // MIME boundaries and calendar-reference ids come from the clock, the separator line of a
 // calendar reference carries the time it was written, and the number that tells events of one
 // subject apart runs on over all the stores one process exports: every run has its own.
-inline std::string WithoutRunIds(const std::string& text) {
-  static const std::regex boundary("_NEXTPART_([A-Z]+)_[0-9]+");
-  static const std::regex reference("CalRef ID #[0-9]+\\.[0-9]+");
-  static const std::regex eventNumber("_[0-9]+\\.ics\\b");
-  static const std::regex separator("(^|\\n)From - [^\\n]*");
-  std::string out = std::regex_replace(Unfolded(text), boundary, "_NEXTPART_$1_#");
-  out = std::regex_replace(out, reference, "CalRef ID ##");
-  out = std::regex_replace(out, separator, "$1From - #");
-  return std::regex_replace(out, eventNumber, "_#.ics");
+inline std::string WithoutRunIds(std::string_view text) {
+  std::string out = Unfolded(text);
+  for (const char* kind : {"_NEXTPART_MIXED_", "_NEXTPART_ALTERNATE_", "_NEXTPART_RELATED_"}) out = NumbersAfter(out, kind);
+  out = NumbersAfter(NumbersAfter(out, "CalRef ID #", "."), "CalRef ID ##.");
+  out = NumbersAfter(out, "_", ".ics");
+  std::string lines;
+  lines.reserve(out.size());
+  for (std::size_t start = 0; start < out.size();) {
+    std::size_t end = out.find('\n', start);
+    end = end == std::string::npos ? out.size() : end + 1;
+    lines += out.compare(start, 7, "From - ") == 0 ? std::string("From - #\n") : out.substr(start, end - start);
+    start = end;
+  }
+  return lines;
 }
 
 inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
