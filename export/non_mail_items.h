@@ -29,6 +29,9 @@ class MIMECalendarWriter;
 // What the writer takes from the run it is part of.
 struct NonMailItemsRun {
   const ExportSettings& settings;
+  // Told each item as the contact and calendar exporters tell theirs, so that a host counts
+  // it by its kind.
+  IProgressPresenter& presenter;
   // The run-wide event number of the reference subjects, grown by one for every event.
   std::uint32_t& calendarSuffix;
   std::uint32_t refUID;
