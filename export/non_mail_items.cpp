@@ -152,7 +152,8 @@ std::optional<ExportResult> NonMailItems::WriteEventBesideEml(Message& message, 
   const std::u16string subjectPrefix = detail::CalendarReferenceSubject(_run.refUID, _run.calendarSuffix);
   const std::u16string subjectName =
       Utilities::SanitizeFileName(detail::SubjectText(message), Utilities::kSubjectNameLimit);
-  const fs::path path = JoinName(emlDirectory, Utilities::FitComponent(subjectPrefix + subjectName, kExtensionBytes) + u".eml");
+  const fs::path path =
+      JoinName(emlDirectory, Utilities::FitComponent(subjectPrefix + subjectName, kExtensionBytes) + u".eml");
   std::ofstream reference;
   detail::OpenForAppend(reference, path);
   if (reference.fail()) return ExportResult::Failed;

@@ -58,7 +58,8 @@ class NonMailItems {
   // Nullopt, with nothing written, for a mail (and for an event whose values cannot be read:
   // the caller writes it as the mail it then is). Else the outcome of writing the item: an
   // event's reference mail goes into `mbox`, whose file `mboxFile` is.
-  std::optional<ExportResult> WriteIntoMbox(Message& message, std::ostream& mbox, const std::filesystem::path& mboxFile);
+  std::optional<ExportResult> WriteIntoMbox(Message& message, std::ostream& mbox,
+                                            const std::filesystem::path& mboxFile);
   // As WriteIntoMbox, with an event's reference mail a file of its own in `emlDirectory`.
   std::optional<ExportResult> WriteBesideEml(Message& message, const std::filesystem::path& emlDirectory);
 
