@@ -274,6 +274,28 @@ TEST_P(WrittenStore, StoresOnlyThePasswordChecksum) {
   EXPECT_EQ(bytes.find("geheim"), std::string::npos);
 }
 
+// Formats no Outlook writes are refused before any file is made.
+TEST(PstWriterFormat, RefusesACacheFileWithAPasswordAndCompressionInSmallPages) {
+  const auto path = std::filesystem::temp_directory_path() / ("tessaly_pst_format_" + std::to_string(::getpid()) + ".ost");
+  struct Case {
+    const char* what;
+    StoreFormat format;
+    std::u16string password;
+  };
+  const Case cases[] = {
+      {"a cache file with a password", {true, PageSize::k512, false}, u"geheim"},
+      {"compression in 512-byte pages", {true, PageSize::k512, true}, u""},
+      {"compression in a personal store of 512-byte pages", {false, PageSize::k512, true}, u""},
+  };
+  for (const Case& c : cases) {
+    PstWriterOptions options;
+    options.format = c.format;
+    options.password = c.password;
+    EXPECT_THROW(PstWriter(path, options), PstWriteError) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
+  }
+}
+
 // --- libpff ------------------------------------------------------------------------------
 #ifdef TESSALY_HAVE_LIBPFF
 std::string Utf8Name(libpff_item_t* item) {
