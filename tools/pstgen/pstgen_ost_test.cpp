@@ -57,14 +57,29 @@ std::string Normalized(const std::string& text) {
   return out;
 }
 
+// The first line where `got` and `expected` part, with both versions; empty when they are equal.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+  std::istringstream a(got), b(expected);
+  std::string x, y;
+  for (int line = 1;; ++line) {
+    const bool moreA = static_cast<bool>(std::getline(a, x)), moreB = static_cast<bool>(std::getline(b, y));
+    if (!moreA && !moreB) return {};
+    if (moreA != moreB || x != y)
+      return "line " + std::to_string(line) + ": got \"" + (moreA ? x : "<end>") + "\", expected \"" + (moreB ? y : "<end>") + "\"";
+  }
+}
+
 // What `readpst -r` writes for the store: each file by its path below the one top folder
-// readpst makes, normalized; `top` gets that folder's name.
+// readpst makes, normalized; `top` gets that folder's name. readpst runs as one process
+// (-j 0): the folders its forked children export at once now and then come out with the
+// bytes of another read (1 run in 30 under load, PST or OST alike), which no reader of the
+// output could tell from a fault of ours.
 std::map<std::string, std::string> ReadpstExport(const std::filesystem::path& store, const std::filesystem::path& out,
                                                  std::string& top) {
   std::map<std::string, std::string> files;
   std::filesystem::create_directories(out);
   const auto log = out.string() + ".log";
-  EXPECT_EQ(RunCommand("readpst -q -r -D -o " + Quoted(out) + " " + Quoted(store), log), 0) << ReadAll(log);
+  EXPECT_EQ(RunCommand("readpst -j 0 -q -r -D -o " + Quoted(out) + " " + Quoted(store), log), 0) << ReadAll(log);
   std::vector<std::filesystem::path> tops;
   for (const auto& e : std::filesystem::directory_iterator(out)) tops.push_back(e.path());
   if (tops.size() != 1) {
@@ -111,7 +126,7 @@ TEST_P(OstSample, ReadpstExportsTheSameMailContactsAndEventsAsFromThePst) {
   for (const auto& [path, text] : expected) expectedFiles.push_back(path);
   for (const auto& [path, text] : got) gotFiles.push_back(path);
   ASSERT_EQ(gotFiles, expectedFiles);
-  for (const auto& [path, text] : expected) EXPECT_TRUE(got.at(path) == text) << path << " differs from the PST's";
+  for (const auto& [path, text] : expected) EXPECT_EQ(FirstDifference(got.at(path), text), "") << path << " differs from the PST's";
 }
 
 #ifdef TESSALY_HAVE_LIBPFF

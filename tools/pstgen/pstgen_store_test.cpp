@@ -64,7 +64,7 @@ TEST(PstgenSample, ReadpstReadsEveryFolderAndEverySeriesCount) {
   const auto dir = ScratchFolder("readpst");
   const auto store = WriteSample(dir, "sample.pst");
   std::filesystem::create_directories(dir / "out");
-  ASSERT_EQ(RunCommand("readpst -q -r -D -o " + Quoted(dir / "out") + " " + Quoted(store), dir / "readpst.log"), 0)
+  ASSERT_EQ(RunCommand("readpst -j 0 -q -r -D -o " + Quoted(dir / "out") + " " + Quoted(store), dir / "readpst.log"), 0)
       << ReadAll(dir / "readpst.log");
   const auto top = dir / "out" / "Tessaly sample";
   EXPECT_EQ(Count("\n" + ReadAll(top / "Inbox" / "mbox"), "\nFrom \""), static_cast<std::size_t>(kSampleInboxMails));
