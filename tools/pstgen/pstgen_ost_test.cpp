@@ -9,12 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/providers/pst/pst_writer_libpff_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
-#include "tools/pstgen/pstgen_libpff_testutil.h"
 #include "tools/pstgen/pstgen_testutil.h"
 
 namespace tessaly::pstgen::testing {
 namespace {
+
+#ifdef TESSALY_HAVE_LIBPFF
+using platform::pst::LibpffCounts;
+using platform::pst::LibpffFolder;
+using platform::pst::LibpffMessage;
+using platform::pst::LibpffStoreEntry;
+using platform::pst::LibpffTree;
+#endif
 
 struct OstVariant {
   const char* name;

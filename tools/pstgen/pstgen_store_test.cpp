@@ -5,13 +5,17 @@
 #include <cctype>
 #include <map>
 
+#include "platform/providers/pst/pst_writer_libpff_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
-#include "tools/pstgen/pstgen_libpff_testutil.h"
 #include "tools/pstgen/pstgen_sample_series.h"
 #include "tools/pstgen/pstgen_testutil.h"
 
 namespace tessaly::pstgen::testing {
 namespace {
+
+#ifdef TESSALY_HAVE_LIBPFF
+using platform::pst::LibpffCounts;
+#endif
 
 // What the sample holds: mail, contacts, the three single appointments and the series, a task.
 constexpr int kSampleMails = 5;

@@ -1,5 +1,6 @@
-// A store as libpff reads it, for pstgen's tests: every folder below a top folder with its
-// messages' subjects, plain bodies and attachment bytes, and the message store's values.
+// A store as libpff reads it, for the tests of what the writer and pstgen write: every folder
+// below a top folder with its messages' subjects, plain bodies and attachment bytes, and the
+// message store's values.
 #pragma once
 
 #ifdef TESSALY_HAVE_LIBPFF
@@ -14,7 +15,7 @@
 
 #include "platform/providers/pst/pst_libpff_testutil.h"
 
-namespace tessaly::pstgen::testing {
+namespace tessaly::platform::pst {
 
 struct LibpffMessage {
   std::string subject;
@@ -71,13 +72,20 @@ class LibpffItem {
   libpff_item_t* item_ = nullptr;
 };
 
+// A UTF-8 string libpff gives as a size, its terminator counted, and then the bytes.
+template <typename Size, typename Get>
+std::string LibpffString(Size size, Get get) {
+  size_t n = 0;
+  if (size(&n) != 1 || n == 0) return {};
+  std::string s(n, '\0');
+  get(reinterpret_cast<uint8_t*>(s.data()), n);
+  s.resize(n - 1);
+  return s;
+}
+
 inline std::string LibpffFolderName(libpff_item_t* folder) {
-  size_t size = 0;
-  if (libpff_folder_get_utf8_name_size(folder, &size, nullptr) != 1 || size == 0) return {};
-  std::string name(size, '\0');
-  libpff_folder_get_utf8_name(folder, reinterpret_cast<uint8_t*>(name.data()), size, nullptr);
-  name.resize(size - 1);
-  return name;
+  return LibpffString([&](size_t* n) { return libpff_folder_get_utf8_name_size(folder, n, nullptr); },
+                      [&](uint8_t* s, size_t n) { return libpff_folder_get_utf8_name(folder, s, n, nullptr); });
 }
 
 inline std::vector<LibpffItem> LibpffSubFolders(libpff_item_t* folder) {
@@ -92,24 +100,15 @@ inline std::vector<LibpffItem> LibpffSubFolders(libpff_item_t* folder) {
 }
 
 inline std::string LibpffSubject(libpff_item_t* message) {
-  size_t size = 0;
-  if (libpff_message_get_entry_value_utf8_string_size(message, LIBPFF_ENTRY_TYPE_MESSAGE_SUBJECT, &size, nullptr) != 1 ||
-      size == 0)
-    return {};
-  std::string s(size, '\0');
-  libpff_message_get_entry_value_utf8_string(message, LIBPFF_ENTRY_TYPE_MESSAGE_SUBJECT, reinterpret_cast<uint8_t*>(s.data()),
-                                             size, nullptr);
-  s.resize(size - 1);
-  return s;
+  constexpr uint32_t kSubject = LIBPFF_ENTRY_TYPE_MESSAGE_SUBJECT;
+  return LibpffString(
+      [&](size_t* n) { return libpff_message_get_entry_value_utf8_string_size(message, kSubject, n, nullptr); },
+      [&](uint8_t* s, size_t n) { return libpff_message_get_entry_value_utf8_string(message, kSubject, s, n, nullptr); });
 }
 
 inline std::string LibpffBody(libpff_item_t* message) {
-  size_t size = 0;
-  if (libpff_message_get_plain_text_body_size(message, &size, nullptr) != 1 || size == 0) return {};
-  std::string s(size, '\0');
-  libpff_message_get_plain_text_body(message, reinterpret_cast<uint8_t*>(s.data()), size, nullptr);
-  s.resize(size - 1);
-  return s;
+  return LibpffString([&](size_t* n) { return libpff_message_get_plain_text_body_size(message, n, nullptr); },
+                      [&](uint8_t* s, size_t n) { return libpff_message_get_plain_text_body(message, s, n, nullptr); });
 }
 
 inline std::string LibpffAttachment(libpff_item_t* attachment) {
@@ -226,5 +225,5 @@ inline std::optional<std::string> LibpffStoreEntry(const std::filesystem::path& 
   return value;
 }
 
-}  // namespace tessaly::pstgen::testing
+}  // namespace tessaly::platform::pst
 #endif
