@@ -16,7 +16,9 @@ function decode(bytes, encoding) {
     }
     return swapped.toString('utf16le');
   }
-  return new TextDecoder(encoding === 'utf-8' ? 'utf-8' : encoding).decode(bytes);
+  // Python's codec names, as the vobject script takes them, to the labels of the Encoding Standard.
+  const labels = { cp1252: 'windows-1252', iso2022_jp: 'iso-2022-jp', shift_jis: 'shift_jis' };
+  return new TextDecoder(labels[encoding] || encoding).decode(bytes);
 }
 
 function flat(value, type, params) {

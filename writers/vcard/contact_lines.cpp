@@ -113,7 +113,8 @@ void MIMEContactWriter::AppendEmailLines(const ContactProps& props, std::u16stri
   }
 }
 
-// A list of keywords, each escaped, so that readers give back each keyword whole.
+// A list of keywords, each escaped, so that readers give back each keyword whole. A semicolon
+// stays bare: vobject keeps the backslash of an escaped one in a list.
 void MIMEContactWriter::AppendCategoriesLine(const ContactProps& props, std::u16string& card) const {
   const SPropValue* keywords = props.NamedValue(kKeywordsIndx);
   if (keywords == nullptr) return;
@@ -122,7 +123,7 @@ void MIMEContactWriter::AppendCategoriesLine(const ContactProps& props, std::u16
   for (ULONG i = 0; values.lppszW != nullptr && i < values.cValues; ++i) {
     if (values.lppszW[i] == nullptr || values.lppszW[i][0] == u'\0') continue;
     if (!list.empty()) list.push_back(u',');
-    list.append(Escaped(values.lppszW[i], true));
+    list.append(Escaped(values.lppszW[i], false));
   }
   if (!list.empty()) card.append(Line(u"\r\ncategories;charset=", u":")).append(list);
 }

@@ -112,7 +112,7 @@ void MIMEContactWriterBE::AppendCategoriesLine(const ContactProps& props, std::u
   for (ULONG i = 0; values.lppszW != nullptr && i < values.cValues; ++i) {
     if (values.lppszW[i] == nullptr || values.lppszW[i][0] == u'\0') continue;
     if (!list.empty()) list.push_back(u',');
-    list.append(Escaped(values.lppszW[i], true));
+    list.append(Escaped(values.lppszW[i], false));
   }
   if (!list.empty()) card.append(u"\r\nCATEGORIES:").append(list);
 }
