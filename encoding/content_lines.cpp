@@ -88,7 +88,7 @@ void ContentLineWriter::Flush() { _chunks.Flush(); }
 // A continuation line starts with its blank, which counts against the limit.
 void ContentLineWriter::WriteFullLines() {
   for (;;) {
-    const std::size_t budget = kContentLineOctets - (_continuation ? 1 : 0);
+    const std::size_t budget = kContentLineOctets - (_continuation ? Octets(u" ") : 0);
     if (Octets(_pending) <= budget) return;
     const std::size_t fits = FittingPrefix(budget);
     Emit(std::u16string_view(_pending).substr(0, fits));
