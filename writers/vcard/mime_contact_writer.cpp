@@ -72,6 +72,12 @@ HRESULT MIMEContactWriter::WriteContact(std::ostream& out, IMessage* pMessage, c
       BuildCard(props, cardUid, group, card, note);
     }
   }
+  WriteCardParts(out, pMessage, props, card, note, "end:vcard");
+  return S_OK;
+}
+
+void MIMEContactWriter::WriteCardParts(std::ostream& out, IMessage* pMessage, const ContactProps& props,
+                                       std::u16string_view card, std::u16string& note, std::string_view endLine) {
   {
     ContentLineWriter lines(out, _codePage);
     WriteContentLines(card, lines);
@@ -81,9 +87,8 @@ HRESULT MIMEContactWriter::WriteContact(std::ostream& out, IMessage* pMessage, c
     WriteCertificates(out, certificates->Value.MVbin);
   if (props.Value(kHasAttachIndx) != nullptr) WritePhoto(out, pMessage);
   ContentLineWriter lines(out, _codePage);
-  lines.AppendAscii("end:vcard");
+  lines.AppendAscii(endLine);
   lines.EndLine();
-  return S_OK;
 }
 
 void MIMEContactWriter::BuildCard(const ContactProps& props, const std::u16string& uid, bool group,

@@ -49,6 +49,11 @@ class MIMEContactWriter {
 
  protected:
   TargetContactFormat TargetFormat() const { return _targetFormat; }
+  void SetCodePage(UINT codePage) { _codePage = codePage; }
+  // The card's content lines, then its note, certificates and photos, and its last line, all
+  // in the writer's code page.
+  void WriteCardParts(std::ostream& out, IMessage* pMessage, const vcard_detail::ContactProps& props,
+                      std::u16string_view card, std::u16string& note, std::string_view endLine);
 
  private:
   void ChooseCodePage(const vcard_detail::ContactProps& props);

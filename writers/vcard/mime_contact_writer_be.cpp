@@ -16,7 +16,9 @@ namespace {
 
 }  // namespace
 
-MIMEContactWriterBE::MIMEContactWriterBE(TargetContactFormat targetFormat) : MIMEContactWriter(targetFormat, true) {}
+MIMEContactWriterBE::MIMEContactWriterBE(TargetContactFormat targetFormat) : MIMEContactWriter(targetFormat, true) {
+  SetCodePage(kUtf16BECodePage);
+}
 
 HRESULT MIMEContactWriterBE::WriteContact(std::ostream& out, IMessage* pMessage, const char16_t* uid) {
   const ContactProps props(pMessage);
@@ -36,18 +38,12 @@ HRESULT MIMEContactWriterBE::WriteContact(std::ostream& out, IMessage* pMessage,
   if (IsDistributionList(pMessage)) AppendGroupLines(props, card, note);
   AppendExtendedLines(props, card);
   AppendNoteOnlyEntries(props, note);
-  {
-    ContentLineWriter lines(out, kUtf16BECodePage);
-    WriteContentLines(card, lines);
-  }
-  WriteNoteBE(out, pMessage, note);
-  if (const SPropValue* certificates = props.Value(kUserX509CertificateIndx))
-    WriteCertificates(out, certificates->Value.MVbin);
-  if (props.Value(kHasAttachIndx) != nullptr) WritePhoto(out, pMessage);
-  ContentLineWriter lines(out, kUtf16BECodePage);
-  lines.AppendAscii("END:VCARD");
-  lines.EndLine();
+  WriteCardParts(out, pMessage, props, card, note, "END:VCARD");
   return S_OK;
+}
+
+void MIMEContactWriterBE::WriteNote(std::ostream& out, IMessage* pMessage, std::u16string& noteFields) {
+  WriteNoteBE(out, pMessage, noteFields);
 }
 
 void MIMEContactWriterBE::WriteNoteBE(std::ostream& out, IMessage* pMessage, std::u16string& noteFields) {

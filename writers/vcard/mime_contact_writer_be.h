@@ -17,6 +17,8 @@ class MIMEContactWriterBE : public MIMEContactWriter {
   HRESULT WriteContact(std::ostream& out, IMessage* pMessage, const char16_t* uid) override;
   void WritePhoto(std::ostream& out, IMessage* pMessage) override;
   void WriteCertificates(std::ostream& out, const SBinaryArray& certificates) override;
+  // The wide note, for the parts of the card the base class writes.
+  void WriteNote(std::ostream& out, IMessage* pMessage, std::u16string& noteFields) override;
   void WriteNoteBE(std::ostream& out, IMessage* pMessage, std::u16string& noteFields);
 
  private:

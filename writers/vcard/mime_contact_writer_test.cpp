@@ -10,7 +10,6 @@
 #include "platform/mapi/mapi_guids.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "platform/win32/win32_hooks_testutil.h"
-#include "platform/win32/win32_time.h"
 #include "writers/vcard/vcard_testutil.h"
 
 namespace Morwick::vcard_test {
@@ -520,17 +519,6 @@ TEST_F(ContactWriterTest, PhoneAndWebLinesInOrder) {
 }
 
 
-FILETIME FileTimeAt(int year, int month, int day, int hour) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  st.wHour = static_cast<WORD>(hour);
-  FILETIME ft{};
-  SystemTimeToFileTime(&st, &ft);
-  return ft;
-}
-
 // Outlook keeps a birthday as the instant of its midnight in the user's zone, and beside it the
 // day itself. The card holds the day the user entered, not the UTC date of that instant.
 TEST_F(ContactWriterTest, BirthdaysOnTheDayTheUserEntered) {
@@ -543,11 +531,11 @@ TEST_F(ContactWriterTest, BirthdaysOnTheDayTheUserEntered) {
     std::optional<FILETIME> localDay;
   };
   const Case cases[] = {
-      {"entered in Tokyo, read there", "Asia/Tokyo", FileTimeAt(1985, 6, 14, 15), std::nullopt},
-      {"entered in New York, read there", "America/New_York", FileTimeAt(1985, 6, 15, 4), std::nullopt},
-      {"entered in Tokyo, read in London", "Europe/London", FileTimeAt(1985, 6, 14, 15), std::nullopt},
-      {"midnight UTC, read in Los Angeles", "America/Los_Angeles", FileTimeAt(1985, 6, 15, 0), std::nullopt},
-      {"the day kept beside the instant", "Pacific/Kiritimati", FileTimeAt(1985, 6, 1, 0), FileTimeAt(1985, 6, 15, 0)},
+      {"entered in Tokyo, read there", "Asia/Tokyo", FileTimeOf(1985, 6, 14, 15), std::nullopt},
+      {"entered in New York, read there", "America/New_York", FileTimeOf(1985, 6, 15, 4), std::nullopt},
+      {"entered in Tokyo, read in London", "Europe/London", FileTimeOf(1985, 6, 14, 15), std::nullopt},
+      {"midnight UTC, read in Los Angeles", "America/Los_Angeles", FileTimeOf(1985, 6, 15, 0), std::nullopt},
+      {"the day kept beside the instant", "Pacific/Kiritimati", FileTimeOf(1985, 6, 1, 0), FileTimeOf(1985, 6, 15, 0)},
   };
   for (const Case& c : cases) {
     const tessaly::platform::testing::ScopedMachineZone zone(c.machineZone);

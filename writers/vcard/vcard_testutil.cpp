@@ -44,11 +44,12 @@ fs::path TempFile() {
 
 }  // namespace
 
-FILETIME FileTimeOf(int year, int month, int day) {
+FILETIME FileTimeOf(int year, int month, int day, int hour) {
   SYSTEMTIME st{};
   st.wYear = static_cast<WORD>(year);
   st.wMonth = static_cast<WORD>(month);
   st.wDay = static_cast<WORD>(day);
+  st.wHour = static_cast<WORD>(hour);
   FILETIME ft{};
   SystemTimeToFileTime(&st, &ft);
   return ft;

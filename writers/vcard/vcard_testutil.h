@@ -87,7 +87,7 @@ enum AddressLid : LONG {
 };
 inline constexpr LONG kBillingLid = 0x8535;  // PSETID_Common
 
-FILETIME FileTimeOf(int year, int month, int day);
+FILETIME FileTimeOf(int year, int month, int day, int hour = 0);
 Bytes BytesOf(std::string_view text);
 std::string Utf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
