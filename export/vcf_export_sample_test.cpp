@@ -101,6 +101,15 @@ std::vector<std::string> WrittenNames(std::string text) {
   return names;
 }
 
+// The readers differ only in whether they show the empty components at the end of a
+// structured value.
+std::vector<std::vector<std::string>> WithoutTrailingEmptyComponents(std::vector<std::vector<std::string>> cards) {
+  for (auto& card : cards)
+    for (std::string& line : card)
+      while (!line.empty() && line.back() == '|') line.pop_back();
+  return cards;
+}
+
 std::vector<std::string> ReadNames(const vcard_test::ReaderAnswer& answer) {
   std::vector<std::string> names;
   for (const auto& card : answer.cards)
@@ -126,9 +135,11 @@ TEST_P(VcfSampleExport, EveryContactReadsBack) {
   const std::string text = GetParam().wide ? vcard_test::Utf8(vcard_test::FromUtf16BE(bytes.substr(2))) : bytes;
   const std::vector<std::string> written = WrittenNames(text);
   const char* encoding = GetParam().wide ? "utf-16" : "utf-8";
+  std::vector<std::vector<std::string>> values[2];
   for (const bool icalJs : {false, true}) {
     const vcard_test::ReaderAnswer answer =
         icalJs ? vcard_test::ReadWithIcalJs(bytes, encoding) : vcard_test::ReadWithVobject(bytes, encoding);
+    values[icalJs] = WithoutTrailingEmptyComponents(answer.cards);
     ASSERT_TRUE(answer.readable) << answer.output;
     ASSERT_EQ(static_cast<std::int64_t>(answer.cards.size()), contacts) << answer.output;
     for (const std::vector<std::string>& card : answer.cards) {
@@ -138,6 +149,9 @@ TEST_P(VcfSampleExport, EveryContactReadsBack) {
     // Nothing written is lost or split into lines of their own.
     EXPECT_EQ(ReadNames(answer), written) << answer.output;
   }
+  // Two readers nobody here wrote give every value back alike: no escape left standing, no
+  // character of another charset.
+  EXPECT_EQ(values[0], values[1]);
 }
 
 // The names of the Japanese contact, stored in code page 932 or in UTF-16, come out whole in

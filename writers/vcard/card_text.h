@@ -17,7 +17,7 @@ inline std::u16string Value(const SPropValue* values, ULONG index) {
   return value;
 }
 
-// One component of a structured value (or one item of a list): its semicolons escaped too, so
+// One component of a structured value: its semicolons escaped too, so
 // that it stays one component.
 inline std::u16string Component(const SPropValue* values, ULONG index) {
   if (values == nullptr || PROP_TYPE(values[index].ulPropTag) != PT_UNICODE || values[index].Value.lpszW == nullptr)

@@ -78,13 +78,14 @@ void MIMEContactWriter::AppendNoteOnlyEntries(const ContactProps& props, std::u1
 
 // vCard 3.0 text, escaped and folded: quoted-printable is no encoding of vCard 3.0, and its
 // soft line breaks are no continuation lines, so readers would take them for lines of their own.
+// Semicolons stay bare, as in every text value: ical.js keeps the backslash of an escaped one.
 void MIMEContactWriter::WriteNote(std::ostream& out, IMessage* pMessage, std::u16string& noteFields) {
   Held<IStream> body;
   OpenPropertyStream(pMessage, kBodyTag, body);
   if (noteFields.empty() && !body) return;
   ContentLineWriter lines(out, _codePage);
   lines.Append(Line(u"note;charset=", u":"));
-  lines.Append(Escaped(noteFields, true));
+  lines.Append(Escaped(noteFields, false));
   if (!noteFields.empty() && body) lines.AppendAscii("\\n");
   if (body) AppendEscapedBody(body.Get(), lines);
   lines.EndLine();

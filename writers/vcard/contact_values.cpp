@@ -101,7 +101,7 @@ void AppendGroupLines(const ContactProps& props, std::u16string& card, std::u16s
   const ListMembersFound found = MembersOf(props);
   for (const ListMember& member : found.members) {
     if (const std::u16string address = MemberMailAddress(member); !address.empty())
-      card.append(u"\r\nX-ADDRESSBOOKSERVER-MEMBER:mailto:").append(Escaped(address, true));
+      card.append(u"\r\nX-ADDRESSBOOKSERVER-MEMBER:mailto:").append(Escaped(address, false));
     AddNoteEntry(note, u"Member : ", MemberText(member));
   }
   if (found.unreadable > 0) AddNoteEntry(note, u"Members not readable : ", Widened(std::to_string(found.unreadable)));
@@ -129,7 +129,7 @@ void AppendEscapedBody(IStream* body, ContentLineWriter& lines) {
     pendingCr = !text.empty() && text.back() == u'\r';
     if (pendingCr) text.pop_back();
     escaped.clear();
-    AppendEscapedText(escaped, text, true);
+    AppendEscapedText(escaped, text, false);
     lines.Append(escaped);
   }
   if (pendingCr) lines.AppendAscii("\\n");

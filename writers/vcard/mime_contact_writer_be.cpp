@@ -52,7 +52,7 @@ void MIMEContactWriterBE::WriteNoteBE(std::ostream& out, IMessage* pMessage, std
   if (noteFields.empty() && !body) return;
   ContentLineWriter lines(out, kUtf16BECodePage);
   lines.AppendAscii("NOTE:");
-  lines.Append(Escaped(noteFields, true));
+  lines.Append(Escaped(noteFields, false));
   if (!noteFields.empty() && body) lines.AppendAscii("\\n");
   if (body) AppendEscapedBody(body.Get(), lines);
   lines.EndLine();

@@ -130,7 +130,8 @@ TEST_F(WideContactWriterTest, NoteWithBodyAndNoNoteWithoutEither) {
   memory::Message& bare = NewContact().Set(kSubject, u"X");
   EXPECT_THAT(Write(bare), Not(HasSubstr("NOTE")));
   memory::Message& body = NewContact().SetStream(kBody, memory::TextSource(u"Line 1\r\nLine; 2"));
-  EXPECT_THAT(Write(body), HasSubstr("\r\nNOTE:Line 1\\nLine\\; 2\r\nEND:VCARD\r\n"));
+  // A semicolon stays bare in a text value: ical.js would show the backslash of an escaped one.
+  EXPECT_THAT(Write(body), HasSubstr("\r\nNOTE:Line 1\\nLine; 2\r\nEND:VCARD\r\n"));
 }
 
 TEST_F(WideContactWriterTest, CertificatesAndPhotosInWideText) {
