@@ -1,5 +1,6 @@
 // libFuzzer target over the member entries of a distribution list, which come from the file as
 // they are: every entry is parsed within its own bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
