@@ -101,15 +101,6 @@ std::vector<std::string> WrittenNames(std::string text) {
   return names;
 }
 
-// The readers differ only in whether they show the empty components at the end of a
-// structured value.
-std::vector<std::vector<std::string>> WithoutTrailingEmptyComponents(std::vector<std::vector<std::string>> cards) {
-  for (auto& card : cards)
-    for (std::string& line : card)
-      while (!line.empty() && line.back() == '|') line.pop_back();
-  return cards;
-}
-
 std::vector<std::string> ReadNames(const vcard_test::ReaderAnswer& answer) {
   std::vector<std::string> names;
   for (const auto& card : answer.cards)
@@ -139,7 +130,7 @@ TEST_P(VcfSampleExport, EveryContactReadsBack) {
   for (const bool icalJs : {false, true}) {
     const vcard_test::ReaderAnswer answer =
         icalJs ? vcard_test::ReadWithIcalJs(bytes, encoding) : vcard_test::ReadWithVobject(bytes, encoding);
-    values[icalJs] = WithoutTrailingEmptyComponents(answer.cards);
+    values[icalJs] = vcard_test::WithoutTrailingEmptyComponents(answer.cards);
     ASSERT_TRUE(answer.readable) << answer.output;
     ASSERT_EQ(static_cast<std::int64_t>(answer.cards.size()), contacts) << answer.output;
     for (const std::vector<std::string>& card : answer.cards) {

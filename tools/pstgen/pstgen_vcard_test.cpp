@@ -38,9 +38,11 @@ TEST(PstgenSample, EveryContactReadsWholeInVobjectAndIcalJs) {
         << ReadAll(dir / "export.log");
     const std::string bytes = ReadAll(out / "sample.pst/Tessaly sample/Contacts/Contacts.vcf");
     ASSERT_FALSE(bytes.empty());
+    std::vector<std::vector<std::string>> values[2];
     for (const bool icalJs : {false, true}) {
       const vcard::ReaderAnswer answer =
           icalJs ? vcard::ReadWithIcalJs(bytes, layout.encoding) : vcard::ReadWithVobject(bytes, layout.encoding);
+      values[icalJs] = vcard::WithoutTrailingEmptyComponents(answer.cards);
       ASSERT_TRUE(answer.readable) << answer.output;
       ASSERT_EQ(answer.cards.size(), 4u) << answer.output;
       std::set<std::string> uids;
@@ -57,6 +59,7 @@ TEST(PstgenSample, EveryContactReadsWholeInVobjectAndIcalJs) {
       EXPECT_THAT(answer.cards[2], Contains(StartsWith("photo;type=jpeg=bytes:278:")));
       EXPECT_THAT(answer.cards[1], ::testing::Not(Contains(StartsWith("photo"))));
     }
+    EXPECT_EQ(values[0], values[1]);
   }
   std::filesystem::remove_all(dir);
 }

@@ -185,6 +185,13 @@ ReaderAnswer ReadWithIcalJs(std::string_view bytes, const char* encoding) {
   return ReadWith("node " + IcalJsScript(), bytes, encoding);
 }
 
+std::vector<std::vector<std::string>> WithoutTrailingEmptyComponents(std::vector<std::vector<std::string>> cards) {
+  for (auto& card : cards)
+    for (std::string& line : card)
+      while (!line.empty() && line.back() == '|') line.pop_back();
+  return cards;
+}
+
 std::string Unfolded(std::string text) {
   for (std::size_t at = text.find("\r\n "); at != std::string::npos; at = text.find("\r\n ", at)) text.erase(at, 3);
   return text;

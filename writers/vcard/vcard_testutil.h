@@ -113,6 +113,9 @@ using ReaderAnswer = VobjectAnswer;
 bool HaveVobject();
 VobjectAnswer ReadWithVobject(std::string_view bytes, const char* encoding = "utf-8");
 bool HaveIcalJs();
+// The readers' lines as they can be held against each other: they differ only in whether they
+// show the empty components at the end of a structured value.
+std::vector<std::vector<std::string>> WithoutTrailingEmptyComponents(std::vector<std::vector<std::string>> cards);
 ReaderAnswer ReadWithIcalJs(std::string_view bytes, const char* encoding = "utf-8");
 
 // The text with its folds (CR LF and a blank) taken out.
