@@ -237,16 +237,16 @@ TEST_F(Brackwater, ContactAndCalendarOptionsShowInTheOutput) {
     cases[i].check(out);
   }
 
-  // The old file's contact is written in its own Japanese code page unless UTF-8 is asked for.
+  // Cards are UTF-8 unless the contact's own code page is asked for: that is what readers take
+  // every card for. --utf8-vcards says the default again.
   const std::string ansi = Sample("ansi-japanese-contact.pst");
-  ASSERT_EQ(RunChild({"export", "-q", ansi, "-o", Dir("own").string()}).status, 0);
+  ASSERT_EQ(RunChild({"export", "-q", ansi, "-o", Dir("default").string()}).status, 0);
   ASSERT_EQ(RunChild({"export", "-q", "--utf8-vcards", ansi, "-o", Dir("utf8").string()}).status, 0);
-  const auto own = FilesEndingWith(Dir("own"), ".vcf");
-  const auto utf8 = FilesEndingWith(Dir("utf8"), ".vcf");
-  ASSERT_EQ(own.size(), 1u);
-  ASSERT_EQ(utf8.size(), 1u);
-  EXPECT_TRUE(Holds(ReadAll(Dir("own") / own[0]), "n;charset=iso-2022-jp:"));
-  EXPECT_TRUE(Holds(ReadAll(Dir("utf8") / utf8[0]), "n;charset=utf-8:\xe3\x82\xa4"));  // イ
+  ASSERT_EQ(RunChild({"export", "-q", "--codepage-vcards", ansi, "-o", Dir("own").string()}).status, 0);
+  for (const char* dir : {"default", "utf8", "own"}) ASSERT_EQ(FilesEndingWith(Dir(dir), ".vcf").size(), 1u) << dir;
+  EXPECT_TRUE(Holds(ReadAll(Dir("default") / FilesEndingWith(Dir("default"), ".vcf")[0]), "n;charset=utf-8:\xe3\x82\xa4"));
+  EXPECT_TRUE(Holds(ReadAll(Dir("utf8") / FilesEndingWith(Dir("utf8"), ".vcf")[0]), "n;charset=utf-8:\xe3\x82\xa4"));  // イ
+  EXPECT_TRUE(Holds(ReadAll(Dir("own") / FilesEndingWith(Dir("own"), ".vcf")[0]), "n;charset=iso-2022-jp:"));
 }
 
 TEST_F(Brackwater, MboxSizeLimitCutsFilesIntoPartsAndLosesNoMessage) {

@@ -119,8 +119,14 @@ ExportResult ExportContactFolder(ContactExportRun& run, MAPIFolder& sourceFolder
       }
       run.writeReport(u"\r\nContact : Name : " + subject);
       writer->WriteContact(stream, contact->GetIMessage(), run.entourage ? uid.c_str() : nullptr);
-      // Single bytes, between the UTF-16BE cards of the wide writer too.
-      if (merge) stream.write("\r\n\r\n", 4);
+      // A blank line between two cards, in the file's own encoding: single bytes between
+      // UTF-16BE cards would read as one character U+0D0A and end the file for every reader.
+      if (merge) {
+        if (run.settings.WriteBEContacts)
+          stream.write("\0\r\0\n", 4);
+        else
+          stream.write("\r\n", 2);
+      }
       const bool written = detail::WroteCleanly(stream);
       if (!merge) stream.close();
       if (!written || stream.fail()) {
