@@ -2,8 +2,9 @@
 #include <cstdio>
 
 #include "encoding/date_formats.h"
-#include "encoding/line_folding.h"
+#include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
+#include "writers/ical/content_lines.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/recurrence_structs.h"
 #include "writers/ical/utf8_text.h"
@@ -23,14 +24,6 @@ std::string OffsetText(long bias) {
   // Room for any bias a damaged file can give, not only the real ones.
   char text[48] = {};
   std::snprintf(text, sizeof text, "%c%02ld%02ld", bias > 0 ? '-' : '+', magnitude / 60, magnitude % 60);
-  return text;
-}
-
-// The zone identifier also goes into quoted TZID parameters, which no double quote or line
-// break may enter.
-std::string ParameterSafe(std::string text) {
-  std::replace(text.begin(), text.end(), '"', '\'');
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return text;
 }
 
@@ -81,10 +74,10 @@ void MIMECalendarWriter::WriteTimeZone(std::ostream& out, Values values, std::ve
     _itemZone.DaylightDate = parsed->stDaylightDate;
     _zone = &_itemZone;
     const std::string description = Utf8Of(TextOf(values, kTimeZoneDescriptionIndx));
-    _zoneId = ParameterSafe(description.empty() ? RulesName(_itemZone) : description);
+    _zoneId = QuotedParameterText(description.empty() ? RulesName(_itemZone) : description);
   } else {
     _zone = &_machineZone;
-    _zoneId = ParameterSafe(_machineZoneName.empty() ? RulesName(_machineZone) : _machineZoneName);
+    _zoneId = QuotedParameterText(_machineZoneName.empty() ? RulesName(_machineZone) : _machineZoneName);
   }
   if (writtenZones != nullptr) {
     if (std::find(writtenZones->begin(), writtenZones->end(), _zoneId) != writtenZones->end()) return;
@@ -102,9 +95,8 @@ void MIMECalendarWriter::WriteZoneComponent(std::ostream& out) const {
   const bool transitions = TransitionOf(zone.StandardDate, standard) && TransitionOf(zone.DaylightDate, daylight);
   const std::string standardOffset = OffsetText(zone.Bias + zone.StandardBias);
   const std::string daylightOffset = OffsetText(zone.Bias + zone.StandardBias + zone.DaylightBias);
-  std::string text = "\r\nBEGIN:VTIMEZONE\r\nTZID:";
-  AppendFoldedTextA(_zoneId.c_str(), text);
-  text += "\r\nBEGIN:STANDARD";
+  // The identifier also goes into quoted TZID parameters, so it is kept free of double quotes.
+  std::string text = "\r\nBEGIN:VTIMEZONE\r\nTZID:" + EscapedText(_zoneId) + "\r\nBEGIN:STANDARD";
   if (transitions) {
     text += "\r\nDTSTART:" + standard.start + "\r\nRRULE:" + standard.rule;
   } else {
@@ -116,7 +108,7 @@ void MIMECalendarWriter::WriteZoneComponent(std::ostream& out) const {
     text += "\r\nTZOFFSETFROM:" + standardOffset + "\r\nTZOFFSETTO:" + daylightOffset + "\r\nEND:DAYLIGHT";
   }
   text += "\r\nEND:VTIMEZONE";
-  out << text;
+  ContentLines(out).Lines(text);
 }
 
 }  // namespace Morwick

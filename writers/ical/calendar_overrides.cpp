@@ -1,0 +1,65 @@
+#include <algorithm>
+
+#include "writers/ical/calendar_text.h"
+#include "writers/ical/calendar_values.h"
+#include "writers/ical/content_lines.h"
+#include "writers/ical/mime_calendar_writer.h"
+#include "writers/ical/recurrence_overrides.h"
+#include "writers/ical/recurrence_rules.h"
+#include "writers/ical/utf8_text.h"
+
+namespace Morwick {
+
+using namespace ical_detail;
+
+namespace {
+
+std::string TextLine(const char* name, const std::u16string& text) {
+  return std::string(name) + ":" + EscapedText(Utf8Of(text));
+}
+
+}  // namespace
+
+// A changed occurrence replaces the one the series gives on its original start, so calendar
+// programs show it in the series' place with its own times and texts. What did not change is
+// the series' own, repeated: an override stands for the whole occurrence.
+void MIMECalendarWriter::WriteOverride(Lines& lines, IMessage* message, Values values,
+                                       const OccurrenceOverride& change, const SeriesParts& parts,
+                                       const char16_t* noteText) const {
+  lines.Line("BEGIN:VEVENT");
+  lines.Line("UID:" + EscapedText(parts.uid));
+  if (change.subject) {
+    if (!change.subject->empty()) lines.Line(TextLine("SUMMARY", *change.subject));
+  } else if (const char16_t* subject = TextOf(values, kSubjectIndx); subject != nullptr && *subject != u'\0') {
+    lines.Line(TextLine("SUMMARY", subject));
+  }
+  lines.Line("DTSTAMP:" + parts.stamp);
+  const std::string zone = ";TZID=\"" + _zoneId + "\":";
+  // The instance it replaces has the series' own kind of start: a date, or a time in its zone.
+  lines.Line(parts.allDay ? "RECURRENCE-ID;VALUE=DATE:" + LocalText(change.originalDate, true)
+                          : "RECURRENCE-ID" + zone + LocalText(change.originalDate + parts.startTimeOffset, false));
+  if (change.allDay.value_or(parts.allDay)) {
+    // The end is the day after the last; a whole day at least.
+    const std::uint32_t end = std::max(MidnightOf(change.end + kMinutesPerDay - 1), MidnightOf(change.start) + kMinutesPerDay);
+    lines.Line("DTSTART;VALUE=DATE:" + LocalText(change.start, true));
+    lines.Line("DTEND;VALUE=DATE:" + LocalText(end, true));
+  } else {
+    lines.Line("DTSTART" + zone + LocalText(change.start, false));
+    lines.Line("DTEND" + zone + LocalText(change.end, false));
+  }
+  if (const std::optional<LONG> busy = change.busyStatus ? std::optional<LONG>(static_cast<LONG>(*change.busyStatus))
+                                                         : parts.busyStatus) {
+    lines.Line(*busy == 0 ? "TRANSP:TRANSPARENT" : "TRANSP:OPAQUE");
+  }
+  lines.Lines(parts.sharedLines);
+  WriteDescription(lines, message, noteText);
+  if (change.location) {
+    if (!change.location->empty()) lines.Line(TextLine("LOCATION", *change.location));
+  } else {
+    WriteLocation(lines, values);
+  }
+  WriteAlarm(lines, change.reminderSet.value_or(parts.reminderSet), change.reminderDelta.value_or(parts.reminderDelta));
+  lines.Line("END:VEVENT");
+}
+
+}  // namespace Morwick
