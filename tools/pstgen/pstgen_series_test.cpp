@@ -153,6 +153,18 @@ Starts LibicalStarts(icalcomponent* calendar, icalcomponent* event, std::int64_t
     if (t.zone == nullptr && !icaltime_is_utc(t) && !t.is_date) error += "RDATE without a zone; ";
     starts.insert(utc(t));
   }
+  // The overrides of the series move the occurrences their RECURRENCE-IDs name.
+  const std::string uid = icalcomponent_get_uid(event);
+  for (icalcomponent* o = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); o;
+       o = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+    icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
+    if (rid == nullptr || uid != icalcomponent_get_uid(o)) continue;
+    const icaltimetype original = icalproperty_get_datetime_with_component(rid, o);
+    if (starts.erase(utc(original)) == 0) {
+      error += std::string("RECURRENCE-ID ") + icaltime_as_ical_string(original) + " is no occurrence; ";
+    }
+    starts.insert(utc(icalproperty_get_datetime_with_component(icalcomponent_get_first_property(o, ICAL_DTSTART_PROPERTY), o)));
+  }
   return Starts(starts.begin(), starts.end());
 }
 
@@ -194,6 +206,7 @@ TEST_F(ExportedSeries, LibicalExpandsEverySeriesIntoItsOccurrences) {
   std::map<std::string, icalcomponent*> events;
   for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
        e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+    if (icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY) != nullptr) continue;
     if (const char* summary = icalcomponent_get_summary(e)) events[summary] = e;
   }
   for (const SeriesSpec& s : SampleSeries()) {

@@ -133,7 +133,8 @@ std::string MIMECalendarWriter::OrganizerLine(Values values, bool meeting) const
   if (!meeting) return {};
   const char16_t* address = nullptr;
   const char16_t* addrType = ical_detail::TextOf(values, ical_detail::kSenderAddrTypeIndx);
-  const bool smtpSender = addrType != nullptr && std::u16string_view(addrType) == u"SMTP";
+  // Without a type the address is taken for what it looks like; any other type is no e-mail.
+  const bool smtpSender = addrType == nullptr || std::u16string_view(addrType) == u"SMTP";
   for (const char16_t* candidate : {ical_detail::TextOf(values, ical_detail::kSenderSmtpIndx),
                                     smtpSender ? ical_detail::TextOf(values, ical_detail::kSenderEmailIndx) : nullptr,
                                     ical_detail::TextOf(values, ical_detail::kSentRepresentingSmtpIndx)}) {

@@ -176,6 +176,25 @@ std::optional<std::vector<std::int64_t>> LibicalOccurrences(const std::string& i
         ok = false;
       }
     }
+    // Every other VEVENT is an override: it takes the place of the occurrence it names.
+    for (icalcomponent* o = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT); ok && o != nullptr;
+         o = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
+      icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
+      icalproperty* moved = icalcomponent_get_first_property(o, ICAL_DTSTART_PROPERTY);
+      if (rid == nullptr || moved == nullptr) {
+        error = "a second VEVENT that is no override";
+        ok = false;
+        break;
+      }
+      icaltimetype original = icalproperty_get_recurrenceid(rid);
+      icaltimetype start = icalproperty_get_dtstart(moved);
+      ok = Attach(rid, original, zone, error) && Attach(moved, start, zone, error);
+      if (ok && occurrences.erase(Seconds(original, zone)) == 0) {
+        error = std::string("RECURRENCE-ID ") + icaltime_as_ical_string(original) + " matches no occurrence";
+        ok = false;
+      }
+      if (ok) occurrences.insert(Seconds(start, zone));
+    }
     if (ok) result.emplace(occurrences.begin(), occurrences.end());
   }
   if (zone != nullptr) icaltimezone_free(zone, 1);

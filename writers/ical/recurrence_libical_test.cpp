@@ -217,7 +217,8 @@ class RecurrenceExpansionAllDay : public ::testing::Test {
 INSTANTIATE_TEST_SUITE_P(Patterns, RecurrenceExpansion, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<SeriesCase>& info) { return info.param.name; });
 
-// An all-day series counts in dates: DTSTART, EXDATE and RDATE are DATE values, UNTIL too.
+// An all-day series counts in dates: DTSTART, EXDATE and the override's RECURRENCE-ID and
+// times are DATE values, UNTIL too.
 TEST_F(RecurrenceExpansionAllDay, DatesOfAnAllDaySeries) {
   if (!HaveLibical()) GTEST_SKIP() << "libical is not installed";
   SeriesBlob blob = Blob(0x200B, 1, 1, 0x02, 0, kEndsByDate, 5);
@@ -234,7 +235,8 @@ TEST_F(RecurrenceExpansionAllDay, DatesOfAnAllDaySeries) {
   const WrittenEvent written = WriteOneEvent(message.Open().get());
   const std::vector<std::string> lines = UnfoldedLines(written.ics);
   for (const char* line : {"DTSTART;VALUE=DATE:20260316", "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;UNTIL=20260413;WKST=SU",
-                           "RDATE;VALUE=DATE:20260331", "EXDATE;VALUE=DATE:20260323,20260330"}) {
+                           "EXDATE;VALUE=DATE:20260323", "RECURRENCE-ID;VALUE=DATE:20260330",
+                           "DTSTART;VALUE=DATE:20260331", "DTEND;VALUE=DATE:20260401"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << written.ics;
   }
   std::string error;
