@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <set>
 
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "tools/pstgen/pstgen_sample_series.h"
 #include "tools/pstgen/pstgen_testutil.h"
+#include "writers/ical/calendar_readers_testutil.h"
 #ifdef TESSALY_HAVE_LIBICAL
 #include <libical/ical.h>
 #endif
@@ -190,13 +193,16 @@ class ExportedSeries : public ::testing::Test {
               0)
         << ReadAll(dir_ / "export.log");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ / "out")) {
-      if (entry.path().extension() == ".ics") ics_ = ReadAll(entry.path());
+      if (entry.path().extension() != ".ics") continue;
+      icsPath_ = entry.path();
+      ics_ = ReadAll(entry.path());
     }
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
 
   static inline std::filesystem::path dir_;
   static inline std::string ics_;
+  static inline std::filesystem::path icsPath_;
 };
 
 TEST_F(ExportedSeries, LibicalExpandsEverySeriesIntoItsOccurrences) {
@@ -224,6 +230,75 @@ TEST_F(ExportedSeries, LibicalExpandsEverySeriesIntoItsOccurrences) {
     EXPECT_EQ(actual, expected);
   }
   icalcomponent_free(calendar);
+}
+
+struct Seen {
+  std::int64_t start;
+  std::string summary;
+  std::string location;
+  friend bool operator==(const Seen&, const Seen&) = default;
+  friend bool operator<(const Seen& a, const Seen& b) { return a.start < b.start; }
+};
+
+void PrintTo(const Seen& s, std::ostream* os) { *os << s.start << " " << s.summary << " @ " << s.location; }
+
+// What a calendar shows of a series: every occurrence at its time, the moved one with the
+// subject and location it was given.
+std::vector<Seen> ExpectedOccurrences(const SeriesSpec& s) {
+  const MovedOccurrence moved = MovedOccurrenceOf(s);
+  std::vector<Seen> out;
+  for (const Occurrence& o : SeriesOccurrences(s, DaysCompared(s))) {
+    const bool isMoved = o == moved.moved;
+    out.push_back({UnixSeconds(s.allDay ? o.start : UtcMinutesOfLocal(ZoneOf(s.zone), o.start)),
+                   Utf8(isMoved && !s.movedSubject.empty() ? s.movedSubject : s.subject),
+                   Utf8(isMoved && !s.movedLocation.empty() ? s.movedLocation : s.location)});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+using Reader = Morwick::ical_test::ReaderAnswer (*)(const std::filesystem::path&, std::int64_t, std::int64_t);
+
+// Every series as the reader expands it: exactly the blob's occurrences, the moved ones at
+// their new time with their changed texts, none of the deleted ones.
+void ExpectReaderExpandsEverySeries(const std::filesystem::path& ics, Reader read) {
+  constexpr std::int64_t kYear2100 = 4102444800;
+  const Morwick::ical_test::ReaderAnswer whole = read(ics, 0, kYear2100);
+  ASSERT_TRUE(whole.readable) << whole.output.substr(0, 2000);
+  EXPECT_FALSE(whole.damagedText);
+  for (const SeriesSpec& s : SampleSeries()) {
+    const std::string subject = Utf8(s.subject);
+    SCOPED_TRACE(subject);
+    const auto master = std::find_if(whole.events.begin(), whole.events.end(), [&](const auto& e) {
+      return e.summary == subject && e.recurrenceId == "-";
+    });
+    ASSERT_NE(master, whole.events.end()) << "no series among " << whole.events.size() << " events";
+    const std::vector<Seen> expected = ExpectedOccurrences(s);
+    // A series without end is compared over its first pattern days.
+    const Morwick::ical_test::ReaderAnswer answer =
+        s.end == SeriesEnd::kNever ? read(ics, 0, expected.back().start + 1) : whole;
+    std::vector<Seen> actual;
+    for (const auto& o : answer.occurrences) {
+      if (o.uid != master->uid) continue;
+      EXPECT_EQ(o.date, s.allDay) << o.start;
+      actual.push_back({o.start, o.summary, o.location});
+    }
+    std::sort(actual.begin(), actual.end());
+    EXPECT_EQ(actual, expected);
+  }
+}
+
+TEST_F(ExportedSeries, IcalJsIteratesEverySeriesWithItsOverrides) {
+  if (!Morwick::ical_test::HaveIcalJs()) TESSALY_SKIP_OR_FAIL() << "ical.js is not installed (tools/setup.sh)";
+  std::cout << "readers: " << Morwick::ical_test::ReaderVersions();
+  ExpectReaderExpandsEverySeries(icsPath_, Morwick::ical_test::ReadWithIcalJs);
+}
+
+TEST_F(ExportedSeries, RecurringIcalEventsExpandsEverySeriesWithItsOverrides) {
+  if (!Morwick::ical_test::HavePythonIcalendar()) {
+    TESSALY_SKIP_OR_FAIL() << "python3-icalendar or python3-recurring-ical-events is not installed";
+  }
+  ExpectReaderExpandsEverySeries(icsPath_, Morwick::ical_test::ReadWithPythonIcalendar);
 }
 
 // One VTIMEZONE per zone in a merged file, each with daylight rules exactly where the zone

@@ -8,55 +8,60 @@
 import fs from "node:fs";
 import ICAL from "ical.js";
 
-const [file, fromText, toText] = process.argv.slice(2);
-const from = Number(fromText);
-const to = Number(toText);
-const text = fs.readFileSync(file, "utf8");
-let root;
-try {
-  root = new ICAL.Component(ICAL.parse(text));
-} catch (e) {
-  console.log(`ERROR ${e.message}`);
-  process.exit(1);
-}
-const out = [];
-let damaged = false;
-const plain = (value) => (value === null || value === undefined ? "" : String(value)).replace(/[\t\n]/g, " ");
-const seconds = (time) => (time.isDate ? Date.UTC(time.year, time.month - 1, time.day) / 1000 : time.toUnixTime());
+function main() {
+  const [file, fromText, toText] = process.argv.slice(2);
+  const from = Number(fromText);
+  const to = Number(toText);
+  const text = fs.readFileSync(file, "utf8");
+  let root;
+  try {
+    root = new ICAL.Component(ICAL.parse(text));
+  } catch (e) {
+    process.stdout.write(`ERROR ${e.message}\n`);
+    return 1;
+  }
+  const out = [];
+  let damaged = false;
+  const plain = (value) => (value === null || value === undefined ? "" : String(value)).replace(/[\t\n]/g, " ");
+  const seconds = (time) => (time.isDate ? Date.UTC(time.year, time.month - 1, time.day) / 1000 : time.toUnixTime());
 
-const calendars = root.name === "vcalendar" ? [root] : [];
-for (const calendar of calendars) {
-  const events = calendar.getAllSubcomponents("vevent");
-  for (const vevent of events) {
-    for (const property of vevent.getAllProperties()) {
-      for (const value of property.getValues()) {
-        if (typeof value === "string" && value.includes("\uFFFD")) damaged = true;
+  const calendars = root.name === "vcalendar" ? [root] : [];
+  for (const calendar of calendars) {
+    const events = calendar.getAllSubcomponents("vevent");
+    for (const vevent of events) {
+      for (const property of vevent.getAllProperties()) {
+        for (const value of property.getValues()) {
+          if (typeof value === "string" && value.includes("\uFFFD")) damaged = true;
+        }
+      }
+    }
+    const overrides = events.filter((e) => e.hasProperty("recurrence-id"));
+    for (const vevent of events) {
+      const event = new ICAL.Event(vevent);
+      const rid = event.recurrenceId ? event.recurrenceId.toString() : "-";
+      out.push(["EVENT", event.uid, rid, plain(event.summary)].join("\t"));
+      if (event.isRecurrenceException()) continue;
+      for (const o of overrides) {
+        if (o.getFirstPropertyValue("uid") === event.uid) event.relateException(o);
+      }
+      const iterator = event.iterator();
+      for (let next = iterator.next(), n = 0; next && n < 5000; next = iterator.next(), ++n) {
+        const details = event.getOccurrenceDetails(next);
+        const start = seconds(details.startDate);
+        if (start > to) break;
+        if (seconds(details.endDate) < from) continue;
+        out.push(["OCC", event.uid, start, seconds(details.endDate), details.startDate.isDate ? "date" : "time",
+                  plain(details.item.summary), plain(details.item.location)].join("\t"));
       }
     }
   }
-  const overrides = events.filter((e) => e.hasProperty("recurrence-id"));
-  for (const vevent of events) {
-    const event = new ICAL.Event(vevent);
-    const rid = event.recurrenceId ? event.recurrenceId.toString() : "-";
-    out.push(["EVENT", event.uid, rid, plain(event.summary)].join("\t"));
-    if (event.isRecurrenceException()) continue;
-    for (const o of overrides) {
-      if (o.getFirstPropertyValue("uid") === event.uid) event.relateException(o);
-    }
-    const iterator = event.iterator();
-    for (let next = iterator.next(), n = 0; next && n < 5000; next = iterator.next(), ++n) {
-      const details = event.getOccurrenceDetails(next);
-      const start = seconds(details.startDate);
-      if (start > to) break;
-      if (seconds(details.endDate) < from) continue;
-      out.push(["OCC", event.uid, start, seconds(details.endDate), details.startDate.isDate ? "date" : "time",
-                plain(details.item.summary), plain(details.item.location)].join("\t"));
-    }
+  if (calendars.length === 0) {
+    process.stdout.write("ERROR no VCALENDAR\n");
+    return 1;
   }
+  process.stdout.write(out.join("\n") + "\n");
+  return damaged ? 2 : 0;
 }
-if (calendars.length === 0) {
-  console.log("ERROR no VCALENDAR");
-  process.exit(1);
-}
-console.log(out.join("\n"));
-process.exit(damaged ? 2 : 0);
+
+// Setting the code rather than exiting lets a pipe take the whole output first.
+process.exitCode = main();

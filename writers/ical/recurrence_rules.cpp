@@ -151,9 +151,12 @@ void AppendEndPart(const AppointmentRecurrencePatternStruct& recurrence, const T
                    std::string& text) {
   const RecurrencePatternStruct& pattern = recurrence.RecurrencePattern;
   if (pattern.EndType == kEndByDate) {
+    // Outlook ends a series on a day: every occurrence that starts on it is in. So UNTIL is the
+    // last minute of that day, not the last start, which readers that take the start's UTC
+    // offset for the whole series lose when a change of daylight saving time lies between.
     // An all-day series has DATE values, and UNTIL must then be a DATE too.
-    const std::uint32_t lastStart = pattern.EndDate + recurrence.StartTimeOffset;
-    text += ";UNTIL=" + (allDay ? LocalText(pattern.EndDate, true) : MinutesText(UtcMinutes(lastStart, zone)));
+    const std::uint32_t lastMinute = MidnightOf(pattern.EndDate) + kMinutesPerDay - 1;
+    text += ";UNTIL=" + (allDay ? LocalText(pattern.EndDate, true) : MinutesText(UtcMinutes(lastMinute, zone)));
   } else if (pattern.EndType == kEndAfterCount) {
     text += ";COUNT=" + std::to_string(pattern.OccurrenceCount);
   }

@@ -65,7 +65,7 @@ TEST(RecurrenceRules, RuleTextOfEachPattern) {
       {"every third day", Pattern(0x200A, 0, 4320), "\r\nRRULE:FREQ=DAILY;INTERVAL=3;WKST=SU"},
       {"every weekday", withEnd(Pattern(0x200A, 1, 0, 0x3E), 0x2022, 5),
        "\r\nRRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=5;WKST=SU"},
-      {"biweekly until", biweekly, "\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20260629T000000Z;WKST=SU"},
+      {"biweekly until", biweekly, "\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20260629T235900Z;WKST=SU"},
       {"second tuesday", withEnd(Pattern(0x200C, 3, 1, 0x04, 2), 0x2022, 10),
        "\r\nRRULE:FREQ=MONTHLY;INTERVAL=1;BYDAY=TU;BYSETPOS=2;COUNT=10;WKST=SU"},
       {"last friday", Pattern(0x200C, 3, 1, 0x20, 5), "\r\nRRULE:FREQ=MONTHLY;INTERVAL=1;BYDAY=FR;BYSETPOS=-1;WKST=SU"},
@@ -101,13 +101,13 @@ TEST(RecurrenceRules, RuleTextOfEachPattern) {
   }
 }
 
-TEST(RecurrenceRules, UntilIsTheLastStartInUtc) {
+TEST(RecurrenceRules, UntilIsTheEndOfTheLastDayInUtc) {
   AppointmentRecurrencePatternStruct recurrence = Pattern(0x200B, 1, 1, 0x02);
   recurrence.RecurrencePattern.EndType = 0x2021;
   recurrence.RecurrencePattern.EndDate = LocalMinutes(2026, 7, 6);
   recurrence.StartTimeOffset = 9 * 60 + 30;
   const TIME_ZONE_INFORMATION newYork = ical_test::ZoneRecord("America/New_York");
-  EXPECT_EQ(Lines(recurrence, false, newYork), "\r\nRRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;UNTIL=20260706T133000Z;WKST=SU");
+  EXPECT_EQ(Lines(recurrence, false, newYork), "\r\nRRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;UNTIL=20260707T035900Z;WKST=SU");
   // An all-day series counts in dates, and so does its end.
   EXPECT_EQ(Lines(recurrence, true, newYork), "\r\nRRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;UNTIL=20260706;WKST=SU");
 }
