@@ -1,0 +1,147 @@
+// A series whose occurrences were moved, changed and deleted: each change is an override of
+// the series, and calendar programs' own readers show exactly the occurrences Outlook does.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/testing/skip_or_fail_testutil.h"
+#include "platform/win32/win32_hooks_testutil.h"
+#include "writers/ical/blob_builder_testutil.h"
+#include "writers/ical/calendar_readers_testutil.h"
+#include "writers/ical/calendar_testutil.h"
+
+namespace Morwick::ical_test {
+namespace {
+
+using testing::LocalMinutes;
+using ::testing::Contains;
+using ::testing::Not;
+
+constexpr char kZone[] = "W. Europe Standard Time";
+
+// Every Monday 09:00 to 10:00 in Berlin from 2 March 2026, six times: the second moved to the
+// Tuesday with a new subject and location, the third made a whole day, the fourth deleted.
+class ChangedSeries : public ::testing::Test {
+ protected:
+  ChangedSeries() {
+    testing::SeriesBlob blob;
+    blob.frequency = 0x200B;
+    blob.patternType = 1;
+    blob.period = 1;
+    blob.specific[0] = 0x02;
+    blob.endType = 0x2022;
+    blob.occurrenceCount = 6;
+    blob.startDate = LocalMinutes(2026, 3, 2);
+    blob.endDate = LocalMinutes(2026, 4, 6);
+    blob.startTimeOffset = 9 * 60;
+    blob.endTimeOffset = 10 * 60;
+    blob.deleted = {LocalMinutes(2026, 3, 9), LocalMinutes(2026, 3, 16), LocalMinutes(2026, 3, 23)};
+    blob.modified = {LocalMinutes(2026, 3, 10), LocalMinutes(2026, 3, 16)};
+    blob.exceptions = {
+        {LocalMinutes(2026, 3, 10, 11), LocalMinutes(2026, 3, 10, 12), LocalMinutes(2026, 3, 9, 9), u"Weekly; moved",
+         u"Raum Köln, 2"},
+        {LocalMinutes(2026, 3, 16), LocalMinutes(2026, 3, 17), LocalMinutes(2026, 3, 16, 9), u"", u"", true},
+    };
+    auto& item = _store->Root().AddMessage().Set(PR_SUBJECT_W, u"Weekly").SetNamed(PSETID_Appointment, 0x8208,
+                                                                                     PT_UNICODE, u"Raum 1");
+    MakeRecurring(item, testing::BuildAppointmentRecurrence(blob), ZoneRecord("Europe/Berlin"),
+                  u"W. Europe Standard Time", FileTimeOfUtc(2026, 3, 2, 8, 0), FileTimeOfUtc(2026, 3, 2, 9, 0));
+    _written = WriteOneEvent(item.Open().get());
+  }
+
+  // The lines of the n-th VEVENT, unfolded.
+  std::vector<std::string> Event(int n) const {
+    std::vector<std::string> event;
+    int seen = -1;
+    for (const std::string& line : UnfoldedLines(_written.ics)) {
+      if (line == "BEGIN:VEVENT") ++seen;
+      if (seen == n) event.push_back(line);
+      if (seen == n && line == "END:VEVENT") break;
+    }
+    return event;
+  }
+
+  tessaly::platform::testing::ScopedMachineZone _machine{"UTC"};
+  tessaly::platform::testing::ScopedSystemTime _clock{2026, 3, 1, 12, 0, 0};
+  std::shared_ptr<memory::Store> _store = memory::Store::Create(u"Calendar");
+  WrittenEvent _written;
+};
+
+TEST_F(ChangedSeries, OnlyTheDeletedOccurrenceIsExcluded) {
+  const std::vector<std::string> series = Event(0);
+  ASSERT_FALSE(series.empty()) << _written.ics;
+  EXPECT_THAT(series, Contains("EXDATE;TZID=\"" + std::string(kZone) + "\":20260323T090000"));
+  EXPECT_THAT(series, Not(Contains(::testing::StartsWith("RDATE"))));
+  EXPECT_THAT(series, Contains("SUMMARY:Weekly"));
+}
+
+TEST_F(ChangedSeries, EachChangeIsAnOverrideOfTheSeries) {
+  const std::string uid = Event(0).at(1);
+  ASSERT_EQ(uid.rfind("UID:", 0), 0u);
+  const std::string tz = std::string(";TZID=\"") + kZone + "\":";
+  EXPECT_EQ(Event(1), (std::vector<std::string>{
+                          "BEGIN:VEVENT", uid, "SUMMARY:Weekly\\; moved", "DTSTAMP:20260301T120000Z",
+                          "RECURRENCE-ID" + tz + "20260309T090000", "DTSTART" + tz + "20260310T110000",
+                          "DTEND" + tz + "20260310T120000", "DESCRIPTION:note", "LOCATION:Raum Köln\\, 2",
+                          "END:VEVENT"}));
+  EXPECT_EQ(Event(2), (std::vector<std::string>{"BEGIN:VEVENT", uid, "SUMMARY:Weekly", "DTSTAMP:20260301T120000Z",
+                                                "RECURRENCE-ID" + tz + "20260316T090000",
+                                                "DTSTART;VALUE=DATE:20260316", "DTEND;VALUE=DATE:20260317",
+                                                "DESCRIPTION:note", "LOCATION:Raum 1", "END:VEVENT"}));
+  EXPECT_TRUE(Event(3).empty());
+}
+
+struct Shown {
+  std::int64_t start;
+  bool date;
+  std::string summary, location;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+void PrintTo(const Shown& s, std::ostream* os) { *os << s.start << (s.date ? " date " : " ") << s.summary << " @ " << s.location; }
+
+std::int64_t Berlin(int month, int day, int hour) { return LibicalUtcOfLocal("Europe/Berlin", 2026, month, day, hour, 0); }
+
+std::vector<Shown> ExpectedOccurrences() {
+  return {{Berlin(3, 2, 9), false, "Weekly", "Raum 1"},
+          {Berlin(3, 10, 11), false, "Weekly; moved", "Raum Köln, 2"},
+          {1773619200 /* 2026-03-16 as a date */, true, "Weekly", "Raum 1"},
+          {Berlin(3, 30, 9), false, "Weekly", "Raum 1"},
+          {Berlin(4, 6, 9), false, "Weekly", "Raum 1"}};
+}
+
+std::vector<Shown> Occurrences(const ReaderAnswer& answer) {
+  std::vector<Shown> shown;
+  for (const ReadOccurrence& o : answer.occurrences) shown.push_back({o.start, o.date, o.summary, o.location});
+  std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.start < b.start; });
+  return shown;
+}
+
+constexpr std::int64_t kFrom = 1767225600;  // 2026-01-01
+constexpr std::int64_t kTo = 1798761600;    // 2027-01-01
+
+TEST_F(ChangedSeries, IcalJsShowsTheOccurrencesOutlookDoes) {
+  if (!HaveIcalJs()) TESSALY_SKIP_OR_FAIL() << "ical.js is not installed (tools/setup.sh)";
+  const ReaderAnswer answer = ReadTextWithIcalJs(_written.ics, kFrom, kTo);
+  ASSERT_TRUE(answer.readable) << answer.output;
+  EXPECT_EQ(Occurrences(answer), ExpectedOccurrences()) << _written.ics;
+}
+
+TEST_F(ChangedSeries, RecurringIcalEventsShowsTheOccurrencesOutlookDoes) {
+  if (!HavePythonIcalendar()) TESSALY_SKIP_OR_FAIL() << "python3-recurring-ical-events is not installed";
+  const ReaderAnswer answer = ReadTextWithPythonIcalendar(_written.ics, kFrom, kTo);
+  ASSERT_TRUE(answer.readable) << answer.output;
+  EXPECT_EQ(Occurrences(answer), ExpectedOccurrences()) << _written.ics;
+}
+
+TEST_F(ChangedSeries, LibicalMovesTheOccurrencesTheOverridesName) {
+  if (!HaveLibical()) TESSALY_SKIP_OR_FAIL() << "libical is not installed";
+  std::string error;
+  const auto starts = LibicalOccurrences(_written.ics, kTo, error);
+  ASSERT_TRUE(starts.has_value()) << error << "\n" << _written.ics;
+  std::vector<std::int64_t> expected;
+  for (const Shown& s : ExpectedOccurrences()) expected.push_back(s.date ? Berlin(3, 16, 0) : s.start);
+  EXPECT_EQ(*starts, expected);
+}
+
+}  // namespace
+}  // namespace Morwick::ical_test
