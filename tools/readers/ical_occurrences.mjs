@@ -1,5 +1,5 @@
 // Reads an iCalendar file with ical.js as a calendar program does and prints what it got:
-//   EVENT <tab> uid <tab> recurrence-id or "-" <tab> summary   for every VEVENT
+//   EVENT <tab> uid <tab> recurrence-id or "-" <tab> summary <tab> description   for every VEVENT
 //   OCC <tab> uid <tab> start <tab> end <tab> date|time <tab> summary <tab> location
 // for every occurrence of every series from its iterator, overrides applied, with start and
 // end as Unix seconds (a date as its midnight UTC), up to the window's end.
@@ -22,7 +22,9 @@ function main() {
   }
   const out = [];
   let damaged = false;
-  const plain = (value) => (value === null || value === undefined ? "" : String(value)).replace(/[\t\n]/g, " ");
+  // Tabs and line breaks would end a field or a line of the answer.
+  const plain = (value) =>
+    (value === null || value === undefined ? "" : String(value)).replace(/\t/g, "\\t").replace(/\n/g, "\\n");
   const seconds = (time) => (time.isDate ? Date.UTC(time.year, time.month - 1, time.day) / 1000 : time.toUnixTime());
 
   const calendars = root.name === "vcalendar" ? [root] : [];
@@ -39,7 +41,7 @@ function main() {
     for (const vevent of events) {
       const event = new ICAL.Event(vevent);
       const rid = event.recurrenceId ? event.recurrenceId.toString() : "-";
-      out.push(["EVENT", event.uid, rid, plain(event.summary)].join("\t"));
+      out.push(["EVENT", event.uid, rid, plain(event.summary), plain(event.description)].join("\t"));
       if (event.isRecurrenceException()) continue;
       for (const o of overrides) {
         if (o.getFirstPropertyValue("uid") === event.uid) event.relateException(o);

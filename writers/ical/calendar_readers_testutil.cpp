@@ -51,7 +51,7 @@ ReaderAnswer Parse(std::pair<std::string, int> run) {
   std::stringstream lines(answer.output);
   for (std::string line; std::getline(lines, line);) {
     const std::vector<std::string> f = Fields(line);
-    if (f.size() >= 4 && f[0] == "EVENT") answer.events.push_back({f[1], f[2], f[3]});
+    if (f.size() >= 5 && f[0] == "EVENT") answer.events.push_back({f[1], f[2], f[3], f[4]});
     if (f.size() >= 7 && f[0] == "OCC") {
       answer.occurrences.push_back({f[1], std::stoll(f[2]), std::stoll(f[3]), f[4] == "date", f[5], f[6]});
     }

@@ -20,10 +20,12 @@ struct ReadOccurrence {
   std::string location;
 };
 
+// Texts as the reader gives them, with a tab as "\t" and a line break as "\n".
 struct ReadEvent {
   std::string uid;
   std::string recurrenceId;  // "-" for none
   std::string summary;
+  std::string description;
 };
 
 struct ReaderAnswer {

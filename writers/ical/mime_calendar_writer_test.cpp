@@ -131,6 +131,43 @@ TEST_F(CalendarWriter, AllDayItemHasTheDatesOfItsOwnZone) {
   }
 }
 
+// Calendars require both on every event: the UID binds overrides and tells an event already
+// imported; DTSTAMP is the item's own time where it has one, else the run's.
+TEST_F(CalendarWriter, EveryEventHasAUidAndAStamp) {
+  const std::string globalId = "040000008200E00074C5B7101A82E00807EA030A" + std::string(32, '0') + "10000000" +
+                               "0BF0ED4B6E4EE94E9E39E3867B378EF3";
+  Bytes id;
+  for (std::size_t i = 0; i < globalId.size(); i += 2) id.push_back(static_cast<BYTE>(std::stoul(globalId.substr(i, 2), nullptr, 16)));
+  auto& outlook = NewItem().Set(PR_SUBJECT_W, u"A").SetNamed(PSETID_Meeting, 0x0003, PT_BINARY, id);
+  std::string expected = globalId;
+  expected.replace(32, 8, "00000000");
+  EXPECT_THAT(UnfoldedLines(WriteOneEvent(outlook.Open().get()).ics), Contains("UID:" + expected));
+
+  auto& plain = NewItem().Set(PR_SUBJECT_W, u"B").Set(kLastModificationTime, FileTimeOfUtc(2026, 2, 2, 9, 30));
+  const auto first = UnfoldedLines(WriteOneEvent(plain.Open().get()).ics);
+  const auto again = UnfoldedLines(WriteOneEvent(plain.Open().get()).ics);
+  EXPECT_EQ(first[4], again[4]);
+  EXPECT_THAT(first[4], ::testing::MatchesRegex("UID:[0-9A-F]{32}"));
+  EXPECT_NE(first[4], UnfoldedLines(WriteOneEvent(NewItem().Open().get()).ics)[4]);
+  EXPECT_THAT(first, Contains("DTSTAMP:20260202T093000Z"));
+
+  EXPECT_THAT(UnfoldedLines(WriteOneEvent(NewItem().Set(PR_SUBJECT_W, u"C").Open().get()).ics),
+              Contains("DTSTAMP:20260305T102030Z"));
+}
+
+// TEXT values escape what would end or split them; quoted parameters cannot hold a backslash
+// escape at all, so their texts go in as they are.
+TEST_F(CalendarWriter, TextsAndParametersKeepTheirPunctuation) {
+  auto& item = SingleItem()
+                   .Set(PR_SUBJECT_W, u"Plan; review, \\final")
+                   .Set(kSenderName, u"Lee, Ann")
+                   .SetNamed(PSETID_Appointment, 0x8208, PT_UNICODE, u"Room 1; floor 2");
+  const auto lines = UnfoldedLines(WriteOneEvent(item.Open().get()).ics);
+  EXPECT_THAT(lines, Contains("SUMMARY:Plan\\; review\\, \\\\final"));
+  EXPECT_THAT(lines, Contains("LOCATION:Room 1\\; floor 2"));
+  EXPECT_THAT(lines, Contains("ORGANIZER;CN=\"Lee, Ann\":MAILTO:ann@example.com"));
+}
+
 TEST_F(CalendarWriter, ClassificationLines) {
   struct Case {
     bool isPrivate;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "writers/ical/blob_builder_testutil.h"
 #include "writers/ical/calendar_testutil.h"
 
@@ -98,6 +100,21 @@ TEST(RecurrenceRules, RuleTextOfEachPattern) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Lines(c.recurrence), c.expected) << c.name;
+  }
+}
+
+// FirstDateTime is taken modulo the period: with two years it may lie in 1602 and name no
+// month of 1601. The month is the series' own.
+TEST(RecurrenceRules, YearlyEveryFewYearsKeepsTheMonthOfItsStart) {
+  for (const auto& [months, firstDateTime, month] :
+       {std::tuple{24u, LocalMinutes(1602, 11, 1), 11}, std::tuple{36u, LocalMinutes(1603, 3, 1), 3},
+        std::tuple{12u, LocalMinutes(1601, 3, 1), 3}}) {
+    AppointmentRecurrencePatternStruct recurrence = Pattern(0x200D, 2, months, 20);
+    recurrence.RecurrencePattern.FirstDateTime = firstDateTime;
+    recurrence.RecurrencePattern.StartDate = LocalMinutes(2026, month, 20);
+    EXPECT_EQ(Lines(recurrence), "\r\nRRULE:FREQ=YEARLY;INTERVAL=" + std::to_string(months / 12) +
+                                     ";BYMONTH=" + std::to_string(month) + ";BYMONTHDAY=20;WKST=SU")
+        << months;
   }
 }
 

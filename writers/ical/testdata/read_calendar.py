@@ -1,6 +1,6 @@
 """Reads an iCalendar file with python icalendar and recurring_ical_events as their users do
 and prints what it got, in the form of tools/readers/ical_occurrences.mjs:
-  EVENT <tab> uid <tab> recurrence-id or "-" <tab> summary   for every VEVENT
+  EVENT <tab> uid <tab> recurrence-id or "-" <tab> summary <tab> description   for every VEVENT
   OCC <tab> uid <tab> start <tab> end <tab> date|time <tab> summary <tab> location
 for every occurrence between the window's start and end (Unix seconds; a date as its
 midnight UTC). Exits 1 when the file is refused or a component holds errors, 2 when a text
@@ -23,7 +23,8 @@ def seconds(value):
 
 
 def plain(value):
-    return ("" if value is None else str(value)).replace("\t", " ").replace("\n", " ")
+    """Tabs and line breaks would end a field or a line of the answer."""
+    return ("" if value is None else str(value)).replace("\t", "\\t").replace("\n", "\\n")
 
 
 def main():
@@ -46,7 +47,7 @@ def main():
     for event in cal.walk("VEVENT"):
         rid = event.get("RECURRENCE-ID")
         print("\t".join(["EVENT", plain(event.get("UID")), rid.to_ical().decode() if rid else "-",
-                         plain(event.get("SUMMARY"))]))
+                         plain(event.get("SUMMARY")), plain(event.get("DESCRIPTION"))]))
     window = (datetime.datetime.fromtimestamp(start, datetime.timezone.utc),
               datetime.datetime.fromtimestamp(end, datetime.timezone.utc))
     for occurrence in recurring_ical_events.of(cal).between(*window):
