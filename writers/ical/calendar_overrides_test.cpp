@@ -8,6 +8,7 @@
 #include "writers/ical/blob_builder_testutil.h"
 #include "writers/ical/calendar_readers_testutil.h"
 #include "writers/ical/calendar_testutil.h"
+#include "writers/mime/mime_fixture_testutil.h"
 
 namespace Morwick::ical_test {
 namespace {
@@ -141,6 +142,58 @@ TEST_F(ChangedSeries, LibicalMovesTheOccurrencesTheOverridesName) {
   std::vector<std::int64_t> expected;
   for (const Shown& s : ExpectedOccurrences()) expected.push_back(s.date ? Berlin(3, 16, 0) : s.start);
   EXPECT_EQ(*starts, expected);
+}
+
+}  // namespace
+}  // namespace Morwick::ical_test
+
+namespace Morwick::ical_test {
+namespace {
+
+std::u16string Times(const std::u16string& piece, int n) {
+  std::u16string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+std::string Times(const std::string& piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// Long texts in several scripts, with the characters that TEXT values escape and quoted
+// parameters cannot hold: every reader gives them back as they were, however folded.
+TEST(LongTexts, ComeBackWholeInEveryReader) {
+  const std::u16string line16 = Times(u"é", 40) + u"漢字かな交じり文" + Times(u"😀", 30) + u" end";
+  const std::string line8 = Times("é", 40) + "漢字かな交じり文" + Times("😀", 30) + " end";
+  auto store = memory::Store::Create(u"Calendar");
+  auto& item = store->Root()
+                   .AddMessage()
+                   .Set(PR_SUBJECT_W, u"Überprüfung; Ergebnisse, Teil 2 — 東京オフィスとの打ち合わせ 😀 und mehr")
+                   .SetNamed(PSETID_Appointment, 0x8208, PT_UNICODE, u"Raum \\ 3; Köln, Deutschland — Конференц-зал №1")
+                   .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, FileTimeOfUtc(2026, 5, 4, 8, 0))
+                   .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, FileTimeOfUtc(2026, 5, 4, 9, 0));
+  item.AddRecipient(1, u"Łukasz \"Łuki\" Wiśniewski, PhD", u"lukasz@example.pl");
+  mime_test::SetBody(item, u"Zeile 1\r\n" + line16);
+  const std::string ics = WriteOneEvent(item.Open().get(), false, u"\r\n NOTE : saved").ics;
+  const std::int64_t from = 1777852800;  // 2026-05-04
+  int readers = 0;
+  for (const auto& [have, read] : {std::pair{HaveIcalJs(), &ReadTextWithIcalJs},
+                                   std::pair{HavePythonIcalendar(), &ReadTextWithPythonIcalendar}}) {
+    if (!have) continue;
+    ++readers;
+    const ReaderAnswer answer = read(ics, from, from + 86400);
+    ASSERT_TRUE(answer.readable) << answer.output;
+    EXPECT_FALSE(answer.damagedText) << ics;
+    ASSERT_EQ(answer.events.size(), 1u) << answer.output;
+    EXPECT_EQ(answer.events[0].summary, "Überprüfung; Ergebnisse, Teil 2 — 東京オフィスとの打ち合わせ 😀 und mehr");
+    // The answer shows a line break as "\n".
+    EXPECT_EQ(answer.events[0].description, "Zeile 1\\n" + line8 + "\\n NOTE : saved");
+    ASSERT_EQ(answer.occurrences.size(), 1u) << answer.output;
+    EXPECT_EQ(answer.occurrences[0].location, "Raum \\ 3; Köln, Deutschland — Конференц-зал №1");
+  }
+  if (readers < 2) TESSALY_SKIP_OR_FAIL() << "ical.js or python icalendar is not installed (tools/setup.sh)";
 }
 
 }  // namespace
