@@ -9,12 +9,16 @@
 namespace Morwick {
 
 // The body, when the item has one, then the note; both stay one escaped text value.
-void MIMECalendarWriter::WriteDescription(Lines& lines, IMessage* message, const char16_t* noteText) const {
+void MIMECalendarWriter::WriteDescription(Lines& lines, IMessage* message, const char16_t* noteText,
+                                          IMessage* preferred) const {
   mime_detail::Held<IStream> body;
-  const HRESULT hr =
-      message->OpenProperty(PR_BODY_W, &IID_IStream, 0, 0, reinterpret_cast<LPUNKNOWN*>(body.Put()));
+  for (IMessage* source : {preferred, message}) {
+    if (source == nullptr) continue;
+    const HRESULT hr = source->OpenProperty(PR_BODY_W, &IID_IStream, 0, 0, reinterpret_cast<LPUNKNOWN*>(body.Put()));
+    if (!FAILED(hr) && body) break;
+  }
   lines.Start("DESCRIPTION:");
-  if (!FAILED(hr) && body) lines.AppendEscapedStream(body.Get());
+  if (body) lines.AppendEscapedStream(body.Get());
   lines.Append(ical_detail::EscapedText(ical_detail::Utf8Of(noteText)));
 }
 

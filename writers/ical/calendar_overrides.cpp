@@ -3,6 +3,7 @@
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
 #include "writers/ical/content_lines.h"
+#include "writers/ical/exception_messages.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/recurrence_overrides.h"
 #include "writers/ical/recurrence_rules.h"
@@ -25,11 +26,14 @@ std::string TextLine(const char* name, const std::u16string& text) {
 // the series' own, repeated: an override stands for the whole occurrence.
 void MIMECalendarWriter::WriteOverride(Lines& lines, IMessage* message, Values values,
                                        const OccurrenceOverride& change, const SeriesParts& parts,
-                                       const char16_t* noteText) const {
+                                       const char16_t* noteText, IMessage* exception) const {
   lines.Line("BEGIN:VEVENT");
   lines.Line("UID:" + EscapedText(parts.uid));
   if (change.subject) {
-    if (!change.subject->empty()) lines.Line(TextLine("SUMMARY", *change.subject));
+    // A changed subject the blob could not say is still in the occurrence's own message.
+    const std::u16string subject =
+        change.subject->empty() && exception != nullptr ? SubjectOf(exception) : *change.subject;
+    if (!subject.empty()) lines.Line(TextLine("SUMMARY", subject));
   } else if (const char16_t* subject = TextOf(values, kSubjectIndx); subject != nullptr && *subject != u'\0') {
     lines.Line(TextLine("SUMMARY", subject));
   }
@@ -52,7 +56,11 @@ void MIMECalendarWriter::WriteOverride(Lines& lines, IMessage* message, Values v
     lines.Line(*busy == 0 ? "TRANSP:TRANSPARENT" : "TRANSP:OPAQUE");
   }
   lines.Lines(parts.sharedLines);
-  WriteDescription(lines, message, noteText);
+  // A meeting occurrence may have attendees of its own.
+  std::size_t attendees = 0;
+  const std::string own = exception != nullptr ? AttendeeLines(exception, parts.rsvp, attendees) : std::string();
+  lines.Lines(attendees > 0 ? own : parts.attendeeLines);
+  WriteDescription(lines, message, noteText, exception);
   if (change.location) {
     if (!change.location->empty()) lines.Line(TextLine("LOCATION", *change.location));
   } else {

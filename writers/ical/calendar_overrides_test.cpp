@@ -42,11 +42,12 @@ class ChangedSeries : public ::testing::Test {
          u"Raum Köln, 2"},
         {LocalMinutes(2026, 3, 16), LocalMinutes(2026, 3, 17), LocalMinutes(2026, 3, 16, 9), u"", u"", true},
     };
-    auto& item = _store->Root().AddMessage().Set(PR_SUBJECT_W, u"Weekly").SetNamed(PSETID_Appointment, 0x8208,
-                                                                                     PT_UNICODE, u"Raum 1");
-    MakeRecurring(item, testing::BuildAppointmentRecurrence(blob), ZoneRecord("Europe/Berlin"),
+    _item = &_store->Root().AddMessage().Set(PR_SUBJECT_W, u"Weekly").SetNamed(PSETID_Appointment, 0x8208,
+                                                                                 PT_UNICODE, u"Raum 1");
+    _item->AddRecipient(1, u"Ann", u"ann@example.com");
+    MakeRecurring(*_item, testing::BuildAppointmentRecurrence(blob), ZoneRecord("Europe/Berlin"),
                   u"W. Europe Standard Time", FileTimeOfUtc(2026, 3, 2, 8, 0), FileTimeOfUtc(2026, 3, 2, 9, 0));
-    _written = WriteOneEvent(item.Open().get());
+    _written = WriteOneEvent(_item->Open().get());
   }
 
   // The lines of the n-th VEVENT, unfolded.
@@ -64,6 +65,7 @@ class ChangedSeries : public ::testing::Test {
   tessaly::platform::testing::ScopedMachineZone _machine{"UTC"};
   tessaly::platform::testing::ScopedSystemTime _clock{2026, 3, 1, 12, 0, 0};
   std::shared_ptr<memory::Store> _store = memory::Store::Create(u"Calendar");
+  memory::Message* _item = nullptr;
   WrittenEvent _written;
 };
 
@@ -82,13 +84,34 @@ TEST_F(ChangedSeries, EachChangeIsAnOverrideOfTheSeries) {
   EXPECT_EQ(Event(1), (std::vector<std::string>{
                           "BEGIN:VEVENT", uid, "SUMMARY:Weekly\\; moved", "DTSTAMP:20260301T120000Z",
                           "RECURRENCE-ID" + tz + "20260309T090000", "DTSTART" + tz + "20260310T110000",
-                          "DTEND" + tz + "20260310T120000", "DESCRIPTION:note", "LOCATION:Raum Köln\\, 2",
-                          "END:VEVENT"}));
+                          "DTEND" + tz + "20260310T120000",
+                          "ATTENDEE;ROLE=REQ-PARTICIPANT;CN=\"Ann\";RSVP=TRUE:MAILTO:ann@example.com",
+                          "DESCRIPTION:note", "LOCATION:Raum Köln\\, 2", "END:VEVENT"}));
   EXPECT_EQ(Event(2), (std::vector<std::string>{"BEGIN:VEVENT", uid, "SUMMARY:Weekly", "DTSTAMP:20260301T120000Z",
                                                 "RECURRENCE-ID" + tz + "20260316T090000",
                                                 "DTSTART;VALUE=DATE:20260316", "DTEND;VALUE=DATE:20260317",
+                                                "ATTENDEE;ROLE=REQ-PARTICIPANT;CN=\"Ann\";RSVP=TRUE:MAILTO:ann@example.com",
                                                 "DESCRIPTION:note", "LOCATION:Raum 1", "END:VEVENT"}));
   EXPECT_TRUE(Event(3).empty());
+}
+
+// The occurrence's own message, found by the start it replaces, gives the override what the
+// blob has not: its body and its attendees.
+TEST_F(ChangedSeries, TheOccurrencesOwnMessageGivesItsBodyAndAttendees) {
+  memory::Attachment& attachment = _item->AddAttachment();
+  attachment.Set(PROP_TAG(PT_SYSTIME, 0x7FF9), FileTimeOfUtc(2026, 3, 9, 8, 0));
+  memory::Message& exception = attachment.Embedded();
+  exception.Set(PR_SUBJECT_W, u"Weekly; moved");
+  mime_test::SetBody(exception, u"Bring the slides.\r\n");
+  exception.AddRecipient(1, u"Ann", u"ann@example.com");
+  exception.AddRecipient(2, u"Bo", u"bo@example.com");
+  // An attachment that is no exception is left alone.
+  _item->AddAttachment().Set(PROP_TAG(PT_SYSTIME, 0x7FF9), FileTimeOfUtc(2026, 3, 16, 8, 0)).SetData({1, 2, 3});
+  _written = WriteOneEvent(_item->Open().get());
+  EXPECT_THAT(Event(1), Contains("DESCRIPTION:Bring the slides.\\nnote"));
+  EXPECT_THAT(Event(1), Contains("ATTENDEE;ROLE=OPT-PARTICIPANT;CN=\"Bo\";RSVP=TRUE:MAILTO:bo@example.com"));
+  EXPECT_THAT(Event(2), Contains("DESCRIPTION:note"));
+  EXPECT_THAT(Event(2), Not(Contains(::testing::HasSubstr("Bo"))));
 }
 
 struct Shown {

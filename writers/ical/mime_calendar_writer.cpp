@@ -8,6 +8,7 @@
 #include "writers/ical/calendar_values.h"
 #include "writers/ical/content_lines.h"
 #include "writers/ical/event_uid.h"
+#include "writers/ical/exception_messages.h"
 #include "writers/ical/recurrence_overrides.h"
 #include "writers/ical/recurrence_structs.h"
 #include "writers/ical/utf8_text.h"
@@ -127,14 +128,15 @@ std::int32_t MIMECalendarWriter::WriteEvent(std::ostream& out, std::ostream* ref
   lines.Line("UID:" + EscapedText(parts.uid));
   WriteSummaryAndTimes(lines, values, parts);
   const SPropValue* responseRequested = ValueOf(values, kResponseRequestedIndx);
-  const bool rsvp = responseRequested == nullptr || responseRequested->Value.b == 1;
+  parts.rsvp = responseRequested == nullptr || responseRequested->Value.b == 1;
   std::size_t attendees = 0;
-  const std::string attendeeLines = AttendeeLines(message, rsvp, attendees);
+  parts.attendeeLines = AttendeeLines(message, parts.rsvp, attendees);
   const SPropValue* state = ValueOf(values, kStateFlagsIndx);
   const bool meeting = attendees > 0 || (state != nullptr && (state->Value.l & kMeetingStateFlag) != 0);
-  parts.sharedLines = ClassificationLines(values) + CategoriesLine(values) + OrganizerLine(values, meeting) + attendeeLines;
+  parts.sharedLines = ClassificationLines(values) + CategoriesLine(values) + OrganizerLine(values, meeting);
   if (parts.busyStatus) lines.Line(*parts.busyStatus == 0 ? "TRANSP:TRANSPARENT" : "TRANSP:OPAQUE");
   lines.Lines(parts.sharedLines);
+  lines.Lines(parts.attendeeLines);
   if (referenceStream != nullptr) _mailWriter.WriteMessage(*referenceStream, message, subjectPrefix);
   WriteDescription(lines, message, noteText);
   WriteLocation(lines, values);
@@ -142,8 +144,12 @@ std::int32_t MIMECalendarWriter::WriteEvent(std::ostream& out, std::ostream* ref
   WriteAlarm(lines, parts.reminderSet, parts.reminderDelta);
   lines.Line("END:VEVENT");
   if (recurrence != nullptr) {
-    for (const OccurrenceOverride& change : OverridesOf(*recurrence)) {
-      WriteOverride(lines, message, values, change, parts, noteText);
+    const std::vector<OccurrenceOverride> overrides = OverridesOf(*recurrence);
+    if (!overrides.empty()) {
+      const ExceptionMessages exceptions(message, _dateZone);
+      for (const OccurrenceOverride& change : overrides) {
+        WriteOverride(lines, message, values, change, parts, noteText, exceptions.Find(change.originalDate));
+      }
     }
   }
   _zone = nullptr;

@@ -51,8 +51,10 @@ class MIMECalendarWriter {
   struct SeriesParts {
     std::string uid;
     std::string stamp;
-    std::string sharedLines;  // classification, categories, organizer and attendees
+    std::string sharedLines;  // classification, categories and organizer
+    std::string attendeeLines;
     bool allDay = false;
+    bool rsvp = true;
     bool reminderSet = false;
     LONG reminderDelta = 0;
     std::optional<LONG> busyStatus;
@@ -72,12 +74,15 @@ class MIMECalendarWriter {
   std::string OrganizerLine(Values values, bool meeting) const;
   // The ATTENDEE lines, and how many there are.
   std::string AttendeeLines(IMessage* message, bool rsvp, std::size_t& count) const;
-  void WriteDescription(Lines& lines, IMessage* message, const char16_t* noteText) const;
+  // The body of the first of the two messages that has one, then the note.
+  void WriteDescription(Lines& lines, IMessage* message, const char16_t* noteText,
+                        IMessage* preferred = nullptr) const;
   void WriteLocation(Lines& lines, Values values) const;
   void WriteRecurrence(Lines& lines, const AppointmentRecurrencePatternStruct& recurrence, bool allDay) const;
   void WriteAlarm(Lines& lines, bool reminderSet, LONG delta) const;
+  // exception: the occurrence's own embedded message, or null.
   void WriteOverride(Lines& lines, IMessage* message, Values values, const OccurrenceOverride& change,
-                     const SeriesParts& parts, const char16_t* noteText) const;
+                     const SeriesParts& parts, const char16_t* noteText, IMessage* exception) const;
   // The local date of an all-day item's start or end, in the zone of its dates.
   std::string DateText(const FILETIME& time) const;
 
