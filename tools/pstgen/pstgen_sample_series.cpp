@@ -126,6 +126,8 @@ std::vector<SeriesSpec> BuildSeries() {
 
   s = Series(u"Jahresgespräch", u"Chefbüro", kBerlin, P::kYearly, {2025, 3, 15}, 10, 0, 60, 1);
   s.dayOfMonth = 15;
+  // Moved to the next day and made a whole day there.
+  s.movedAllDay = true;
   add(Changes(s, 1, 2, kDay, u"Jahresgespräch (verschoben)", u""));
   s = Series(u"Independence Day barbecue", u"Backyard", kNewYork, P::kYearly, {2025, 7, 4}, 12, 0, 240, 0);
   s.dayOfMonth = 4;
@@ -162,7 +164,7 @@ struct Named {
 enum SeriesField {
   kRecur, kTimeZoneStruct, kTimeZoneDescription, kZoneDefinitionRecur, kZoneDefinitionStart, kZoneDefinitionEnd,
   kRecurring, kRecurrenceType, kRecurrencePattern, kClipStart, kClipEnd, kDuration, kIsRecurring,
-  kOccurrenceReplaceTime, kStartWhole, kEndWhole, kLocation, kSeriesFieldCount
+  kOccurrenceReplaceTime, kStartWhole, kEndWhole, kLocation, kAllDay, kSeriesFieldCount
 };
 constexpr Named kSeriesNamed[] = {
     {&PSETID_Appointment, 0x8216, PT_BINARY},  {&PSETID_Appointment, 0x8233, PT_BINARY},
@@ -174,6 +176,7 @@ constexpr Named kSeriesNamed[] = {
     {&PSETID_Meeting, 0x0005, PT_BOOLEAN},
     {&PSETID_Appointment, 0x8228, PT_SYSTIME}, {&PSETID_Appointment, 0x820D, PT_SYSTIME},
     {&PSETID_Appointment, 0x820E, PT_SYSTIME}, {&PSETID_Appointment, 0x8208, PT_UNICODE},
+    {&PSETID_Appointment, 0x8215, PT_BOOLEAN},
 };
 static_assert(std::size(kSeriesNamed) == kSeriesFieldCount);
 
@@ -207,6 +210,7 @@ platform::pst::AttachmentSpec ExceptionAttachment(PstWriter& w, const SeriesSpec
   inner->props.Set(Tag(w, kEndWhole), FileTimeOfMinutes(UtcMinutesOfLocal(zone, e.moved.end)));
   inner->props.Set(Tag(w, kOccurrenceReplaceTime), replaces);
   if (!s.movedLocation.empty()) inner->props.Set(Tag(w, kLocation), s.movedLocation);
+  if (s.movedAllDay) inner->props.Set(Tag(w, kAllDay), true);
   platform::pst::AttachmentSpec a;
   a.props.Set(PR_ATTACH_METHOD, kAttachEmbedded);
   a.props.Set(PR_DISPLAY_NAME_W, subject);

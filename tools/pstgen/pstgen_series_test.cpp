@@ -171,12 +171,20 @@ Starts LibicalStarts(icalcomponent* calendar, icalcomponent* event, std::int64_t
   return Starts(starts.begin(), starts.end());
 }
 
-// libical gives the dates of a whole-day series as midnight UTC.
+// Whether the occurrence is a whole day: all of a whole-day series, or the one moved and made
+// a whole day.
+bool IsWholeDay(const SeriesSpec& s, const Occurrence& o) {
+  return s.allDay || (s.movedAllDay && o == MovedOccurrenceOf(s).moved);
+}
+
+// Readers give the dates of a whole day as midnight UTC.
+std::int64_t StartSeconds(const SeriesSpec& s, const Occurrence& o) {
+  return UnixSeconds(IsWholeDay(s, o) ? o.start : UtcMinutesOfLocal(ZoneOf(s.zone), o.start));
+}
+
 Starts ExpectedStarts(const SeriesSpec& s) {
   Starts out;
-  for (const Occurrence& o : SeriesOccurrences(s, DaysCompared(s))) {
-    out.push_back(UnixSeconds(s.allDay ? o.start : UtcMinutesOfLocal(ZoneOf(s.zone), o.start)));
-  }
+  for (const Occurrence& o : SeriesOccurrences(s, DaysCompared(s))) out.push_back(StartSeconds(s, o));
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -234,13 +242,16 @@ TEST_F(ExportedSeries, LibicalExpandsEverySeriesIntoItsOccurrences) {
 
 struct Seen {
   std::int64_t start;
+  bool date;
   std::string summary;
   std::string location;
   friend bool operator==(const Seen&, const Seen&) = default;
   friend bool operator<(const Seen& a, const Seen& b) { return a.start < b.start; }
 };
 
-void PrintTo(const Seen& s, std::ostream* os) { *os << s.start << " " << s.summary << " @ " << s.location; }
+void PrintTo(const Seen& s, std::ostream* os) {
+  *os << s.start << (s.date ? " date " : " ") << s.summary << " @ " << s.location;
+}
 
 // What a calendar shows of a series: every occurrence at its time, the moved one with the
 // subject and location it was given.
@@ -249,7 +260,7 @@ std::vector<Seen> ExpectedOccurrences(const SeriesSpec& s) {
   std::vector<Seen> out;
   for (const Occurrence& o : SeriesOccurrences(s, DaysCompared(s))) {
     const bool isMoved = o == moved.moved;
-    out.push_back({UnixSeconds(s.allDay ? o.start : UtcMinutesOfLocal(ZoneOf(s.zone), o.start)),
+    out.push_back({StartSeconds(s, o), IsWholeDay(s, o),
                    Utf8(isMoved && !s.movedSubject.empty() ? s.movedSubject : s.subject),
                    Utf8(isMoved && !s.movedLocation.empty() ? s.movedLocation : s.location)});
   }
@@ -279,9 +290,7 @@ void ExpectReaderExpandsEverySeries(const std::filesystem::path& ics, Reader rea
         s.end == SeriesEnd::kNever ? read(ics, 0, expected.back().start + 1) : whole;
     std::vector<Seen> actual;
     for (const auto& o : answer.occurrences) {
-      if (o.uid != master->uid) continue;
-      EXPECT_EQ(o.date, s.allDay) << o.start;
-      actual.push_back({o.start, o.summary, o.location});
+      if (o.uid == master->uid) actual.push_back({o.start, o.date, o.summary, o.location});
     }
     std::sort(actual.begin(), actual.end());
     EXPECT_EQ(actual, expected);
