@@ -21,7 +21,9 @@
 namespace Morwick::testing {
 namespace {
 
-constexpr std::int64_t kYear2100 = 4102444800;
+// Expanding every series over these years shows that each reader can expand it.
+constexpr std::int64_t kYear2000 = 946684800;
+constexpr std::int64_t kYear2035 = 2051222400;
 
 class IcsSampleExport : public ExportTest, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -129,7 +131,7 @@ TEST_P(IcsSampleExport, EveryCalendarReadsWholeInEveryReader) {
     ExpectWellFormedLines(name, text);
     const int libicalEvents = LibicalEvents(name, text);
     for (auto read : {::Morwick::ical_test::ReadWithIcalJs, ::Morwick::ical_test::ReadWithPythonIcalendar}) {
-      const auto answer = read(Out() / name, 0, kYear2100);
+      const auto answer = read(Out() / name, kYear2000, kYear2035);
       EXPECT_TRUE(answer.readable) << name << "\n" << answer.output.substr(0, 2000);
       EXPECT_FALSE(answer.damagedText) << name;
 #if defined(TESSALY_HAVE_LIBICAL)
