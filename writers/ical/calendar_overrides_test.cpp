@@ -173,23 +173,11 @@ TEST_F(ChangedSeries, LibicalMovesTheOccurrencesTheOverridesName) {
 namespace Morwick::ical_test {
 namespace {
 
-std::u16string Times(const std::u16string& piece, int n) {
-  std::u16string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
-
-std::string Times(const std::string& piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
-
 // Long texts in several scripts, with the characters that TEXT values escape and quoted
 // parameters cannot hold: every reader gives them back as they were, however folded.
 TEST(LongTexts, ComeBackWholeInEveryReader) {
-  const std::u16string line16 = Times(u"é", 40) + u"漢字かな交じり文" + Times(u"😀", 30) + u" end";
-  const std::string line8 = Times("é", 40) + "漢字かな交じり文" + Times("😀", 30) + " end";
+  const std::u16string line16 = Repeated(u"é", 40) + u"漢字かな交じり文" + Repeated(u"😀", 30) + u" end";
+  const std::string line8 = Repeated("é", 40) + "漢字かな交じり文" + Repeated("😀", 30) + " end";
   auto store = memory::Store::Create(u"Calendar");
   auto& item = store->Root()
                    .AddMessage()

@@ -1,13 +1,12 @@
 #include "writers/ical/calendar_readers_testutil.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "platform/testing/command_output_testutil.h"
 
 namespace Morwick::ical_test {
 
@@ -25,14 +24,8 @@ fs::path PythonScript() { return SourcePath("writers/ical/testdata/read_calendar
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::pair<std::string, int> Run(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {output, -1};
-  std::array<char, 4096> buffer;
-  std::size_t read = 0;
-  while ((read = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), read);
-  const int status = pclose(pipe);
-  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  tessaly::testing::CommandOutput result = tessaly::testing::RunCapturingOutput(command);
+  return {std::move(result.output), result.status};
 }
 
 std::vector<std::string> Fields(const std::string& line) {

@@ -79,6 +79,16 @@ WrittenEvent WriteOneEvent(IMessage* message, bool withReference, const char16_t
   return written;
 }
 
+template <class Text>
+Text RepeatedText(const Text& piece, int times) {
+  Text out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string Repeated(const std::string& piece, int times) { return RepeatedText(piece, times); }
+std::u16string Repeated(const std::u16string& piece, int times) { return RepeatedText(piece, times); }
+
 std::vector<std::string> UnfoldedLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t at = 0;

@@ -34,6 +34,10 @@ struct WrittenEvent {
 };
 WrittenEvent WriteOneEvent(IMessage* message, bool withReference = false, const char16_t* noteText = u"note");
 
+// `piece` `times` times over.
+std::string Repeated(const std::string& piece, int times);
+std::u16string Repeated(const std::u16string& piece, int times);
+
 // The lines of an iCalendar text with continuation lines joined to the line they continue.
 std::vector<std::string> UnfoldedLines(const std::string& text);
 

@@ -61,17 +61,23 @@ bool TransitionOf(const SYSTEMTIME& date, Transition& transition) {
 
 }  // namespace
 
-void MIMECalendarWriter::WriteTimeZone(std::ostream& out, Values values, std::vector<std::string>* writtenZones) {
+std::optional<TIME_ZONE_INFORMATION> MIMECalendarWriter::ItemZone(Values values) const {
   const SPropValue* rules = ValueOf(values, kTimeZoneStructIndx);
-  std::unique_ptr<TimeZoneStruct> parsed;
-  if (rules != nullptr) parsed = ParseTimeZoneStruct(rules->Value.bin.cb, rules->Value.bin.lpb);
-  if (parsed != nullptr) {
-    _itemZone = TIME_ZONE_INFORMATION{};
-    _itemZone.Bias = parsed->lBias;
-    _itemZone.StandardBias = parsed->lStandardBias;
-    _itemZone.DaylightBias = parsed->lDaylightBias;
-    _itemZone.StandardDate = parsed->stStandardDate;
-    _itemZone.DaylightDate = parsed->stDaylightDate;
+  if (rules == nullptr) return std::nullopt;
+  const std::unique_ptr<TimeZoneStruct> parsed = ParseTimeZoneStruct(rules->Value.bin.cb, rules->Value.bin.lpb);
+  if (parsed == nullptr) return std::nullopt;
+  TIME_ZONE_INFORMATION zone{};
+  zone.Bias = parsed->lBias;
+  zone.StandardBias = parsed->lStandardBias;
+  zone.DaylightBias = parsed->lDaylightBias;
+  zone.StandardDate = parsed->stStandardDate;
+  zone.DaylightDate = parsed->stDaylightDate;
+  return zone;
+}
+
+void MIMECalendarWriter::WriteTimeZone(std::ostream& out, Values values, std::vector<std::string>* writtenZones) {
+  if (const std::optional<TIME_ZONE_INFORMATION> zone = ItemZone(values)) {
+    _itemZone = *zone;
     _zone = &_itemZone;
     const std::string description = Utf8Of(TextOf(values, kTimeZoneDescriptionIndx));
     _zoneId = QuotedParameterText(description.empty() ? RulesName(_itemZone) : description);

@@ -49,19 +49,13 @@ std::string Unfolded(const std::string& text) {
   return out;
 }
 
-std::string Repeat(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
 TEST(ContentLines, FoldBeforeSeventySixOctetsAndNeverInsideACharacter) {
   const std::string cases[] = {
       "SUMMARY:" + std::string(200, 'a'),
-      "SUMMARY:" + Repeat("é", 100),
-      "SUMMARY:" + Repeat("漢字", 60),
-      "SUMMARY:" + Repeat("😀", 40),
-      "DESCRIPTION:" + Repeat("aé漢😀\\n", 30),
+      "SUMMARY:" + ical_test::Repeated("é", 100),
+      "SUMMARY:" + ical_test::Repeated("漢字", 60),
+      "SUMMARY:" + ical_test::Repeated("😀", 40),
+      "DESCRIPTION:" + ical_test::Repeated("aé漢😀\\n", 30),
       "SUMMARY:" + std::string(67, 'x'),  // exactly 75 octets: no fold
   };
   for (const std::string& line : cases) {
@@ -79,7 +73,7 @@ TEST(ContentLines, FoldBeforeSeventySixOctetsAndNeverInsideACharacter) {
 TEST(ContentLines, ALineInPartsFoldsAsOne) {
   std::ostringstream whole;
   std::ostringstream parts;
-  const std::string text = "DESCRIPTION:" + Repeat("ab漢", 40);
+  const std::string text = "DESCRIPTION:" + ical_test::Repeated("ab漢", 40);
   ContentLines(whole).Line(text);
   ContentLines lines(parts);
   lines.Start(text.substr(0, 13));

@@ -97,17 +97,7 @@ std::int32_t MIMECalendarWriter::WriteEvent(std::ostream& out, std::ostream* ref
     WriteTimeZone(out, values, writtenZones);
   } else {
     // An all-day item keeps its dates as midnights of its own zone.
-    _dateZone = _machineZone;
-    if (const SPropValue* rules = ValueOf(values, kTimeZoneStructIndx)) {
-      if (auto zone = ParseTimeZoneStruct(rules->Value.bin.cb, rules->Value.bin.lpb)) {
-        _dateZone = TIME_ZONE_INFORMATION{};
-        _dateZone.Bias = zone->lBias;
-        _dateZone.StandardBias = zone->lStandardBias;
-        _dateZone.DaylightBias = zone->lDaylightBias;
-        _dateZone.StandardDate = zone->stStandardDate;
-        _dateZone.DaylightDate = zone->stDaylightDate;
-      }
-    }
+    _dateZone = ItemZone(values).value_or(_machineZone);
   }
   if (_zone != nullptr) _dateZone = *_zone;
 

@@ -64,6 +64,8 @@ class MIMECalendarWriter {
   // False when no tags came back; the item is then skipped, since without them the values of
   // GetProps would have to be read by position from an answer in no fixed order.
   bool ResolveNamedProps(IMessage* message);
+  // The zone of the item's PidLidTimeZoneStruct, when it has one.
+  std::optional<TIME_ZONE_INFORMATION> ItemZone(Values values) const;
   void WriteTimeZone(std::ostream& out, Values values, std::vector<std::string>* writtenZones);
   void WriteZoneComponent(std::ostream& out) const;
   std::string UidOf(Values values) const;
