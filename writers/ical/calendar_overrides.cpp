@@ -21,6 +21,17 @@ std::string TextLine(const char* name, const std::u16string& text) {
 
 }  // namespace
 
+void MIMECalendarWriter::WriteOverrides(Lines& lines, IMessage* message, Values values,
+                                        const AppointmentRecurrencePatternStruct& recurrence, const SeriesParts& parts,
+                                        const char16_t* noteText) const {
+  const std::vector<OccurrenceOverride> overrides = OverridesOf(recurrence);
+  if (overrides.empty()) return;
+  const ExceptionMessages exceptions(message, _dateZone);
+  for (const OccurrenceOverride& change : overrides) {
+    WriteOverride(lines, message, values, change, parts, noteText, exceptions.Find(change.originalDate));
+  }
+}
+
 // A changed occurrence replaces the one the series gives on its original start, so calendar
 // programs show it in the series' place with its own times and texts. What did not change is
 // the series' own, repeated: an override stands for the whole occurrence.

@@ -8,8 +8,6 @@
 #include "writers/ical/calendar_values.h"
 #include "writers/ical/content_lines.h"
 #include "writers/ical/event_uid.h"
-#include "writers/ical/exception_messages.h"
-#include "writers/ical/recurrence_overrides.h"
 #include "writers/ical/recurrence_structs.h"
 #include "writers/ical/utf8_text.h"
 #include "writers/mime/mapi_holders.h"
@@ -101,6 +99,27 @@ std::int32_t MIMECalendarWriter::WriteEvent(std::ostream& out, std::ostream* ref
   }
   if (_zone != nullptr) _dateZone = *_zone;
 
+  const SeriesParts parts = PartsOf(message, values, recurrence.get());
+  Lines lines(out);
+  lines.Line("BEGIN:VEVENT");
+  lines.Line("UID:" + EscapedText(parts.uid));
+  WriteSummaryAndTimes(lines, values, parts);
+  if (parts.busyStatus) lines.Line(*parts.busyStatus == 0 ? "TRANSP:TRANSPARENT" : "TRANSP:OPAQUE");
+  lines.Lines(parts.sharedLines);
+  lines.Lines(parts.attendeeLines);
+  if (referenceStream != nullptr) _mailWriter.WriteMessage(*referenceStream, message, subjectPrefix);
+  WriteDescription(lines, message, noteText);
+  WriteLocation(lines, values);
+  if (recurrence != nullptr) WriteRecurrence(lines, *recurrence, parts.allDay);
+  WriteAlarm(lines, parts.reminderSet, parts.reminderDelta);
+  lines.Line("END:VEVENT");
+  if (recurrence != nullptr) WriteOverrides(lines, message, values, *recurrence, parts, noteText);
+  _zone = nullptr;
+  return 0;
+}
+
+MIMECalendarWriter::SeriesParts MIMECalendarWriter::PartsOf(IMessage* message, Values values,
+                                                            const AppointmentRecurrencePatternStruct* recurrence) const {
   SeriesParts parts;
   const SPropValue* subType = ValueOf(values, kSubTypeIndx);
   parts.allDay = subType != nullptr && subType->Value.b == 1;
@@ -112,11 +131,6 @@ std::int32_t MIMECalendarWriter::WriteEvent(std::ostream& out, std::ostream* ref
   parts.reminderDelta = delta != nullptr ? delta->Value.l : kDefaultReminderMinutes;
   if (const SPropValue* busy = ValueOf(values, kBusyStatusIndx)) parts.busyStatus = busy->Value.l;
   if (recurrence != nullptr) parts.startTimeOffset = recurrence->StartTimeOffset;
-
-  Lines lines(out);
-  lines.Line("BEGIN:VEVENT");
-  lines.Line("UID:" + EscapedText(parts.uid));
-  WriteSummaryAndTimes(lines, values, parts);
   const SPropValue* responseRequested = ValueOf(values, kResponseRequestedIndx);
   parts.rsvp = responseRequested == nullptr || responseRequested->Value.b == 1;
   std::size_t attendees = 0;
@@ -124,26 +138,7 @@ std::int32_t MIMECalendarWriter::WriteEvent(std::ostream& out, std::ostream* ref
   const SPropValue* state = ValueOf(values, kStateFlagsIndx);
   const bool meeting = attendees > 0 || (state != nullptr && (state->Value.l & kMeetingStateFlag) != 0);
   parts.sharedLines = ClassificationLines(values) + CategoriesLine(values) + OrganizerLine(values, meeting);
-  if (parts.busyStatus) lines.Line(*parts.busyStatus == 0 ? "TRANSP:TRANSPARENT" : "TRANSP:OPAQUE");
-  lines.Lines(parts.sharedLines);
-  lines.Lines(parts.attendeeLines);
-  if (referenceStream != nullptr) _mailWriter.WriteMessage(*referenceStream, message, subjectPrefix);
-  WriteDescription(lines, message, noteText);
-  WriteLocation(lines, values);
-  if (recurrence != nullptr) WriteRecurrence(lines, *recurrence, parts.allDay);
-  WriteAlarm(lines, parts.reminderSet, parts.reminderDelta);
-  lines.Line("END:VEVENT");
-  if (recurrence != nullptr) {
-    const std::vector<OccurrenceOverride> overrides = OverridesOf(*recurrence);
-    if (!overrides.empty()) {
-      const ExceptionMessages exceptions(message, _dateZone);
-      for (const OccurrenceOverride& change : overrides) {
-        WriteOverride(lines, message, values, change, parts, noteText, exceptions.Find(change.originalDate));
-      }
-    }
-  }
-  _zone = nullptr;
-  return 0;
+  return parts;
 }
 
 std::string MIMECalendarWriter::UidOf(Values values) const {

@@ -68,6 +68,7 @@ class MIMECalendarWriter {
   std::optional<TIME_ZONE_INFORMATION> ItemZone(Values values) const;
   void WriteTimeZone(std::ostream& out, Values values, std::vector<std::string>* writtenZones);
   void WriteZoneComponent(std::ostream& out) const;
+  SeriesParts PartsOf(IMessage* message, Values values, const AppointmentRecurrencePatternStruct* recurrence) const;
   std::string UidOf(Values values) const;
   std::string StampOf(Values values) const;
   void WriteSummaryAndTimes(Lines& lines, Values values, const SeriesParts& parts) const;
@@ -82,6 +83,9 @@ class MIMECalendarWriter {
   void WriteLocation(Lines& lines, Values values) const;
   void WriteRecurrence(Lines& lines, const AppointmentRecurrencePatternStruct& recurrence, bool allDay) const;
   void WriteAlarm(Lines& lines, bool reminderSet, LONG delta) const;
+  void WriteOverrides(Lines& lines, IMessage* message, Values values,
+                      const AppointmentRecurrencePatternStruct& recurrence, const SeriesParts& parts,
+                      const char16_t* noteText) const;
   // exception: the occurrence's own embedded message, or null.
   void WriteOverride(Lines& lines, IMessage* message, Values values, const OccurrenceOverride& change,
                      const SeriesParts& parts, const char16_t* noteText, IMessage* exception) const;
