@@ -285,6 +285,8 @@ void ExpectReaderExpandsEverySeries(const std::filesystem::path& ics, Reader rea
       return e.summary == subject && e.recurrenceId == "-";
     });
     ASSERT_NE(master, whole.events.end()) << "no series among " << whole.events.size() << " events";
+    // Outlook's own id, so that a calendar that has the series already knows it again.
+    EXPECT_EQ(master->uid.rfind("040000008200E00074C5B7101A82E00800000000", 0), 0u) << master->uid;
     std::vector<Seen> expected = ExpectedOccurrences(s);
     const std::int64_t last = s.end == SeriesEnd::kNever ? std::min(expected.back().start, kYear2034) : kYear2034;
     std::erase_if(expected, [last](const Seen& e) { return e.start > last; });
