@@ -32,6 +32,25 @@ void MIMECalendarWriter::WriteOverrides(Lines& lines, IMessage* message, Values 
   }
 }
 
+// The occurrence it replaces has the series' own kind of start, a date or a time in its zone;
+// its own start and end are of its own kind.
+void MIMECalendarWriter::WriteOverrideTimes(Lines& lines, const OccurrenceOverride& change,
+                                            const SeriesParts& parts) const {
+  const std::string zone = ";TZID=\"" + _zoneId + "\":";
+  lines.Line(parts.allDay ? "RECURRENCE-ID;VALUE=DATE:" + LocalText(change.originalDate, true)
+                          : "RECURRENCE-ID" + zone + LocalText(change.originalDate + parts.startTimeOffset, false));
+  if (change.allDay.value_or(parts.allDay)) {
+    // The end is the day after the last; a whole day at least.
+    const std::uint32_t end =
+        std::max(MidnightOf(change.end + kMinutesPerDay - 1), MidnightOf(change.start) + kMinutesPerDay);
+    lines.Line("DTSTART;VALUE=DATE:" + LocalText(change.start, true));
+    lines.Line("DTEND;VALUE=DATE:" + LocalText(end, true));
+  } else {
+    lines.Line("DTSTART" + zone + LocalText(change.start, false));
+    lines.Line("DTEND" + zone + LocalText(change.end, false));
+  }
+}
+
 // A changed occurrence replaces the one the series gives on its original start, so calendar
 // programs show it in the series' place with its own times and texts. What did not change is
 // the series' own, repeated: an override stands for the whole occurrence.
@@ -49,19 +68,7 @@ void MIMECalendarWriter::WriteOverride(Lines& lines, IMessage* message, Values v
     lines.Line(TextLine("SUMMARY", subject));
   }
   lines.Line("DTSTAMP:" + parts.stamp);
-  const std::string zone = ";TZID=\"" + _zoneId + "\":";
-  // The instance it replaces has the series' own kind of start: a date, or a time in its zone.
-  lines.Line(parts.allDay ? "RECURRENCE-ID;VALUE=DATE:" + LocalText(change.originalDate, true)
-                          : "RECURRENCE-ID" + zone + LocalText(change.originalDate + parts.startTimeOffset, false));
-  if (change.allDay.value_or(parts.allDay)) {
-    // The end is the day after the last; a whole day at least.
-    const std::uint32_t end = std::max(MidnightOf(change.end + kMinutesPerDay - 1), MidnightOf(change.start) + kMinutesPerDay);
-    lines.Line("DTSTART;VALUE=DATE:" + LocalText(change.start, true));
-    lines.Line("DTEND;VALUE=DATE:" + LocalText(end, true));
-  } else {
-    lines.Line("DTSTART" + zone + LocalText(change.start, false));
-    lines.Line("DTEND" + zone + LocalText(change.end, false));
-  }
+  WriteOverrideTimes(lines, change, parts);
   if (const std::optional<LONG> busy = change.busyStatus ? std::optional<LONG>(static_cast<LONG>(*change.busyStatus))
                                                          : parts.busyStatus) {
     lines.Line(*busy == 0 ? "TRANSP:TRANSPARENT" : "TRANSP:OPAQUE");

@@ -86,6 +86,7 @@ class MIMECalendarWriter {
   void WriteOverrides(Lines& lines, IMessage* message, Values values,
                       const AppointmentRecurrencePatternStruct& recurrence, const SeriesParts& parts,
                       const char16_t* noteText) const;
+  void WriteOverrideTimes(Lines& lines, const OccurrenceOverride& change, const SeriesParts& parts) const;
   // exception: the occurrence's own embedded message, or null.
   void WriteOverride(Lines& lines, IMessage* message, Values values, const OccurrenceOverride& change,
                      const SeriesParts& parts, const char16_t* noteText, IMessage* exception) const;
