@@ -1,5 +1,7 @@
 #include "writers/ical/recurrence_overrides.h"
 
+#include <algorithm>
+
 #include "platform/win32/win32_text.h"
 
 namespace Morwick {
@@ -41,12 +43,18 @@ std::vector<OccurrenceOverride> OverridesOf(const AppointmentRecurrencePatternSt
   for (std::size_t i = 0; i < recurrence.ExceptionInfo.size(); ++i) {
     const ExceptionInfoStruct& info = recurrence.ExceptionInfo[i];
     if (!CanOverride(info)) continue;
+    // One occurrence has one override: calendars refuse a second for the same start, and a
+    // damaged blob may name one twice.
+    const std::uint32_t originalDate = MidnightOf(info.OriginalStartDate);
+    if (std::any_of(overrides.begin(), overrides.end(), [&](const auto& o) { return o.originalDate == originalDate; })) {
+      continue;
+    }
     static const ExtendedExceptionStruct kNoExtended;
     const ExtendedExceptionStruct& extended =
         i < recurrence.ExtendedException.size() ? recurrence.ExtendedException[i] : kNoExtended;
     const std::uint16_t flags = info.OverrideFlags;
     OccurrenceOverride o;
-    o.originalDate = MidnightOf(info.OriginalStartDate);
+    o.originalDate = originalDate;
     o.start = info.StartDateTime;
     o.end = info.EndDateTime;
     o.subject = ChangedText(flags & kSubjectFlag, extended.WideCharSubject, info.Subject);

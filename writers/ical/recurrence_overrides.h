@@ -28,8 +28,9 @@ struct OccurrenceOverride {
 // override can say it; the others can only be extra periods of the series.
 bool CanOverride(const ExceptionInfoStruct& exception);
 
-// The overrides of the exceptions that CanOverride, in the blob's order. A changed subject or
-// location comes from the extended exception's wide text, else from the 8-bit one.
+// The overrides of the exceptions that CanOverride, in the blob's order, the first one for
+// each occurrence. A changed subject or location comes from the extended exception's wide
+// text, else from the 8-bit one.
 std::vector<OccurrenceOverride> OverridesOf(const AppointmentRecurrencePatternStruct& recurrence);
 
 inline constexpr std::uint32_t kMinutesPerDay = 1440;
