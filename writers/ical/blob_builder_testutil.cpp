@@ -25,8 +25,11 @@ BlobBuilder& BlobBuilder::Wide(const std::u16string& text) {
 
 namespace {
 
+bool HasSubject(const SeriesBlob::Moved& moved) { return !moved.subject.empty() || moved.textsOnlyInMessage; }
+bool HasLocation(const SeriesBlob::Moved& moved) { return !moved.location.empty() || moved.textsOnlyInMessage; }
+
 std::uint16_t OverrideFlags(const SeriesBlob::Moved& moved) {
-  return static_cast<std::uint16_t>((moved.subject.empty() ? 0 : 0x0001) | (moved.location.empty() ? 0 : 0x0010) |
+  return static_cast<std::uint16_t>((HasSubject(moved) ? 0x0001 : 0) | (HasLocation(moved) ? 0x0010 : 0) |
                                     (moved.allDay ? 0x0080 : 0));
 }
 
@@ -57,17 +60,17 @@ std::vector<std::uint8_t> BuildAppointmentRecurrence(const SeriesBlob& series) {
   blob.Word(static_cast<std::uint16_t>(series.exceptions.size()));
   for (const auto& moved : series.exceptions) {
     blob.Dword(moved.start).Dword(moved.end).Dword(moved.originalStart).Word(OverrideFlags(moved));
-    if (!moved.subject.empty()) NarrowText(blob, moved.subject);
-    if (!moved.location.empty()) NarrowText(blob, moved.location);
+    if (HasSubject(moved)) NarrowText(blob, moved.subject);
+    if (HasLocation(moved)) NarrowText(blob, moved.location);
     if (moved.allDay) blob.Dword(*moved.allDay ? 1 : 0);
   }
   blob.Dword(0);
   for (const auto& moved : series.exceptions) {
     blob.Dword(0).Dword(0).Dword(0);  // change highlight size and value, reserved block
-    if (moved.subject.empty() && moved.location.empty()) continue;
+    if (!HasSubject(moved) && !HasLocation(moved)) continue;
     blob.Dword(moved.start).Dword(moved.end).Dword(moved.originalStart);
-    if (!moved.subject.empty()) blob.Word(static_cast<std::uint16_t>(moved.subject.size())).Wide(moved.subject);
-    if (!moved.location.empty()) blob.Word(static_cast<std::uint16_t>(moved.location.size())).Wide(moved.location);
+    if (HasSubject(moved)) blob.Word(static_cast<std::uint16_t>(moved.subject.size())).Wide(moved.subject);
+    if (HasLocation(moved)) blob.Word(static_cast<std::uint16_t>(moved.location.size())).Wide(moved.location);
     blob.Dword(0);
   }
   blob.Dword(0);

@@ -43,6 +43,9 @@ struct SeriesBlob {
     std::u16string subject = {};
     std::u16string location = {};
     std::optional<bool> allDay = {};
+    // The subject and location flagged as changed but left empty, as when only the
+    // occurrence's own message holds them.
+    bool textsOnlyInMessage = false;
   };
   std::vector<Moved> exceptions;
 };

@@ -80,7 +80,9 @@ void MIMECalendarWriter::WriteOverride(Lines& lines, IMessage* message, Values v
   lines.Lines(attendees > 0 ? own : parts.attendeeLines);
   WriteDescription(lines, message, noteText, exception);
   if (change.location) {
-    if (!change.location->empty()) lines.Line(TextLine("LOCATION", *change.location));
+    const std::u16string location =
+        change.location->empty() && exception != nullptr ? LocationOf(exception) : *change.location;
+    if (!location.empty()) lines.Line(TextLine("LOCATION", location));
   } else {
     WriteLocation(lines, values);
   }

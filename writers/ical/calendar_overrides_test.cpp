@@ -114,6 +114,39 @@ TEST_F(ChangedSeries, TheOccurrencesOwnMessageGivesItsBodyAndAttendees) {
   EXPECT_THAT(Event(2), Not(Contains(::testing::HasSubstr("Bo"))));
 }
 
+// A blob that flags the texts as changed without holding them leaves them to the occurrence's
+// own message.
+TEST(ChangedTexts, ComeFromTheOccurrencesOwnMessageWhenTheBlobHasNone) {
+  tessaly::platform::testing::ScopedMachineZone machine{"UTC"};
+  testing::SeriesBlob blob;
+  blob.frequency = 0x200A;
+  blob.patternType = 0;
+  blob.period = 1440;
+  blob.endType = 0x2022;
+  blob.occurrenceCount = 3;
+  blob.startDate = LocalMinutes(2026, 3, 2);
+  blob.endDate = LocalMinutes(2026, 3, 4);
+  blob.startTimeOffset = 9 * 60;
+  blob.endTimeOffset = 10 * 60;
+  blob.deleted = {LocalMinutes(2026, 3, 3)};
+  blob.modified = {LocalMinutes(2026, 3, 3)};
+  testing::SeriesBlob::Moved moved{LocalMinutes(2026, 3, 3, 14), LocalMinutes(2026, 3, 3, 15),
+                                   LocalMinutes(2026, 3, 3, 9)};
+  moved.textsOnlyInMessage = true;
+  blob.exceptions = {moved};
+  auto store = memory::Store::Create(u"Calendar");
+  auto& item = store->Root().AddMessage().Set(PR_SUBJECT_W, u"Daily");
+  MakeRecurring(item, testing::BuildAppointmentRecurrence(blob), ZoneRecord("Europe/Berlin"), u"Berlin",
+                FileTimeOfUtc(2026, 3, 2, 8, 0), FileTimeOfUtc(2026, 3, 2, 9, 0));
+  memory::Attachment& attachment = item.AddAttachment();
+  attachment.Set(PROP_TAG(PT_SYSTIME, 0x7FF9), FileTimeOfUtc(2026, 3, 3, 8, 0));
+  attachment.Embedded().Set(PR_SUBJECT_W, u"Daily, later").SetNamed(PSETID_Appointment, 0x8208, PT_UNICODE, u"Hall");
+  const std::vector<std::string> lines = UnfoldedLines(WriteOneEvent(item.Open().get()).ics);
+  EXPECT_THAT(lines, Contains("SUMMARY:Daily\\, later"));
+  EXPECT_THAT(lines, Contains("LOCATION:Hall"));
+  EXPECT_THAT(lines, Contains("RECURRENCE-ID;TZID=\"Berlin\":20260303T090000"));
+}
+
 struct Shown {
   std::int64_t start;
   bool date;

@@ -80,8 +80,10 @@ IMessage* ExceptionMessages::Find(std::uint32_t originalDate) const {
   return nullptr;
 }
 
-std::u16string SubjectOf(IMessage* message) {
-  SizedSPropTagArray(1, tags) = {1, {PR_SUBJECT_W}};
+namespace {
+
+std::u16string TextOfTag(IMessage* message, ULONG tag) {
+  SizedSPropTagArray(1, tags) = {1, {tag}};
   mime_detail::HeldProps values;
   ULONG count = 0;
   if (FAILED(message->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), MAPI_UNICODE, &count, values.Put())) ||
@@ -90,6 +92,22 @@ std::u16string SubjectOf(IMessage* message) {
     return {};
   }
   return values.Get()[0].Value.lpszW;
+}
+
+}  // namespace
+
+std::u16string SubjectOf(IMessage* message) { return TextOfTag(message, PR_SUBJECT_W); }
+
+std::u16string LocationOf(IMessage* message) {
+  MAPINAMEID name{const_cast<LPGUID>(&PSETID_Appointment), MNID_ID, {}};
+  name.Kind.lID = 0x8208;
+  LPMAPINAMEID names[] = {&name};
+  LPSPropTagArray tags = nullptr;
+  if (FAILED(message->GetIDsFromNames(1, names, 0, &tags)) || tags == nullptr) return {};
+  const ULONG tag = tags->cValues == 1 ? tags->aulPropTag[0] : PROP_TAG(PT_ERROR, 0);
+  MAPIFreeBuffer(tags);
+  if (PROP_TYPE(tag) == PT_ERROR) return {};
+  return TextOfTag(message, PROP_TAG(PT_UNICODE, PROP_ID(tag)));
 }
 
 }  // namespace Morwick::ical_detail

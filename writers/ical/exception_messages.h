@@ -27,7 +27,8 @@ class ExceptionMessages {
   std::vector<std::pair<std::uint32_t, mime_detail::Held<IMessage>>> _messages;
 };
 
-// The subject of a message, empty when it has none.
+// The subject and the location (PidLidLocation) of a message, empty when it has none.
 std::u16string SubjectOf(IMessage* message);
+std::u16string LocationOf(IMessage* message);
 
 }  // namespace Morwick::ical_detail
