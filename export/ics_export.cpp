@@ -167,11 +167,9 @@ ExportResult CalendarFolderExport::WriteItem(Message& message) {
   _run.writeReport(u"\r\nCalendar Event :\r\n From : " + sender + u"\r\nSubject : " + subject);
   _writer->WriteEvent(_eventStream, &_referenceStream, message.GetIMessage(), subjectPrefix.c_str(), note.c_str(),
                       _layout.merged ? &_writtenZones : nullptr);
-  if (_layout.merged) {
-    _eventStream << "\r\n\r\n";
-  } else {
-    _writer->EndCalendarProps(_eventStream);
-  }
+  // Every line of an event starts with its own line break, so a merged file needs none between
+  // events: an empty line is no content line, and strict readers refuse it.
+  if (!_layout.merged) _writer->EndCalendarProps(_eventStream);
   const bool eventWritten = detail::WroteCleanly(_eventStream);
   const bool referenceWritten = detail::WroteCleanly(_referenceStream);
   // An event counts once both its files are whole, which per-event files are only once closed.

@@ -39,7 +39,8 @@ std::vector<std::string> MboxSubjects(const std::string& mbox) {
 void ExpectCalendarWithEvents(const fs::path& path, int events) {
   const std::string text = ReadFile(path);
   EXPECT_EQ(text.rfind("BEGIN:VCALENDAR\r\n", 0), 0u) << path;
-  EXPECT_EQ(text.substr(text.size() - 15), "\r\nEND:VCALENDAR") << path;
+  EXPECT_EQ(text.substr(text.size() - 17), "\r\nEND:VCALENDAR\r\n") << path;
+  EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos) << "no empty line in " << path;
 #if defined(TESSALY_HAVE_LIBICAL)
   icalcomponent* root = icalparser_parse_string(text.c_str());
   ASSERT_NE(root, nullptr) << path;
@@ -175,14 +176,14 @@ TEST_F(IcsExportTest, MergedFileHoldsEveryEventAndEachZoneOnce) {
   ExpectCalendarWithEvents(Out() / "Calendar_Events.ics", 3);
   EXPECT_EQ(Count(merged, "BEGIN:VCALENDAR"), 1);
   EXPECT_EQ(Count(merged, "BEGIN:VTIMEZONE"), 1);
-  EXPECT_EQ(Count(merged, "\r\nEND:VEVENT\r\n\r\n"), 3);
+  EXPECT_EQ(Count(merged, "\r\nEND:VEVENT\r\n"), 3);
   EXPECT_EQ(Count(merged, "DTSTART;TZID=\"W. Europe Standard Time\":20260504T110000"), 2);
 
   fs::remove(Out() / "Calendar_Events.ics");
   fs::remove(Out() / "Calendar.mbox");
   ASSERT_EQ(Export(Open().Folder(u"Holidays")), ExportResult::Completed);
   EXPECT_EQ(ReadFile(Out() / "Calendar_Events.ics"),
-            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Brackwater//Pro//EN\r\nEND:VCALENDAR");
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Brackwater//Pro//EN\r\nEND:VCALENDAR\r\n");
 }
 
 TEST_F(IcsExportTest, EventNumbersRunAcrossFolders) {

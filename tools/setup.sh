@@ -8,9 +8,9 @@ packages=(
   libicu-dev libcli11-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgmime-3.0-dev libical-dev libpff-dev pff-tools python3-pypff pst-utils python3-vobject
+  python3-icalendar python3-recurring-ical-events
   clang libclang-rt-14-dev
 )
-
 # Node.js runs ical.js, a reader the tests check cards and calendars with; a machine that has
 # node and npm from elsewhere keeps them.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
