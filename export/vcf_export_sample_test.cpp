@@ -182,12 +182,12 @@ TEST_P(VcfJapaneseExport, NamesComeOutWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, VcfSampleExport,
+    // The samples that hold contacts; the cache-file sample holds mail only.
     ::testing::Values(SampleCase{"outlook-mixed.pst", false}, SampleCase{"outlook-mixed.pst", true},
                       SampleCase{"mixed-contacts-calendar.pst", false}, SampleCase{"mixed-contacts-calendar.pst", true},
                       SampleCase{"ansi-japanese-contact.pst", false}, SampleCase{"ansi-japanese-contact.pst", true},
                       SampleCase{"unicode-japanese-contact.pst", false},
-                      SampleCase{"unicode-japanese-contact.pst", true},
-                      SampleCase{"ost/exchange-cache-small.ost", false}, SampleCase{"ost/exchange-cache-small.ost", true}),
+                      SampleCase{"unicode-japanese-contact.pst", true}),
     SampleName);
 
 INSTANTIATE_TEST_SUITE_P(Samples, VcfJapaneseExport,
