@@ -1,7 +1,8 @@
 """Reads mail the way a strict reader does: Python's email package with policy.default, and its
-mailbox module for mbox files. Usage: read_mails.py mbox|eml FILE DATADIR
+mailbox module for mbox files. Usage: read_mails.py DATADIR mbox:FILE|eml:FILE ...
 
-Prints one line per message and per part, fields separated by tabs, texts as UTF-8 hex:
+Prints for every file given a line "F <file number>", then one line per message and per part,
+fields separated by tabs, texts as UTF-8 hex ("-" when empty):
   M <index> <subject> <from> <date>
   P <index> <path> <depth> <content type> <disposition> <file name> <data file>
   D <index> <path> <defect class> <header or "-">
@@ -64,19 +65,25 @@ class Reader:
         self.walk(index, message, path, depth)
 
 
-def main():
-    kind, path, datadir = sys.argv[1:4]
-    reader = Reader(datadir)
+def read(reader, kind, path):
     if kind == "mbox":
         box = mailbox.mbox(path, factory=None, create=False)
         for index, key in enumerate(box.iterkeys()):
-            raw = box.get_bytes(key)
-            message = email.message_from_bytes(raw, policy=email.policy.default)
+            message = email.message_from_bytes(box.get_bytes(key), policy=email.policy.default)
             reader.message(index, message, "1", 0)
+        box.close()
     else:
         with open(path, "rb") as source:
             message = email.message_from_binary_file(source, policy=email.policy.default)
         reader.message(0, message, "1", 0)
+
+
+def main():
+    reader = Reader(sys.argv[1])
+    for number, argument in enumerate(sys.argv[2:]):
+        kind, path = argument.split(":", 1)
+        print("F\t%d" % number)
+        read(reader, kind, path)
 
 
 if __name__ == "__main__":
