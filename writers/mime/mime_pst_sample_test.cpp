@@ -1,5 +1,5 @@
 // Real store files through a PST session: every mail written in both styles and read back by
-// GMime, with every attachment byte for byte as the store gives it.
+// GMime and by the strict reader, with every attachment byte for byte as the store gives it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,9 +7,12 @@
 #include <sstream>
 
 #include "mapi/mapi_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "tessaly.h"
 #include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_mail_writer.h"
+#include "writers/mime/mime_store_walk_testutil.h"
+#include "writers/mime/mime_strict_testutil.h"
 #include "writers/mime/mime_testutil.h"
 
 namespace Morwick::mime_test {
@@ -19,8 +22,8 @@ using mime_detail::Held;
 using mime_detail::HeldProps;
 using mime_detail::HeldRows;
 
-std::filesystem::path SamplePath(const char* name) {
-  return std::filesystem::path(TESSALY_TESTDATA_DIR) / "pst" / name;
+std::filesystem::path SamplePath(const char* name, const char* kind = "pst") {
+  return std::filesystem::path(TESSALY_TESTDATA_DIR) / kind / name;
 }
 
 std::string ReadAll(IStream* stream) {
@@ -161,6 +164,35 @@ TEST_F(PstSampleReadBack, EveryMailOfTheSamplesReadsBack) {
   RecordProperty("messages", static_cast<int>(counts.messages));
   RecordProperty("messages_with_attachments", static_cast<int>(counts.withAttachments));
   RecordProperty("attachments_compared", static_cast<int>(counts.attachments));
+}
+
+class StrictSampleReadBack : public testing::MapiTest {};
+
+// Every mail folder of every sample store with mail, the cached Exchange store included.
+TEST_F(StrictSampleReadBack, EveryMailOfTheSamplesHasNoDefect) {
+  if (!HaveStrictReader()) TESSALY_SKIP_OR_FAIL() << "Debian's python3 is not installed";
+  const std::pair<const char*, const char*> samples[] = {
+      {"pst", "outlook-mixed.pst"},       {"pst", "mixed-contacts-calendar.pst"}, {"pst", "single-mail.pst"},
+      {"pst", "embedded-messages.pst"},   {"pst", "ansi-japanese-contact.pst"},   {"pst", "unicode-japanese-contact.pst"},
+      {"ost", "exchange-cache-small.ost"}};
+  StoreWalkCounts counts;
+  for (const auto& [kind, name] : samples) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path path = SamplePath(name, kind);
+    if (!std::filesystem::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample store " << path;
+    // The cached Exchange store opens once its reader is there; until then it is only named.
+    if (WalkStoreStrictly(path, counts) == StoreWalk::kNotOpened) {
+      EXPECT_EQ(std::string(kind), "ost") << name << " did not open";
+      RecordProperty(std::string("not_opened_") + name, 1);
+    }
+  }
+  // The three levels of embedded-messages.pst and the other samples' embedded mails.
+  EXPECT_GE(counts.messages, 40u);
+  EXPECT_GE(counts.embedded, 3u);
+  RecordProperty("folders", static_cast<int>(counts.folders));
+  RecordProperty("messages", static_cast<int>(counts.messages));
+  RecordProperty("attachments_compared", static_cast<int>(counts.attachments));
+  RecordProperty("embedded_messages", static_cast<int>(counts.embedded));
 }
 
 }  // namespace
