@@ -130,5 +130,28 @@ TEST_F(EmlTest, FileThatCannotGrowFailsEvenWhenTheMessageIsStillBuffered) {
 #endif
 }
 
+TEST_F(EmlTest, UnreadableMessageLeavesNoFileAndIsTold) {
+  AddMail(*inbox, u"before");
+  AddMail(*inbox, u"broken").Faults().FailCall("GetProps", MAPI_E_CALL_FAILED);
+  AddMail(*inbox, u"after");
+  Select({&OpenInbox()});
+  ASSERT_EQ(Run(), ExportResult::Completed);
+  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"after_3.eml", "before_1.eml"}));
+  EXPECT_NE(Log().find("Converted Items Count : 2\r\nItems not converted (could not be read) : 1\r\n"),
+            std::string::npos)
+      << Log();
+}
+
+// A second run into the same folder, flat: no EML file of the first run receives a message.
+TEST_F(EmlTest, SecondRunWritesNewFilesBesideTheFirstRunsFiles) {
+  AddMail(*inbox, u"same");
+  Select({&OpenInbox()});
+  ASSERT_EQ(Run(), ExportResult::Completed);
+  const std::string first = ReadFile(Out() / "same_1.eml");
+  ASSERT_EQ(Run(), ExportResult::Completed);
+  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"same_1 (1).eml", "same_1.eml"}));
+  EXPECT_EQ(ReadFile(Out() / "same_1.eml"), first);
+}
+
 }  // namespace
 }  // namespace Morwick::testing

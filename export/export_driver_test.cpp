@@ -255,6 +255,21 @@ TEST_F(DriverTest, StoresMetAgainGetANewDirectoryAndDashLines) {
   b.reset();
 }
 
+// A store's first folder may make no directory (a task folder); the fresh directory of a run
+// into a used folder is still chosen, at the first tree made, so that the first run's files
+// get nothing of the second.
+TEST_F(DriverTest, StoreMetFirstInAFolderWithoutFilesStillGetsAFreshDirectory) {
+  OpenedStore& pst = Open();
+  settings.PreserveFolderHierarchy = true;
+  Select({&pst.Folder(u"Tasks"), &pst.Folder(u"Inbox")});
+  ASSERT_EQ(Run(), ExportResult::Completed);
+  const std::string first = ReadFile(Out() / "archive.pst/Personal Folders/Inbox/Inbox.mbox");
+  ASSERT_EQ(Run(), ExportResult::Completed);
+  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"archive.pst (1)/Personal Folders/Inbox/Inbox.mbox",
+                                                         "archive.pst/Personal Folders/Inbox/Inbox.mbox"}));
+  EXPECT_EQ(ReadFile(Out() / "archive.pst/Personal Folders/Inbox/Inbox.mbox"), first);
+}
+
 TEST_F(DriverTest, ContentFromAProfileSessionIsHeadedOutlook) {
   opened = OpenedStore::ThroughProfile("Outlook", store);
   Select({&opened->Folder(u"Inbox")});

@@ -313,9 +313,35 @@ TEST_F(MboxTest, FileThatCannotGrowFailsTheRunAndKeepsWhatWasWritten) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(CountMboxMessages(Out() / "Inbox.mbox"), 1);
+  // What the failed write left of "huge" is cut off: the file splits into whole messages.
+  EXPECT_EQ(ReadFile(Out() / "Big.mbox"), "");
 #ifdef TESSALY_HAVE_GMIME
   EXPECT_EQ(GMimeSubjects(Out() / "Inbox.mbox", true), std::vector<std::string>{"small"});
 #endif
+}
+
+// A message the writer cannot read leaves nothing in the file, not even its separator line;
+// it is not counted, and the log and the report name it.
+TEST_F(MboxTest, UnreadableMessageIsToldAndTheRestWrittenWhole) {
+  AddMail(*inbox, u"before");
+  AddMail(*inbox, u"broken").Faults().FailCall("GetProps", MAPI_E_CALL_FAILED);
+  AddMail(*inbox, u"after");
+  OpenedStore& pst = Open();
+  Select({&pst.Folder(u"Inbox")});
+  const fs::path report = Out() / "report.txt";
+  ASSERT_EQ(Run(Utf16(report.string())), ExportResult::Completed);
+  EXPECT_EQ(CountMboxMessages(Out() / "Inbox.mbox"), 2);
+#ifdef TESSALY_HAVE_GMIME
+  EXPECT_EQ(GMimeSubjects(Out() / "Inbox.mbox", true), (std::vector<std::string>{"before", "after"}));
+#endif
+  EXPECT_NE(Log().find("Converted Items Count : 2\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Items not converted (could not be read) : 1\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Not converted, the message could not be read : From : Ann Subject : broken\r\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(ReadFile(report).find("Subject : broken\r\nNot converted: the message could not be read."),
+            std::string::npos);
+  EXPECT_NE(ReadFile(report).find("Total number of items converted : 2\r\n"), std::string::npos);
 }
 
 }  // namespace

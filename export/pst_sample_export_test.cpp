@@ -121,6 +121,27 @@ TEST_P(PstSampleExport, WholeFileCompletesAndEveryMailFileReadsBack) {
 #endif
 }
 
+// A library has no console of its own: a whole run over a healthy store, calendars and address
+// lists included, leaves the host's standard output and standard error untouched, even with the
+// platform's default callbacks, which would print a notice there.
+TEST_P(PstSampleExport, WholeFileSaysNothingOnTheHostsConsole) {
+  const fs::path path = SamplePath(GetParam());
+  if (!fs::exists(path)) GTEST_SKIP() << "no sample " << path;
+  SelectFromFile(path, false);
+  settings.PreserveFolderHierarchy = true;
+  for (MailFormatType format : {MailFormatType::kExportFormatMBOX, MailFormatType::kExportFormatEML}) {
+    settings.MailFormat = format;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const ExportResult result = Run();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, ExportResult::Completed) << Log();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Samples, PstSampleExport,
                          ::testing::Values("outlook-mixed.pst", "mixed-contacts-calendar.pst", "embedded-messages.pst",
                                            "single-mail.pst"),

@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libicu-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgmime-3.0-dev libical-dev libpff-dev pff-tools pst-utils python3-vobject
+  libgmime-3.0-dev libical-dev libpff-dev pff-tools pst-utils python3 python3-vobject
   clang libclang-rt-14-dev
 )
 

@@ -146,6 +146,30 @@ std::optional<StrictMessage> StrictReadMessage(std::string_view bytes) {
   return std::move(files->front().front());
 }
 
+std::optional<StrictTreeResult> StrictReadMailFilesBelow(const std::string& root) {
+  std::vector<std::string> names;
+  std::vector<StrictInput> inputs;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string extension = entry.path().extension().string();
+    if (!entry.is_regular_file() || (extension != ".mbox" && extension != ".eml")) continue;
+    // An Entourage companion is no mail.
+    if (entry.path().filename().string().rfind("._", 0) == 0) continue;
+    names.push_back(fs::relative(entry.path(), root).string());
+    inputs.push_back({extension == ".mbox", ReadAll(entry.path())});
+  }
+  const auto read = StrictRead(inputs);
+  if (!read) return std::nullopt;
+  StrictTreeResult result;
+  result.files = names.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t m = 0; m < (*read)[i].size(); ++m)
+      for (const std::string& defect : (*read)[i][m].defects)
+        result.defects.push_back(names[i] + " #" + std::to_string(m) + " " + defect);
+    result.messages += (*read)[i].size();
+  }
+  return result;
+}
+
 std::string StrictShape(const StrictMessage& message) {
   std::string shape;
   std::size_t at = 0;

@@ -40,6 +40,15 @@ std::optional<std::vector<std::vector<StrictMessage>>> StrictRead(const std::vec
 std::optional<std::vector<StrictMessage>> StrictReadMbox(std::string_view bytes);
 std::optional<StrictMessage> StrictReadMessage(std::string_view bytes);
 
+// Every .mbox and .eml file below `root` read at once: the defects found, each named by its
+// file and message, and how many messages were read. None when the reader gave up.
+struct StrictTreeResult {
+  std::vector<std::string> defects;
+  std::size_t files = 0;
+  std::size_t messages = 0;
+};
+std::optional<StrictTreeResult> StrictReadMailFilesBelow(const std::string& root);
+
 // The shape of a message as a reader sees it: "multipart/mixed[multipart/alternative[
 // text/plain],message/rfc822{multipart/mixed[...]}]".
 std::string StrictShape(const StrictMessage& message);
