@@ -27,5 +27,27 @@ TEST_F(PstgenSampleMail, ReadsBackWithoutDefects) {
   std::filesystem::remove_all(dir);
 }
 
+#ifdef BRACKWATER_PATH
+// What a run writes of the sample, calendar references included, in both mail formats.
+TEST(PstgenSampleMailFiles, HaveNoDefectForAStrictReader) {
+  if (!Morwick::mime_test::HaveStrictReader()) TESSALY_SKIP_OR_FAIL() << "Debian's python3 is not installed";
+  const auto dir = ScratchFolder("strict_files");
+  const auto store = dir / "sample.pst";
+  ASSERT_EQ(RunCommand(std::string(PSTGEN_PATH) + " sample " + Quoted(store), dir / "pstgen.log"), 0);
+  for (const std::string format : {"mbox", "eml"}) {
+    ASSERT_EQ(RunCommand(std::string(BRACKWATER_PATH) + " export -q --format " + format + " -o " +
+                             Quoted(dir / "out" / format) + " " + Quoted(store),
+                         dir / "export.log"),
+              0)
+        << ReadAll(dir / "export.log");
+  }
+  const auto read = Morwick::mime_test::StrictReadMailFilesBelow((dir / "out").string());
+  ASSERT_TRUE(read);
+  EXPECT_GE(read->messages, 10u);
+  for (const std::string& defect : read->defects) ADD_FAILURE() << defect;
+  std::filesystem::remove_all(dir);
+}
+#endif
+
 }  // namespace
 }  // namespace tessaly::pstgen::testing
