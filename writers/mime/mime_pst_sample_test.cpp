@@ -26,15 +26,6 @@ std::filesystem::path SamplePath(const char* name, const char* kind = "pst") {
   return std::filesystem::path(TESSALY_TESTDATA_DIR) / kind / name;
 }
 
-std::string ReadAll(IStream* stream) {
-  std::string bytes;
-  LARGE_INTEGER start{};
-  if (stream->Seek(start, STREAM_SEEK_SET, nullptr) != S_OK) return bytes;
-  char piece[8192];
-  for (ULONG got = 0; stream->Read(piece, sizeof piece, &got) == S_OK && got > 0;) bytes.append(piece, got);
-  return bytes;
-}
-
 // The data of every attachment by value that the writer takes into account, as the store
 // gives it, sorted so that it compares with what GMime decodes whatever the part order.
 std::vector<std::string> SourceAttachments(IMessage* message) {
@@ -60,7 +51,7 @@ std::vector<std::string> SourceAttachments(IMessage* message) {
       continue;
     }
     Held<IStream> stream(static_cast<IStream*>(opened));
-    data.push_back(ReadAll(stream.Get()));
+    data.push_back(ReadStream(stream.Get()));
   }
   std::sort(data.begin(), data.end());
   return data;
@@ -70,17 +61,6 @@ std::vector<std::string> SourceAttachments(IMessage* message) {
 void CollectDecoded(const MimePart& part, std::vector<std::string>& data) {
   if (part.disposition == "attachment" && part.children.empty() && part.embedded.empty()) data.push_back(part.content);
   for (const MimePart& child : part.children) CollectDecoded(child, data);
-}
-
-bool HasAttach(IMessage* message) {
-  struct {
-    ULONG cValues = 1;
-    ULONG aulPropTag[1] = {PR_HASATTACH};
-  } tags;
-  ULONG count = 0;
-  HeldProps props;
-  message->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), MAPI_UNICODE, &count, props.Put());
-  return props.Get() != nullptr && count == 1 && props.Get()[0].ulPropTag == PR_HASATTACH && props.Get()[0].Value.b != 0;
 }
 
 struct Counts {

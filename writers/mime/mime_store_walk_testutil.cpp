@@ -28,24 +28,6 @@ constexpr LONG kIgnoredFlag = 0x2;
 
 using Attached = std::pair<int, std::string>;  // the depth of its message, its bytes
 
-std::string ReadAll(IStream* stream) {
-  std::string bytes;
-  LARGE_INTEGER start{};
-  if (stream->Seek(start, STREAM_SEEK_SET, nullptr) != S_OK) return bytes;
-  char piece[8192];
-  for (ULONG got = 0; stream->Read(piece, sizeof piece, &got) == S_OK && got > 0;) bytes.append(piece, got);
-  return bytes;
-}
-
-bool HasAttach(IMessage* message) {
-  SizedSPropTagArray(1, tags) = {1, {PR_HASATTACH}};
-  ULONG count = 0;
-  HeldProps props;
-  message->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), MAPI_UNICODE, &count, props.Put());
-  return props.Get() != nullptr && count == 1 && props.Get()[0].ulPropTag == PR_HASATTACH &&
-         props.Get()[0].Value.b != 0;
-}
-
 // What the writer takes into account, as the store gives it: the files by value of the message
 // and of every message embedded in it, and how many embedded messages there are.
 void CollectSource(IMessage* message, int depth, std::vector<Attached>& files, std::size_t& embedded) {
@@ -69,7 +51,7 @@ void CollectSource(IMessage* message, int depth, std::vector<Attached>& files, s
         continue;
       }
       Held<IStream> stream(static_cast<IStream*>(opened));
-      files.emplace_back(depth, ReadAll(stream.Get()));
+      files.emplace_back(depth, ReadStream(stream.Get()));
     } else if (v[1].Value.l == static_cast<LONG>(ATTACH_EMBEDDED_MSG)) {
       if (attach->OpenProperty(PR_ATTACH_DATA_OBJ, &IID_IMessage, 0, 0, &opened) != S_OK || opened == nullptr)
         continue;
@@ -158,6 +140,24 @@ void WalkFolder(MAPIFolder& folder, const std::string& storeName, StoreWalkCount
 }
 
 }  // namespace
+
+std::string ReadStream(IStream* stream) {
+  std::string bytes;
+  LARGE_INTEGER start{};
+  if (stream->Seek(start, STREAM_SEEK_SET, nullptr) != S_OK) return bytes;
+  char piece[8192];
+  for (ULONG got = 0; stream->Read(piece, sizeof piece, &got) == S_OK && got > 0;) bytes.append(piece, got);
+  return bytes;
+}
+
+bool HasAttach(IMessage* message) {
+  SizedSPropTagArray(1, tags) = {1, {PR_HASATTACH}};
+  ULONG count = 0;
+  HeldProps props;
+  message->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), MAPI_UNICODE, &count, props.Put());
+  return props.Get() != nullptr && count == 1 && props.Get()[0].ulPropTag == PR_HASATTACH &&
+         props.Get()[0].Value.b != 0;
+}
 
 StoreWalk WalkStoreStrictly(const std::filesystem::path& storeFile, StoreWalkCounts& counts) {
   const std::string path = storeFile.string();

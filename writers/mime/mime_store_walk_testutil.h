@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+
+#include "platform/mapi/mapi_interfaces.h"
 
 namespace Morwick::mime_test {
 
@@ -18,6 +21,11 @@ struct StoreWalkCounts {
 };
 
 enum class StoreWalk { kWalked, kNotOpened };
+
+// The whole stream from its start.
+std::string ReadStream(IStream* stream);
+// PR_HASATTACH: the writer writes attachments only for a message that says it has some.
+bool HasAttach(IMessage* message);
 
 // MAPI must be started. kNotOpened when the store file cannot be opened through a PST session.
 StoreWalk WalkStoreStrictly(const std::filesystem::path& storeFile, StoreWalkCounts& counts);
