@@ -30,9 +30,11 @@ if(TESSALY_BUILD_FUZZERS)
       file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/${name}_corpus")
       # New inputs go to the first folder; the seeds, when there are any, are only read.
       set(seeds "")
-      if(EXISTS "${TESSALY_TESTDATA_DIR}/pst")
-        set(seeds "${TESSALY_TESTDATA_DIR}/pst")
-      endif()
+      foreach(samples IN ITEMS pst ost)
+        if(EXISTS "${TESSALY_TESTDATA_DIR}/${samples}")
+          list(APPEND seeds "${TESSALY_TESTDATA_DIR}/${samples}")
+        endif()
+      endforeach()
       add_test(NAME ${name}_smoke
                COMMAND ${name} -max_total_time=${TESSALY_FUZZ_SECONDS} -timeout=10
                        "${PROJECT_BINARY_DIR}/${name}_corpus" ${seeds})

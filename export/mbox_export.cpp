@@ -6,6 +6,7 @@
 #include "export/file_names.h"
 #include "export/folder_hierarchy.h"
 #include "export/mail_export_steps.h"
+#include "export/non_mail_items.h"
 #include "export/outlook_assets_export_agent.h"
 #include "export/package_files.h"
 #include "export/utf_text.h"
@@ -98,6 +99,7 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToMBOX(MAPIFolder& sourceFold
   std::int32_t converted = 0;
   std::int32_t unreadable = 0;
   const std::int32_t folderTotal = sourceFolder.ContentCount;
+  NonMailItems otherItems(NonMailRun(progressPresenter, converted, folderTotal), sourceFolder, directory, true);
   ExportResult result = Canceled() ? ExportResult::Canceled : ExportResult::Completed;
   MboxFile* failed = nullptr;
   std::streamoff failedAt = -1;
@@ -124,6 +126,11 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToMBOX(MAPIFolder& sourceFold
           SplitFile(target.stream, target.path, target.splits);
           target.current = PartPath(target.path, target.splits);
         }
+      }
+      if (const auto taken = otherItems.WriteIntoMbox(*message, target.stream, target.path)) {
+        result = *taken;
+        message.reset();
+        continue;
       }
       WriteReport(detail::MailReportEntry(*message));
       FlushReport();
@@ -152,6 +159,8 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToMBOX(MAPIFolder& sourceFold
     if (entry.first->stream.fail() && result == ExportResult::Completed) result = ExportResult::Failed;
   }
   if (failed != nullptr) CutBackTo(failed->current, failedAt);
+  if (!otherItems.Close() && result == ExportResult::Completed) result = ExportResult::Failed;
+  otherItems.LogDone(logger);
   detail::LogFolderDone(logger, converted, directory, unreadable);
   if (result == ExportResult::Failed) logger.WriteLog(_fileStreamFailMessage);
   sourceFolder.ResetQuery();

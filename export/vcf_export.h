@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 namespace Morwick {
 
 class MAPIFolder;
+class MIMEContactWriter;
 
 // What the exporter takes from the run it is part of.
 struct ContactExportRun {
@@ -40,6 +42,9 @@ struct ContactExportRun {
         return path;
       };
 };
+
+// The writer the settings ask for: UTF-16BE cards, or 8-bit ones (UTF-8 when forced).
+std::unique_ptr<MIMEContactWriter> MakeContactWriter(const ExportSettings& settings, bool entourage);
 
 ExportResult ExportContactFolder(ContactExportRun& run, MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
                                  ILogger& logger);

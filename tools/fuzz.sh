@@ -14,13 +14,15 @@ targets=$(find platform mapi encoding writers export api resources -name '*_fuzz
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$(nproc)" --target $targets
 
-seeds="$(cd .. && pwd)/shared/testdata/pst"
+samples="$(cd .. && pwd)/shared/testdata"
 for target in $targets; do
   corpus="$build/${target}_corpus"
   crashes="$build/${target}_crashes"
   mkdir -p "$corpus" "$crashes"
   args=("$corpus")
-  [ -d "$seeds" ] && args+=("$seeds")
+  for seeds in "$samples/pst" "$samples/ost"; do
+    [ -d "$seeds" ] && args+=("$seeds")
+  done
   echo "fuzzing $target for ${seconds}s"
   "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
     -artifact_prefix="$crashes/" "${args[@]}" 2>"$build/$target.log" ||

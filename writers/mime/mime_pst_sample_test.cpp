@@ -22,8 +22,10 @@ using mime_detail::Held;
 using mime_detail::HeldProps;
 using mime_detail::HeldRows;
 
-std::filesystem::path SamplePath(const char* name, const char* kind = "pst") {
-  return std::filesystem::path(TESSALY_TESTDATA_DIR) / kind / name;
+// Exchange cache files have a sample folder of their own.
+std::filesystem::path SamplePath(const char* name) {
+  const bool ost = std::filesystem::path(name).extension() == ".ost";
+  return std::filesystem::path(TESSALY_TESTDATA_DIR) / (ost ? "ost" : "pst") / name;
 }
 
 // The data of every attachment by value that the writer takes into account, as the store
@@ -120,13 +122,13 @@ class PstSampleReadBack : public testing::MapiTest {
 };
 
 TEST_F(PstSampleReadBack, EveryMailOfTheSamplesReadsBack) {
-  if (!HaveGMime()) GTEST_SKIP() << "GMime is not installed";
+  if (!HaveGMime()) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
   const char* samples[] = {"outlook-mixed.pst", "mixed-contacts-calendar.pst", "single-mail.pst",
-                           "embedded-messages.pst"};
-  if (!std::filesystem::exists(SamplePath(samples[0]))) GTEST_SKIP() << "no sample stores";
+                           "embedded-messages.pst", "exchange-cache-small.ost"};
   Counts counts;
   for (const char* sample : samples) {
     SCOPED_TRACE(sample);
+    if (!std::filesystem::exists(SamplePath(sample))) TESSALY_SKIP_OR_FAIL() << "no sample " << SamplePath(sample);
     const std::string path = SamplePath(sample).string();
     PSTSession session(std::u16string(path.begin(), path.end()));
     session.LogOn(0, SessionLogonFlags::kNone);
@@ -151,20 +153,15 @@ class StrictSampleReadBack : public testing::MapiTest {};
 // Every mail folder of every sample store with mail, the cached Exchange store included.
 TEST_F(StrictSampleReadBack, EveryMailOfTheSamplesHasNoDefect) {
   if (!HaveStrictReader()) TESSALY_SKIP_OR_FAIL() << "Debian's python3 is not installed";
-  const std::pair<const char*, const char*> samples[] = {
-      {"pst", "outlook-mixed.pst"},       {"pst", "mixed-contacts-calendar.pst"}, {"pst", "single-mail.pst"},
-      {"pst", "embedded-messages.pst"},   {"pst", "ansi-japanese-contact.pst"},   {"pst", "unicode-japanese-contact.pst"},
-      {"ost", "exchange-cache-small.ost"}};
+  const char* samples[] = {"outlook-mixed.pst",         "mixed-contacts-calendar.pst",  "single-mail.pst",
+                           "embedded-messages.pst",     "ansi-japanese-contact.pst",    "unicode-japanese-contact.pst",
+                           "exchange-cache-small.ost"};
   StoreWalkCounts counts;
-  for (const auto& [kind, name] : samples) {
+  for (const char* name : samples) {
     SCOPED_TRACE(name);
-    const std::filesystem::path path = SamplePath(name, kind);
+    const std::filesystem::path path = SamplePath(name);
     if (!std::filesystem::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample store " << path;
-    // The cached Exchange store opens once its reader is there; until then it is only named.
-    if (WalkStoreStrictly(path, counts) == StoreWalk::kNotOpened) {
-      EXPECT_EQ(std::string(kind), "ost") << name << " did not open";
-      RecordProperty(std::string("not_opened_") + name, 1);
-    }
+    EXPECT_EQ(WalkStoreStrictly(path, counts), StoreWalk::kWalked) << name << " did not open";
   }
   // The three levels of embedded-messages.pst and the other samples' embedded mails.
   EXPECT_GE(counts.messages, 40u);
