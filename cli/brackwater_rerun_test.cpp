@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 using testing::ChildRun;
 using testing::RunChild;
 
-std::string Sample(const std::string& name) { return std::string(TESSALY_TESTDATA_DIR) + "/pst/" + name; }
+std::string Sample(const std::string& name, const char* kind = "pst") {
+  return std::string(TESSALY_TESTDATA_DIR) + "/" + kind + "/" + name;
+}
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -68,6 +70,7 @@ Items ItemsOf(const std::map<std::string, std::string>& files) {
 struct Layout {
   const char* name;
   std::vector<std::string> options;
+  std::string input = Sample("outlook-mixed.pst");
 };
 
 void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
@@ -84,12 +87,14 @@ const Layout kLayouts[] = {
     {"EntourageContactsAndCalendar",
      {"--entourage", "--folder", "Outlook\\Contacts", "--folder", "Outlook\\Calendar"}},
     {"Entourage", {"--entourage"}},
+    {"CacheFileTree", {}, Sample("exchange-cache-small.ost", "ost")},
+    {"CacheFileFlatEml", {"--flat", "--format", "eml"}, Sample("exchange-cache-small.ost", "ost")},
 };
 
 class BrackwaterRerun : public ::testing::TestWithParam<Layout> {
  protected:
   void SetUp() override {
-    if (!fs::exists(Sample("outlook-mixed.pst"))) TESSALY_SKIP_OR_FAIL() << "no sample store files";
+    if (!fs::exists(GetParam().input)) TESSALY_SKIP_OR_FAIL() << "no sample " << GetParam().input;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info->name();
     for (char& c : name)
@@ -101,7 +106,7 @@ class BrackwaterRerun : public ::testing::TestWithParam<Layout> {
     if (!_out.empty()) fs::remove_all(_out);
   }
   ChildRun Export() {
-    std::vector<std::string> args = {"export", "-q", Sample("outlook-mixed.pst"), "-o", _out.string()};
+    std::vector<std::string> args = {"export", "-q", GetParam().input, "-o", _out.string()};
     args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
     return RunChild(args);
   }
@@ -142,7 +147,8 @@ TEST(BrackwaterMailFiles, HaveNoDefectForAStrictReader) {
   const fs::path out = fs::path(::testing::TempDir()) / "brackwater_strict_mail_files";
   fs::remove_all(out);
   const std::vector<std::string> samples = {Sample("outlook-mixed.pst"), Sample("mixed-contacts-calendar.pst"),
-                                            Sample("single-mail.pst"), Sample("embedded-messages.pst")};
+                                            Sample("single-mail.pst"), Sample("embedded-messages.pst"),
+                                            Sample("exchange-cache-small.ost", "ost")};
   for (const char* format : {"mbox", "eml"}) {
     std::vector<std::string> args = {"export", "-q", "--format", format, "-o", (out / format).string()};
     args.insert(args.end(), samples.begin(), samples.end());
@@ -153,7 +159,7 @@ TEST(BrackwaterMailFiles, HaveNoDefectForAStrictReader) {
   }
   const auto read = Morwick::mime_test::StrictReadMailFilesBelow(out.string());
   ASSERT_TRUE(read);
-  EXPECT_GE(read->messages, 2u * 45u);
+  EXPECT_GE(read->messages, 2u * 50u);
   for (const std::string& defect : read->defects) ADD_FAILURE() << defect;
   fs::remove_all(out);
 }
