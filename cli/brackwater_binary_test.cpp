@@ -285,6 +285,8 @@ TEST_F(Brackwater, AnOutputThatCannotBeWrittenFailsTheRunWithTheLibrarysReason) 
   EXPECT_TRUE(Holds(run.err, "brackwater: export into " + out.string() + " failed: ")) << run.err;
   EXPECT_FALSE(Holds(run.err, "brackwater: exported ")) << run.err;
   EXPECT_TRUE(Holds(ReadAll(Dir("report.txt")), "Total number of items converted : 0\r\n"));
+  EXPECT_TRUE(Holds(ReadAll(Dir("report.txt")), "\r\nConversion failed.\r\nConversion aborted due to following error : "));
+  EXPECT_FALSE(Holds(ReadAll(Dir("report.txt")), "completed successfully"));
 }
 
 TEST_F(Brackwater, AllInputsGoIntoOneRunWithOneReport) {

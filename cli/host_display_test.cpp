@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/host_display.h"
-#include "cli/host_stdout_notices.h"
 
 namespace brackwater {
 namespace {
@@ -144,31 +143,6 @@ TEST(HostDisplay, ItemLabelIsTheSubjectLineOrTheFirstLine) {
   EXPECT_EQ(ItemLabelOf(u"\r\n\r\nFrom : Ann\r\nDate : x\r\nSubject : Budget \u00e9"), "Subject : Budget \xc3\xa9");
   EXPECT_EQ(ItemLabelOf(u"From : Ann\r\nRecieved on : x"), "From : Ann");
   EXPECT_EQ(ItemLabelOf(u"\r\n\r\n\t\t\tQuerying Content."), "Querying Content.");
-}
-
-}  // namespace
-}  // namespace brackwater
-
-namespace brackwater {
-namespace {
-
-class RecordingLogger : public Morwick::ILogger {
- public:
-  void WriteLog(const std::u16string& text) override { texts.push_back(text); }
-  std::vector<std::u16string> texts;
-};
-
-TEST(HostStdoutNotices, LinesOnStandardOutputGoToTheLogWhileAnExportRuns) {
-  RecordingLogger logger;
-  std::streambuf* before = std::cout.rdbuf();
-  {
-    StdoutNotices notices(logger);
-    std::cout << "Error in some tags." << std::endl;
-    std::cout << "Err" << "or";
-    EXPECT_EQ(logger.texts, (std::vector<std::u16string>{u"Error in some tags.\r\n"}));
-  }
-  EXPECT_EQ(logger.texts, (std::vector<std::u16string>{u"Error in some tags.\r\n", u"Error\r\n"}));
-  EXPECT_EQ(std::cout.rdbuf(), before);
 }
 
 }  // namespace

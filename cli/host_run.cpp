@@ -21,14 +21,13 @@
 #include "cli/host_password.h"
 #include "cli/host_selection.h"
 #include "cli/host_settings.h"
-#include "cli/host_stdout_notices.h"
+#include "cli/host_notices.h"
 #include "cli/host_terminal.h"
 #include "cli/host_text.h"
 #include "mapi/mapi_init.h"
 #include "mapi/profile.h"
 #include "platform/mapi/host_callbacks.h"
 #include "platform/providers/pst/pst_service.h"
-#include "platform/win32/win32_hooks.h"
 
 namespace brackwater {
 namespace {
@@ -43,7 +42,7 @@ class MapiRun {
   }
   ~MapiRun() {
     tessaly::platform::SetPasswordCallback(nullptr);
-    tessaly::platform::SetMessageBoxCallback(nullptr);
+    StopLibraryNotices();
     if (_started) Morwick::MAPIInit::Uninitialize();
   }
   bool Started() const { return _started; }
@@ -184,7 +183,7 @@ ExportResult RunAgent(Morwick::IExportAgent& agent, RunDisplay& display, CancelW
   cancel.SetAgent(&agent);
   ExportResult result = ExportResult::Canceled;
   if (!cancel.Requested()) {
-    StdoutNotices notices(display);
+    ExportNotices notices(display);
     result = agent.DoExport(&display, nullptr, &display, reportPath);
   }
   cancel.SetAgent(nullptr);
@@ -251,11 +250,8 @@ int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err,
       [&passwords](const std::u16string& storePath, int attempt, std::u16string& password) {
         return passwords->Answer(storePath, attempt, password);
       });
-  // The library's rare notices would otherwise go to standard error unmarked.
-  tessaly::platform::SetMessageBoxCallback([&err](const std::u16string& text, const std::u16string& caption, UINT) {
-    err << "brackwater: " << Utf8FromUtf16(caption) << ": " << Utf8FromUtf16(text) << '\n';
-    return 1;  // IDOK
-  });
+  // The library's rare notices would otherwise go to standard output and standard error unmarked.
+  RouteLibraryNotices(err);
   CancelWatch cancel;
   bool anyFailed = false;
   std::vector<OpenedInput> inputs = OpenInputs(options, *passwords, cancel, err, anyFailed);

@@ -247,6 +247,32 @@ TEST_F(IcsExportTest, ReferenceFileThatCannotBeOpenedFailsTheFolder) {
   EXPECT_EQ(Log().substr(Log().size() - 8), "FAILED\r\n");
 }
 
+// "Saved in" names an absolute path, as the other exporters' lines do, whatever the host gave.
+TEST_F(IcsExportTest, SavedInLinesAreAbsolute) {
+  AddEvent(*calendar, u"A");
+  const fs::path before = fs::current_path();
+  fs::current_path(Out());
+  settings.OutputFolderPath = std::u16string(1, u'.');
+  const ExportResult result = Export(Open().Folder(u"Calendar"));
+  fs::current_path(before);
+  ASSERT_EQ(result, ExportResult::Completed);
+  std::string events = "Saved in : ";
+  events.append((Out() / "." / "Events").string()).append("\r\n");
+  std::string references = "Calendar References Saved in : ";
+  references.append((Out() / ".").string()).append("\r\n");
+  EXPECT_NE(Log().find(events), std::string::npos) << Log();
+  EXPECT_NE(Log().find(references), std::string::npos) << Log();
+}
+
+// The host's fallback name is kept as EML and VCF keep it, not cut at 60 characters.
+TEST_F(IcsExportTest, FallbackNameKeepsItsLength) {
+  AddEvent(*calendar, u"A");
+  fs::create_directories(Out() / "Events" / "A_0.ics");
+  settings.CompromisedFileName = std::u16string(100, u'u');
+  ASSERT_EQ(Export(Open().Folder(u"Calendar")), ExportResult::Completed);
+  EXPECT_TRUE(fs::exists(Out() / "Events" / (std::string(100, 'u') + "_0.ics")));
+}
+
 // Through the agent, as a host runs it.
 TEST_F(IcsExportTest, RunNumbersEventsAcrossFoldersWithOneRunIdentifier) {
   AddEvent(*calendar, u"A");

@@ -8,6 +8,7 @@
 #include "export/folder_hierarchy.h"
 #include "export/mail_export_steps.h"
 #include "export/outlook_assets_export_agent.h"
+#include "export/run_files.h"
 #include "export/utf_text.h"
 #include "export/vcf_export.h"
 #include "mapi/mapi_folder.h"
@@ -93,14 +94,14 @@ std::optional<ExportResult> NonMailItems::WriteBesideEml(Message& message, const
 bool NonMailItems::OpenCards() {
   if (_cardWriter) return !_cards.fail();
   _cardWriter = MakeContactWriter(_run.settings, false);
-  detail::OpenForAppend(_cards, JoinName(_directory, _fileName + u".vcf"));
+  _cardsPath = _run.openShared(_cards, JoinName(_directory, _fileName + u".vcf"));
   return !_cards.fail();
 }
 
 bool NonMailItems::OpenEvents() {
   if (_eventWriter) return !_events.fail();
   _eventWriter = std::make_unique<MIMECalendarWriter>(_mboxReferences);
-  detail::OpenForAppend(_events, JoinName(_directory, _fileName + u".ics"));
+  _eventsPath = _run.openShared(_events, JoinName(_directory, _fileName + u".ics"));
   if (!_events.fail()) _eventWriter->BeginCalendarProps(_events);
   return !_events.fail();
 }
@@ -152,10 +153,10 @@ std::optional<ExportResult> NonMailItems::WriteEventBesideEml(Message& message, 
   const std::u16string subjectPrefix = detail::CalendarReferenceSubject(_run.refUID, _run.calendarSuffix);
   const std::u16string subjectName =
       Utilities::SanitizeFileName(detail::SubjectText(message), Utilities::kSubjectNameLimit);
-  const fs::path path =
-      JoinName(emlDirectory, Utilities::FitComponent(subjectPrefix + subjectName, kExtensionBytes) + u".eml");
   std::ofstream reference;
-  detail::OpenForAppend(reference, path);
+  // A file of one reference: an existing one is never appended to.
+  const fs::path path = detail::OpenNewFile(
+      reference, JoinName(emlDirectory, Utilities::FitComponent(subjectPrefix + subjectName, kExtensionBytes) + u".eml"));
   if (reference.fail()) return ExportResult::Failed;
   const auto outcome = WriteEvent(message, reference, ExportText::PathText(emlDirectory.filename()) + u" Folder");
   reference.close();
@@ -184,15 +185,13 @@ bool NonMailItems::Close() {
 }
 
 void NonMailItems::LogDone(ILogger& logger) const {
-  const auto where = [this](std::u16string_view extension) {
-    return ExportText::PathText(fs::absolute(JoinName(_directory, _fileName + std::u16string(extension))));
-  };
+  const auto where = [](const fs::path& file) { return ExportText::PathText(fs::absolute(file)); };
   if (_cardCount > 0)
-    logger.WriteLog(u"Contacts in this mail folder : " + Decimal(_cardCount) + u", saved in : " + where(u".vcf") +
+    logger.WriteLog(u"Contacts in this mail folder : " + Decimal(_cardCount) + u", saved in : " + where(_cardsPath) +
                     u"\r\n");
   if (_eventCount > 0)
     logger.WriteLog(u"Calendar events in this mail folder : " + Decimal(_eventCount) + u", saved in : " +
-                    where(u".ics") + u"\r\n");
+                    where(_eventsPath) + u"\r\n");
   if (_unreadableEvents > 0)
     logger.WriteLog(u"Calendar events in this mail folder whose calendar values could not be read, saved as mail : " +
                     Decimal(_unreadableEvents) + u"\r\n");
@@ -211,7 +210,8 @@ NonMailItemsRun OutlookAssetsExportAgent::NonMailRun(IProgressPresenter& progres
                          },
                          [this, &progressPresenter, &converted, folderTotal] {
                            CountItem(progressPresenter, converted, folderTotal);
-                         }};
+                         },
+                         [this](std::ofstream& stream, const fs::path& path) { return _runFiles.OpenShared(stream, path); }};
 }
 
 }  // namespace Morwick

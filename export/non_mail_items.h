@@ -40,6 +40,13 @@ struct NonMailItemsRun {
   std::function<void(std::u16string_view text)> writeReport;
   // Counts one written item for the run and the folder and updates the progress.
   std::function<void()> countItem;
+  // Opens a file that items of this run share: appended to when this run made it, else made
+  // new; the path opened.
+  std::function<std::filesystem::path(std::ofstream& stream, const std::filesystem::path& path)> openShared =
+      [](std::ofstream& stream, const std::filesystem::path& path) {
+        stream.open(path, std::ios::binary | std::ios::out | std::ios::app | std::ios::ate);
+        return path;
+      };
 };
 
 enum class ItemClass { kMail, kCard, kEvent };
@@ -84,6 +91,8 @@ class NonMailItems {
   std::unique_ptr<MIMECalendarWriter> _eventWriter;
   std::ofstream _cards;
   std::ofstream _events;
+  std::filesystem::path _cardsPath;
+  std::filesystem::path _eventsPath;
   std::vector<std::string> _writtenZones;
   std::int32_t _cardCount = 0;
   std::int32_t _eventCount = 0;

@@ -14,6 +14,7 @@
 #include "api/export_interfaces.h"
 #include "api/export_settings.h"
 #include "export/conversion_report.h"
+#include "export/run_files.h"
 
 namespace Morwick {
 
@@ -37,6 +38,8 @@ class OutlookAssetsExportAgent : public IExportAgent {
   void UpdateProgressPresenter(IProgressPresenter& progressPresenter, std::int32_t currentFolderCount,
                                std::int32_t sourceContentCount);
 
+  // newStore and newPST: the driver has noted them for FolderTree, which chooses the fresh
+  // directories when the first tree of that store is made.
   ExportResult ExportFolderToMBOX(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter, ILogger& logger,
                                   bool newStore, bool newPST);
   ExportResult ExportFolderToEML(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter, ILogger& logger,
@@ -55,8 +58,11 @@ class OutlookAssetsExportAgent : public IExportAgent {
   bool IsEntourage() const;
   bool Canceled() const { return _canceled.load(); }
   // Where a folder's files go below `baseDirectory`: its recreated tree, or the base itself.
-  std::filesystem::path FolderDirectory(const MAPIFolder& sourceFolder, const std::filesystem::path& baseDirectory,
-                                        bool newStore, bool newPST);
+  std::filesystem::path FolderDirectory(const MAPIFolder& sourceFolder, const std::filesystem::path& baseDirectory);
+  // The folder's recreated tree below `baseDirectory`. A store or PST file met anew takes its
+  // fresh " (n)" directory at the first tree made for it, not at its first folder, which may
+  // make no directory at all (package contacts, a flat layout).
+  std::filesystem::path FolderTree(const MAPIFolder& sourceFolder, const std::filesystem::path& baseDirectory);
   void WriteReport(std::u16string_view text);
   void FlushReport();
   // Called after one item has been written.
@@ -75,6 +81,12 @@ class OutlookAssetsExportAgent : public IExportAgent {
   std::uint32_t _refUID = 0;
   std::u16string _fileStreamFailMessage;
   std::unique_ptr<ConversionReport> _extendedLogWriter;
+  // The store and PST file whose fresh directories are still to be chosen.
+  bool _storeTreePending = false;
+  bool _pstTreePending = false;
+  detail::RunFiles _runFiles;
+  // Why the run failed, when an error ended it; the report repeats it.
+  std::u16string _failureText;
 
  private:
   void ResetRun();
@@ -88,7 +100,7 @@ class OutlookAssetsExportAgent : public IExportAgent {
   void LogStoreHeader(ILogger& logger);
   ExportResult ExportFolder(MAPIFolder& folder, IProgressPresenter& progressPresenter, ILogger& logger, bool newStore,
                             bool newPST, ExportResult current);
-  void CloseReport();
+  void CloseReport(ExportResult result);
 };
 
 }  // namespace Morwick

@@ -111,7 +111,17 @@ TEST_P(PstSampleExport, WholeFileCompletesAndEveryMailFileReadsBack) {
   settings.PreserveFolderHierarchy = true;
   for (MailFormatType format : {MailFormatType::kExportFormatMBOX, MailFormatType::kExportFormatEML}) {
     settings.MailFormat = format;
-    ASSERT_EQ(Run(), ExportResult::Completed) << Log();
+    // A library has no console of its own: a whole run over a healthy store, calendars and
+    // address lists included, leaves the host's standard output and error untouched, even with
+    // the platform's default callbacks, which would print a notice there.
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const ExportResult result = Run();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, ExportResult::Completed) << Log();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
   }
 #ifdef TESSALY_HAVE_GMIME
   for (const std::string& name : FilesBelow(Out())) {

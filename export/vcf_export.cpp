@@ -7,6 +7,7 @@
 #include "export/file_names.h"
 #include "export/mail_export_steps.h"
 #include "export/package_files.h"
+#include "export/run_files.h"
 #include "export/utf_text.h"
 #include "export/vcf_export_uid.h"
 #include "mapi/mapi_folder.h"
@@ -52,21 +53,23 @@ class ContactFiles {
 
   // The package's item: its number goes into the name, the UID and the companion.
   void OpenPackageItem(std::ofstream& stream, std::u16string& uid) {
-    const std::uint32_t number = _run.contactSuffix++;
+    // A number an earlier run's item holds is passed over: that item stays as it was.
+    const std::uint32_t number = detail::FreePackageItemNumber(_directory, Utilities::kContactItemTemplate, _run.contactSuffix);
+    _run.contactSuffix = number + 1;
     detail::StampContactUid(uid, number);
     const std::u16string name = Utilities::EntourageItemName(Utilities::kContactItemTemplate, number);
-    detail::OpenForAppend(stream, JoinName(_directory, name));
+    detail::OpenNewFile(stream, JoinName(_directory, name));
     detail::WritePackagePart(detail::CompanionPath(_directory, name), Resources::PackagePart::kContactCompanion);
   }
 
   void OpenNamedFile(std::ofstream& stream, const std::u16string& subject) {
     const std::int32_t index = _fileIndex++;
     const std::u16string name = Utilities::SanitizeFileName(subject, kSubjectNameLimit);
-    detail::OpenForAppend(stream, JoinName(_directory, IndexedName(name, index)));
+    detail::OpenNewFile(stream, JoinName(_directory, IndexedName(name, index)));
     if (!stream.fail()) return;
     stream.close();
     stream.clear();
-    detail::OpenForAppend(stream, JoinName(_directory, IndexedName(_fallbackName, index)));
+    detail::OpenNewFile(stream, JoinName(_directory, IndexedName(_fallbackName, index)));
   }
 
  private:
@@ -98,8 +101,10 @@ ExportResult ExportContactFolder(ContactExportRun& run, MAPIFolder& sourceFolder
   ContactFiles files(run, directory);
 
   std::ofstream stream;
-  if (merge) detail::OpenForAppend(stream, JoinName(directory, kMergedFileName));
+  if (merge) run.openShared(stream, JoinName(directory, kMergedFileName));
   ExportResult result = run.canceled() ? ExportResult::Canceled : ExportResult::Completed;
+  // A merged file that did not open fails the folder, also an empty one, as MBOX and ICS do.
+  if (merge && stream.fail()) result = ExportResult::Failed;
   while (result == ExportResult::Completed) {
     std::vector<std::unique_ptr<Message>> batch = sourceFolder.QueryContent(100, 0);
     if (batch.empty()) break;

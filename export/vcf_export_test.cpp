@@ -242,5 +242,14 @@ TEST_F(VcfExportTest, FileThatCannotGrowFailsTheFolder) {
   EXPECT_EQ(code, 0);
 }
 
+// A merged file that cannot be opened fails the folder, an empty one too, as MBOX and ICS do:
+// an empty folder must not pass for a folder exported.
+TEST_F(VcfExportTest, MergedFileThatCannotBeOpenedFailsEvenAnEmptyFolder) {
+  settings.MergeContacts = true;
+  fs::create_directories(Out() / "Contacts.vcf");
+  EXPECT_EQ(Export(Open().Folder(u"Contacts")), ExportResult::Failed);
+  EXPECT_EQ(Log().substr(Log().size() - 8), "FAILED\r\n");
+}
+
 }  // namespace
 }  // namespace Morwick::testing

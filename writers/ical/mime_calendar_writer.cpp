@@ -1,8 +1,7 @@
 #include "writers/ical/mime_calendar_writer.h"
 
-#include <iostream>
-
 #include "encoding/date_formats.h"
+#include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_time.h"
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
@@ -62,7 +61,12 @@ void MIMECalendarWriter::EndCalendarProps(std::ostream& out) const { out << "\r\
 
 bool MIMECalendarWriter::ResolveNamedProps(IMessage* message) {
   const HRESULT hr = message->GetIDsFromNames(static_cast<ULONG>(_pNames.size()), _pNames.data(), 0, &_pTags);
-  if (hr != S_OK) std::cout << "Error in some tags." << std::endl;
+  // A store that never used one of the optional names answers MAPI_W_ERRORS_RETURNED; only
+  // an event that loses its times is damaged. The notice goes to the host, not to a console.
+  if (FAILED(hr) || _pTags == nullptr || _pTags->cValues != _pNames.size() ||
+      PROP_TYPE(_pTags->aulPropTag[kStartWholeIndx]) == PT_ERROR ||
+      PROP_TYPE(_pTags->aulPropTag[kEndWholeIndx]) == PT_ERROR)
+    OutputDebugStringW(u"Error in some tags.");
   if (_pTags == nullptr || _pTags->cValues != _pNames.size()) return false;
   // A PS_MAPI name is the property's own id; a store that does not map it loses nothing then.
   for (std::size_t i = 0; i < gAppointmentProps.size(); ++i) {
