@@ -5,9 +5,9 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libicu-dev libcli11-dev
+  libicu-dev libcli11-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgmime-3.0-dev libical-dev libpff-dev pff-tools pst-utils python3-vobject
+  libgmime-3.0-dev libical-dev libpff-dev pff-tools python3-pypff pst-utils python3-vobject
   clang libclang-rt-14-dev
 )
 

@@ -154,9 +154,10 @@ TEST_F(PstDamaged, LostTreeRootsAreReplacedByAScan) {
     ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
     const std::uint64_t root = db->GetHeader().nbtRoot.ib;
     auto bytes = ReadAll(path);
-    ASSERT_LE(root + Header::kPageSize, bytes.size());
+    const std::size_t pageSize = db->GetHeader().PageSize();
+    ASSERT_LE(root + pageSize, bytes.size());
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(root),
-              bytes.begin() + static_cast<std::ptrdiff_t>(root + Header::kPageSize), '\0');
+              bytes.begin() + static_cast<std::ptrdiff_t>(root + pageSize), '\0');
     const auto copy = scratch_ / path.filename();
     WriteAll(copy, bytes);
     std::shared_ptr<const NodeDatabase> damaged;

@@ -51,7 +51,10 @@ class NodeDatabase {
 
  private:
   NodeDatabase() = default;
+  // The block's data as stored, checked against its trailer.
   ByteVector ReadRaw(const BlockEntry& block) const;
+  // An XBLOCK, XXBLOCK, SLBLOCK or SIBLOCK: inflated when compressed, never encoded.
+  ByteVector ReadInternal(const BlockEntry& block) const;
   void CollectData(std::uint64_t bid, int depth, std::vector<DataBlockRef>& out) const;
   void CollectSubnodes(std::uint64_t bid, int depth, std::vector<SubnodeEntry>& out) const;
   std::uint64_t Id(ByteSpan data, std::size_t offset) const;
@@ -59,7 +62,8 @@ class NodeDatabase {
   std::unique_ptr<PstFile> file_;
   Header header_;
   BTreeIndex index_;
-  // At most kCachedBlocks of 8 KiB each, whatever the size of the file.
+  // At most kCachedBlocks of 8 KiB each (64 KiB in 4 KiB-page files), whatever the size of
+  // the file.
   static constexpr std::size_t kCachedBlocks = 64;
   mutable BlockCache cache_{kCachedBlocks};
 };
