@@ -10,6 +10,7 @@
 
 #include "platform/providers/pst/pst_block.h"
 #include "platform/providers/pst/pst_crc.h"
+#include "platform/providers/pst/pst_heap.h"
 #include "platform/providers/pst/pst_large_page_testutil.h"
 #include "platform/providers/pst/pst_node.h"
 #include "platform/providers/pst/pst_node_database.h"
@@ -82,9 +83,9 @@ TEST(PstLargePage, BTreePageChecks) {
   }
 }
 
-TEST(PstLargePage, NodeTreeLeafOfMoreThan255EntriesIsABranchOfTwoByteCounts) {
-  // A branch of 24-byte entries holds 169; a level-2 page with a count past one byte is only
-  // possible with cEnt of two bytes, so check that the high byte is read.
+TEST(PstLargePage, EntryCountsTakeTwoBytes) {
+  // No page of these entry sizes holds more than 255, so the high byte of cEnt shows only
+  // when it is damaged: then the page must fail, not be read with a count of its low byte.
   std::vector<Bytes> entries;
   for (std::uint64_t i = 0; i < 150; ++i) entries.push_back(BranchEntryBytes(i * 32, 0x10000 + 4096 * i));
   Bytes page = PageBytes(kNbt, 2, entries, 24, 0x9000);
@@ -272,6 +273,57 @@ TEST_F(PstLargePageFile, LostRootsAreReplacedByTheScan) {
     EXPECT_EQ(StreamOf(*Node::Find(db, 0x122)), store.large);
     EXPECT_EQ(Node::Find(db, 0x200024)->Size(), 121234u);
   }
+}
+
+// One heap page: a header of `headerSize` bytes, then `items`, then the page map.
+Bytes HeapPage(std::size_t headerSize, const std::vector<std::string>& items) {
+  Bytes page(headerSize);
+  std::vector<std::uint16_t> starts;
+  for (const std::string& item : items) {
+    starts.push_back(static_cast<std::uint16_t>(page.size()));
+    page.insert(page.end(), item.begin(), item.end());
+  }
+  starts.push_back(static_cast<std::uint16_t>(page.size()));
+  const std::size_t map = page.size();
+  Put16(page, 0, static_cast<std::uint16_t>(map));
+  page.resize(map + 4 + 2 * starts.size());
+  Put16(page, map, static_cast<std::uint16_t>(items.size()));
+  for (std::size_t i = 0; i < starts.size(); ++i) Put16(page, map + 4 + 2 * i, starts[i]);
+  return page;
+}
+
+// In these files a HID keeps 14 bits for the allocation and 13 for the heap block, not 11
+// and 16: read the other way, each of these ids would name another allocation.
+TEST_F(PstLargePageFile, HeapIdsCarryFourteenIndexBits) {
+  StoreBuilder builder;
+  Bytes first = HeapPage(12, {"root", "alpha"});
+  first[2] = 0xEC;
+  first[3] = 0xBC;
+  Put32(first, 4, 1 << 5);
+  builder.AddBlock(0x30, first, true);
+  builder.AddBlock(0x34, HeapPage(2, {"one", "two", "three"}), true);
+  Bytes x(8 + 16);
+  x[0] = 0x01;
+  x[1] = 0x01;
+  Put16(x, 2, 2);
+  Put32(x, 4, 0);
+  Put64(x, 8, 0x30);
+  Put64(x, 16, 0x34);
+  builder.AddBlock(0x3A, x, false);
+  builder.AddNode(0x21, 0x3A);
+  auto db = Open(builder.Finish().bytes);
+  ASSERT_TRUE(db);
+  const Heap heap(*Node::Find(db, 0x21));
+  const auto text = [&heap](std::uint32_t hid) {
+    const Bytes item = heap.Item(hid);
+    return std::string(item.begin(), item.end());
+  };
+  EXPECT_EQ(text(heap.UserRoot()), "root");
+  EXPECT_EQ(text(2 << 5), "alpha");
+  EXPECT_EQ(text((1u << 19) | (3 << 5)), "three");
+  EXPECT_EQ(text((1u << 19) | (1 << 5)), "one");
+  // Block 1, allocation 1 as a 512-byte-page file has it: here block 0, allocation 2049.
+  EXPECT_THROW(heap.Item((1u << 16) | (1 << 5)), CorruptData);
 }
 
 TEST_F(PstLargePageFile, VersionsNotReadAreRefused) {
