@@ -35,6 +35,7 @@ class NodeDatabase {
 
   const Header& GetHeader() const { return header_; }
   const std::vector<NodeEntry>& Nodes() const { return index_.nodes; }
+  const std::vector<BlockEntry>& Blocks() const { return index_.blocks; }
   std::size_t DamagedPages() const { return index_.damagedPages; }
   std::uint64_t FileSize() const { return file_->Size(); }
 
