@@ -6,6 +6,7 @@
 #include "export/file_names.h"
 #include "export/folder_hierarchy.h"
 #include "export/mail_export_steps.h"
+#include "export/non_mail_items.h"
 #include "export/outlook_assets_export_agent.h"
 #include "export/utf_text.h"
 #include "mapi/mapi_folder.h"
@@ -51,6 +52,7 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToEML(MAPIFolder& sourceFolde
   std::int32_t fileIndex = 1;
   std::int32_t converted = 0;
   const std::int32_t folderTotal = sourceFolder.ContentCount;
+  NonMailItems otherItems(NonMailRun(progressPresenter, converted, folderTotal), sourceFolder, directory, false);
   ExportResult result = Canceled() ? ExportResult::Canceled : ExportResult::Completed;
   std::ofstream stream;
   while (result == ExportResult::Completed) {
@@ -65,6 +67,11 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToEML(MAPIFolder& sourceFolde
                                            detail::SentOnText(*message) + u"\r\nSubject : " +
                                            detail::SubjectText(*message));
       progressPresenter.SetCurrentProgressLabel(detail::ItemProgressLabel(sourceFolder, converted));
+      if (const auto taken = otherItems.WriteBesideEml(*message, message->Read() ? readDirectory : unreadDirectory)) {
+        result = *taken;
+        message.reset();
+        continue;
+      }
       const std::u16string subjectName =
           Utilities::SanitizeFileName(detail::SubjectText(*message), Utilities::kSubjectNameLimit);
       const std::int32_t index = fileIndex++;
@@ -92,6 +99,8 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToEML(MAPIFolder& sourceFolde
       message.reset();
     }
   }
+  if (!otherItems.Close() && result == ExportResult::Completed) result = ExportResult::Failed;
+  otherItems.LogDone(logger);
   detail::LogFolderDone(logger, converted, directory);
   if (result == ExportResult::Failed) logger.WriteLog(_fileStreamFailMessage);
   sourceFolder.ResetQuery();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "export/calendar_reference_text.h"
 #include "export/file_names.h"
 #include "export/folder_hierarchy.h"
 #include "export/mail_export_steps.h"
@@ -39,15 +40,12 @@ struct CalendarLayout {
   bool mboxReferences = false;
 };
 
-std::u16string SignedDecimal(std::uint32_t value) { return Decimal(static_cast<std::int32_t>(value)); }
-
 std::u16string ReferenceSubject(const CalendarExportRun& run) {
-  return u"CalRef ID #" + SignedDecimal(run.refUID) + u"." + SignedDecimal(run.calendarSuffix) + u" - ";
+  return detail::CalendarReferenceSubject(run.refUID, run.calendarSuffix);
 }
 
 std::u16string NoteText(const CalendarExportRun& run, std::u16string_view location) {
-  return u"\r\n NOTE : Addition information about this event is saved in " + std::u16string(location) +
-         u" with subject CalRef ID #" + SignedDecimal(run.refUID) + u"." + SignedDecimal(run.calendarSuffix);
+  return detail::CalendarReferenceNote(run.refUID, run.calendarSuffix, location);
 }
 
 // The place of the package's references below its "Mail" directory, named as Entourage shows

@@ -6,6 +6,7 @@
 #include "export/file_names.h"
 #include "export/folder_hierarchy.h"
 #include "export/mail_export_steps.h"
+#include "export/non_mail_items.h"
 #include "export/outlook_assets_export_agent.h"
 #include "export/package_files.h"
 #include "export/utf_text.h"
@@ -73,6 +74,7 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToMBOX(MAPIFolder& sourceFold
   MIMEMailWriter writer(true, true);
   std::int32_t converted = 0;
   const std::int32_t folderTotal = sourceFolder.ContentCount;
+  NonMailItems otherItems(NonMailRun(progressPresenter, converted, folderTotal), sourceFolder, directory, true);
   ExportResult result = Canceled() ? ExportResult::Canceled : ExportResult::Completed;
   // A file that did not open fails the folder at once, also when it has no message to write.
   for (auto& entry : files)
@@ -98,6 +100,11 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToMBOX(MAPIFolder& sourceFold
             static_cast<double>(limit))
           SplitFile(target.stream, target.path, target.splits);
       }
+      if (const auto taken = otherItems.WriteIntoMbox(*message, target.stream, target.path)) {
+        result = *taken;
+        message.reset();
+        continue;
+      }
       WriteReport(detail::MailReportEntry(*message));
       FlushReport();
       writer.WriteMail(target.stream, message->GetIMessage());
@@ -114,6 +121,8 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToMBOX(MAPIFolder& sourceFold
     entry.first->stream.close();
     if (entry.first->stream.fail() && result == ExportResult::Completed) result = ExportResult::Failed;
   }
+  if (!otherItems.Close() && result == ExportResult::Completed) result = ExportResult::Failed;
+  otherItems.LogDone(logger);
   detail::LogFolderDone(logger, converted, directory);
   if (result == ExportResult::Failed) logger.WriteLog(_fileStreamFailMessage);
   sourceFolder.ResetQuery();

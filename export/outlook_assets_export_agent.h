@@ -19,6 +19,7 @@ namespace Morwick {
 
 class MAPIFolder;
 class Message;
+struct NonMailItemsRun;
 
 class OutlookAssetsExportAgent : public IExportAgent {
  public:
@@ -60,6 +61,8 @@ class OutlookAssetsExportAgent : public IExportAgent {
   void FlushReport();
   // Called after one item has been written.
   void CountItem(IProgressPresenter& progressPresenter, std::int32_t& converted, std::int32_t folderTotal);
+  // For the contacts and events of a mail folder, counted into the folder's `converted`.
+  NonMailItemsRun NonMailRun(IProgressPresenter& progressPresenter, std::int32_t& converted, std::int32_t folderTotal);
 
   ExportSettings& _exportSettings;
   std::atomic<bool> _canceled{false};

@@ -27,12 +27,6 @@ constexpr std::int32_t kSubjectNameLimit = 60;
 // "_", ten digits and ".vcf" behind a contact's name.
 constexpr std::size_t kIndexedNameExtraBytes = 1 + 10 + 4;
 
-std::unique_ptr<MIMEContactWriter> MakeWriter(const ContactExportRun& run) {
-  const TargetContactFormat target = run.entourage ? kTargetContactFormatEntourage : kTargetContactFormatStandard;
-  if (run.settings.WriteBEContacts) return std::make_unique<MIMEContactWriterBE>(target);
-  return std::make_unique<MIMEContactWriter>(target, run.settings.ForceUnicodeInVCF);
-}
-
 fs::path ContactDirectory(const ContactExportRun& run) {
   const fs::path output = ExportText::ToPath(run.settings.OutputFolderPath);
   if (!run.entourage) return run.folderDirectory(output);
@@ -84,12 +78,18 @@ class ContactFiles {
 
 }  // namespace
 
+std::unique_ptr<MIMEContactWriter> MakeContactWriter(const ExportSettings& settings, bool entourage) {
+  const TargetContactFormat target = entourage ? kTargetContactFormatEntourage : kTargetContactFormatStandard;
+  if (settings.WriteBEContacts) return std::make_unique<MIMEContactWriterBE>(target);
+  return std::make_unique<MIMEContactWriter>(target, settings.ForceUnicodeInVCF);
+}
+
 ExportResult ExportContactFolder(ContactExportRun& run, MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
                                  ILogger& logger) {
   std::u16string uid = detail::kContactUidTemplate;
   const fs::path directory = ContactDirectory(run);
   sourceFolder.ConfigureColumns();
-  const std::unique_ptr<MIMEContactWriter> writer = MakeWriter(run);
+  const std::unique_ptr<MIMEContactWriter> writer = MakeContactWriter(run.settings, run.entourage);
   std::int32_t converted = 0;
   const std::int32_t folderTotal = sourceFolder.ContentCount;
   // A package holds one file per contact, whatever the host asked for.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 namespace Morwick {
 
 class MAPIFolder;
+class MIMEContactWriter;
 
 // What the exporter takes from the run it is part of.
 struct ContactExportRun {
@@ -32,6 +34,9 @@ struct ContactExportRun {
   std::function<void(std::int32_t& converted, std::int32_t folderTotal)> countItem;
   std::u16string fileStreamFailMessage;
 };
+
+// The writer the settings ask for: UTF-16BE cards, or 8-bit ones (UTF-8 when forced).
+std::unique_ptr<MIMEContactWriter> MakeContactWriter(const ExportSettings& settings, bool entourage);
 
 ExportResult ExportContactFolder(ContactExportRun& run, MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
                                  ILogger& logger);

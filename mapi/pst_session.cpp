@@ -1,6 +1,7 @@
 #include "mapi/pst_session.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -108,6 +109,10 @@ void PSTSession::LogOn(std::uint64_t ulUIParam, SessionLogonFlags logonFlags) {
   if (configured == MAPI_E_USER_CANCEL) throw MapiAccessError(MapiAccessError::Reason::kUserCanceled);
 
   Session::LogOn(ulUIParam, std::u16string_view(thisTempProfileNameW), std::nullopt, logonFlags);
+}
+
+std::u16string PSTSession::NameOfUnnamedStore() const {
+  return std::filesystem::path(thisPSTFilePath).stem().u16string();
 }
 
 void PSTSession::Logoff(std::uint64_t ulUIParam, SessionLogoffFlags logoffFlags) {
