@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "platform/providers/pst/pst_libpff_compare_testutil.h"
@@ -113,6 +114,54 @@ TEST_F(PstgenOstRead, EveryFolderAndMessageReadsAsPypffCountsThem) {
     EXPECT_GT(messages, 10u);
     if (first.empty()) first = walk.messagesByFolder;
     else EXPECT_EQ(walk.messagesByFolder, first) << "differs from " << kKinds[0].name;
+  }
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Damage in a 4 KiB-page file with compressed blocks is met as in the others: a lost tree
+// root is made up for by the leaf scan, cut and bit-flipped copies open with what remains.
+TEST_F(PstgenOstRead, DamagedLargePageCopiesOpenWithWhatRemains) {
+  // Enough messages that both trees have leaves below their roots.
+  const auto store = dir_ / "scale-4k.ost";
+  ASSERT_EQ(RunCommand(std::string(PSTGEN_PATH) + " scale " + Quoted(store) +
+                           " --messages 400 --folder-size 200 --attachment-kb 1 --body-bytes 2000 " + kKinds[2].options,
+                       dir_ / "pstgen.log"),
+            0)
+      << ReadAll(dir_ / "pstgen.log");
+  const std::string bytes = ReadAll(store);
+  const platform::pst::StoreWalk whole = platform::pst::WalkStore(store);
+  ASSERT_GT(whole.opened, 10u);
+  std::shared_ptr<const NodeDatabase> db;
+  ASSERT_EQ(NodeDatabase::Open(store, db), OpenVerdict::kOk);
+  const auto copy = dir_ / "damaged.ost";
+  for (const bool nodeTree : {true, false}) {
+    SCOPED_TRACE(nodeTree ? "node tree root lost" : "block tree root lost");
+    std::string damaged = bytes;
+    const std::uint64_t root = nodeTree ? db->GetHeader().nbtRoot.ib : db->GetHeader().bbtRoot.ib;
+    ASSERT_LE(root + 4096, damaged.size());
+    ASSERT_NE(damaged[root + 4061], 0) << "the root is the only leaf (cLevel 0)";
+    damaged.replace(root, 4096, std::string(4096, '\0'));
+    WriteBytes(copy, damaged);
+    std::shared_ptr<const NodeDatabase> scanned;
+    ASSERT_EQ(NodeDatabase::Open(copy, scanned), OpenVerdict::kOk);
+    EXPECT_GT(scanned->DamagedPages(), 0u);
+    for (const auto& node : db->Nodes()) EXPECT_NE(scanned->FindNode(node.nid), nullptr) << node.nid;
+    EXPECT_EQ(platform::pst::WalkStore(copy).messagesByFolder, whole.messagesByFolder);
+  }
+  for (int percent : {10, 50, 90, 99}) {
+    WriteBytes(copy, bytes.substr(0, bytes.size() * percent / 100));
+    EXPECT_LE(platform::pst::WalkStore(copy).opened, whole.opened) << percent << "%";
+  }
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<std::size_t> offset(0, bytes.size() - 1);
+  for (int round = 0; round < 8; ++round) {
+    std::string flipped = bytes;
+    for (int flip = 0; flip < 64; ++flip) flipped[offset(random)] ^= static_cast<char>(1 << (random() % 8));
+    WriteBytes(copy, flipped);
+    platform::pst::WalkStore(copy);
   }
 }
 
