@@ -50,6 +50,29 @@ TEST(HostDisplay, CountsItemsByTheKindOfTheFolderTheyCameFrom) {
   EXPECT_EQ(display.LastError(), "");
 }
 
+// A mail folder may hold contacts and events, which the library writes as such and announces
+// as the contact and calendar exporters do: they count by that kind, not the folder's.
+TEST(HostDisplay, CountsItemsAnnouncedAsContactsOrEventsByThatKind) {
+  EXPECT_EQ(AnnouncedKind(u"\r\n\t\t\t\tContact\r\nName : Ann"), ItemKind::kContact);
+  EXPECT_EQ(AnnouncedKind(u"\t\t\tCalendar Event\r\nFrom : Ann\r\nSubject : Plan"), ItemKind::kEvent);
+  EXPECT_EQ(AnnouncedKind(u"From : Ann\r\nDate : x\r\nSubject : Contact"), std::nullopt);
+  EXPECT_EQ(AnnouncedKind(u"Contacts\r\n"), std::nullopt);
+  EXPECT_EQ(AnnouncedKind(u""), std::nullopt);
+
+  std::ostringstream status;
+  RunDisplay display(DisplayMode::kQuiet, status, nullptr, ThreeFolders(), 4, nullptr);
+  display.SetOverAllFoldersLabel(u"Overall : Folders [ 1 / 3 ]");
+  for (const char16_t* message : {u"From : Ann\r\nSubject : a", u"\r\n\t\t\t\tContact\r\nName : Ann",
+                                  u"\t\t\tCalendar Event\r\nFrom : Ann\r\nSubject : Plan", u"From : Bob"}) {
+    display.SetProgressMessage(message);
+    display.SetOverAllProgressValue(50.0);
+  }
+  display.Finish();
+  EXPECT_EQ(display.ItemsOf(ItemKind::kMail), 2u);
+  EXPECT_EQ(display.ItemsOf(ItemKind::kContact), 1u);
+  EXPECT_EQ(display.ItemsOf(ItemKind::kEvent), 1u);
+}
+
 TEST(HostDisplay, KeepsTheReasonOfTheLibrarysFailureMessages) {
   struct Case {
     std::vector<std::u16string> logged;

@@ -113,7 +113,9 @@ ExportResult NonMailItems::Counted(bool written) {
 
 ExportResult NonMailItems::WriteCard(Message& message) {
   if (!OpenCards()) return ExportResult::Failed;
-  _run.writeReport(u"\r\nContact : Name : " + detail::SubjectText(message));
+  const std::u16string subject = detail::SubjectText(message);
+  _run.presenter.SetProgressMessage(u"\r\n\t\t\t\tContact\r\nName : " + subject);
+  _run.writeReport(u"\r\nContact : Name : " + subject);
   _cardWriter->WriteContact(_cards, message.GetIMessage(), nullptr);
   // The separator the merged contact files have between cards.
   _cards.write("\r\n\r\n", 4);
@@ -132,8 +134,10 @@ std::optional<ExportResult> NonMailItems::WriteEvent(Message& message, std::ostr
     ++_unreadableEvents;
     return std::nullopt;
   }
-  _run.writeReport(u"\r\nCalendar Event :\r\n From : " + detail::SenderText(message) + u"\r\nSubject : " +
-                   detail::SubjectText(message));
+  const std::u16string sender = detail::SenderText(message);
+  const std::u16string subject = detail::SubjectText(message);
+  _run.presenter.SetProgressMessage(u"\t\t\tCalendar Event\r\nFrom : " + sender + u"\r\nSubject : " + subject);
+  _run.writeReport(u"\r\nCalendar Event :\r\n From : " + sender + u"\r\nSubject : " + subject);
   _events << "\r\n\r\n";
   reference.flush();
   const bool written = detail::WroteCleanly(_events) && !reference.fail();
@@ -148,7 +152,8 @@ std::optional<ExportResult> NonMailItems::WriteEventBesideEml(Message& message, 
   const std::u16string subjectPrefix = detail::CalendarReferenceSubject(_run.refUID, _run.calendarSuffix);
   const std::u16string subjectName =
       Utilities::SanitizeFileName(detail::SubjectText(message), Utilities::kSubjectNameLimit);
-  const fs::path path = JoinName(emlDirectory, Utilities::FitComponent(subjectPrefix + subjectName, kExtensionBytes) + u".eml");
+  const fs::path path =
+      JoinName(emlDirectory, Utilities::FitComponent(subjectPrefix + subjectName, kExtensionBytes) + u".eml");
   std::ofstream reference;
   detail::OpenForAppend(reference, path);
   if (reference.fail()) return ExportResult::Failed;
@@ -196,6 +201,7 @@ void NonMailItems::LogDone(ILogger& logger) const {
 NonMailItemsRun OutlookAssetsExportAgent::NonMailRun(IProgressPresenter& progressPresenter, std::int32_t& converted,
                                                      std::int32_t folderTotal) {
   return NonMailItemsRun{_exportSettings,
+                         progressPresenter,
                          _calendarSuffix,
                          _refUID,
                          [this] { return Canceled(); },

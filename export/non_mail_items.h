@@ -29,6 +29,9 @@ class MIMECalendarWriter;
 // What the writer takes from the run it is part of.
 struct NonMailItemsRun {
   const ExportSettings& settings;
+  // Told each item as the contact and calendar exporters tell theirs, so that a host counts
+  // it by its kind.
+  IProgressPresenter& presenter;
   // The run-wide event number of the reference subjects, grown by one for every event.
   std::uint32_t& calendarSuffix;
   std::uint32_t refUID;
@@ -55,7 +58,8 @@ class NonMailItems {
   // Nullopt, with nothing written, for a mail (and for an event whose values cannot be read:
   // the caller writes it as the mail it then is). Else the outcome of writing the item: an
   // event's reference mail goes into `mbox`, whose file `mboxFile` is.
-  std::optional<ExportResult> WriteIntoMbox(Message& message, std::ostream& mbox, const std::filesystem::path& mboxFile);
+  std::optional<ExportResult> WriteIntoMbox(Message& message, std::ostream& mbox,
+                                            const std::filesystem::path& mboxFile);
   // As WriteIntoMbox, with an event's reference mail a file of its own in `emlDirectory`.
   std::optional<ExportResult> WriteBesideEml(Message& message, const std::filesystem::path& emlDirectory);
 

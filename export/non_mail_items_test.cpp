@@ -206,7 +206,8 @@ TEST_F(NonMailItemsTest, AnEventWhoseValuesCannotBeReadIsWrittenAsMailAndSaidSo)
   EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"Inbox.ics", "Inbox.mbox", "Inbox.vcf"}));
   EXPECT_EQ(ItemsWritten(), 5);
   EXPECT_EQ(CountMboxMessages(Out() / "Inbox.mbox"), 3);
-  EXPECT_NE(Log().find("Calendar events in this mail folder whose calendar values could not be read, saved as mail : 1"),
+  EXPECT_NE(Log().find("Calendar events in this mail folder whose calendar values could not be read, saved as "
+                       "mail : 1"),
             std::string::npos)
       << Log();
 #ifdef TESSALY_HAVE_GMIME

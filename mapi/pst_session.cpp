@@ -1,7 +1,6 @@
 #include "mapi/pst_session.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -112,7 +111,13 @@ void PSTSession::LogOn(std::uint64_t ulUIParam, SessionLogonFlags logonFlags) {
 }
 
 std::u16string PSTSession::NameOfUnnamedStore() const {
-  return std::filesystem::path(thisPSTFilePath).stem().u16string();
+  // Either separator ends a folder, as in the PST's own output directory name.
+  std::u16string_view name = thisPSTFilePath;
+  if (const std::size_t slash = name.find_last_of(u"\\/"); slash != std::u16string_view::npos)
+    name.remove_prefix(slash + 1);
+  if (const std::size_t dot = name.find_last_of(u'.'); dot != std::u16string_view::npos && dot > 0)
+    name.remove_suffix(name.size() - dot);
+  return std::u16string(name);
 }
 
 void PSTSession::Logoff(std::uint64_t ulUIParam, SessionLogoffFlags logoffFlags) {

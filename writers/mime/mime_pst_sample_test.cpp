@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "mapi/mapi_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "tessaly.h"
 #include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_mail_writer.h"
@@ -19,8 +20,10 @@ using mime_detail::Held;
 using mime_detail::HeldProps;
 using mime_detail::HeldRows;
 
+// Exchange cache files have a sample folder of their own.
 std::filesystem::path SamplePath(const char* name) {
-  return std::filesystem::path(TESSALY_TESTDATA_DIR) / "pst" / name;
+  const bool ost = std::filesystem::path(name).extension() == ".ost";
+  return std::filesystem::path(TESSALY_TESTDATA_DIR) / (ost ? "ost" : "pst") / name;
 }
 
 std::string ReadAll(IStream* stream) {
@@ -137,13 +140,13 @@ class PstSampleReadBack : public testing::MapiTest {
 };
 
 TEST_F(PstSampleReadBack, EveryMailOfTheSamplesReadsBack) {
-  if (!HaveGMime()) GTEST_SKIP() << "GMime is not installed";
+  if (!HaveGMime()) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
   const char* samples[] = {"outlook-mixed.pst", "mixed-contacts-calendar.pst", "single-mail.pst",
-                           "embedded-messages.pst"};
-  if (!std::filesystem::exists(SamplePath(samples[0]))) GTEST_SKIP() << "no sample stores";
+                           "embedded-messages.pst", "exchange-cache-small.ost"};
   Counts counts;
   for (const char* sample : samples) {
     SCOPED_TRACE(sample);
+    if (!std::filesystem::exists(SamplePath(sample))) TESSALY_SKIP_OR_FAIL() << "no sample " << SamplePath(sample);
     const std::string path = SamplePath(sample).string();
     PSTSession session(std::u16string(path.begin(), path.end()));
     session.LogOn(0, SessionLogonFlags::kNone);

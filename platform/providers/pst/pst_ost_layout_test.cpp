@@ -41,7 +41,8 @@ fs::path AsOst(const fs::path& source, const fs::path& copy) {
 }
 
 // Replaces the first occurrence of `from` by `to` (of the same size) in a node's data block.
-bool Replace(std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& from, const std::vector<std::uint8_t>& to) {
+bool Replace(std::vector<std::uint8_t>& data, const std::vector<std::uint8_t>& from,
+             const std::vector<std::uint8_t>& to) {
   auto at = std::search(data.begin(), data.end(), from.begin(), from.end());
   if (at == data.end()) return false;
   std::copy(to.begin(), to.end(), at);

@@ -12,11 +12,13 @@ namespace tessaly::platform::pst {
 
 std::vector<std::filesystem::path> SamplePstFiles() {
   std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = std::filesystem::path(TESSALY_TESTDATA_DIR) / "pst";
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-    if (entry.path().extension() == ".pst" || entry.path().extension() == ".ost") files.push_back(entry.path());
+  for (const char* folder : {"pst", "ost"}) {
+    const std::filesystem::path dir = std::filesystem::path(TESSALY_TESTDATA_DIR) / folder;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+      if (entry.path().extension() == ".pst" || entry.path().extension() == ".ost") files.push_back(entry.path());
+  }
   std::sort(files.begin(), files.end());
   return files;
 }
