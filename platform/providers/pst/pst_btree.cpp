@@ -51,8 +51,8 @@ class TreeReader {
           // Not a page after all, or a damaged one.
         }
       }
-      // The next chunk starts at the first page start not yet looked at.
-      at += p;
+      // The next chunk starts at the first page start not yet looked at; always further on.
+      at += std::max(p, kScanStep);
     }
   }
 

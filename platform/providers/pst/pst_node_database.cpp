@@ -60,7 +60,8 @@ ByteVector NodeDatabase::ReadBlock(std::uint64_t bid) const {
   const BlockEntry* block = FindBlock(bid);
   if (block == nullptr) throw CorruptData("block not in the index");
   if (auto cached = cache_.Find(block->bid)) return std::move(*cached);
-  ByteVector data = BlockContent(ReadRaw(*block), *block, IsInternalBid(block->bid) ? CryptMethod::kNone : header_.crypt);
+  const CryptMethod crypt = IsInternalBid(block->bid) ? CryptMethod::kNone : header_.crypt;
+  ByteVector data = BlockContent(ReadRaw(*block), *block, crypt);
   cache_.Add(block->bid, data);
   return data;
 }
