@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/providers/pst/pst_libpff_compare_testutil.h"
+#include "platform/providers/pst/pst_node.h"
 #include "platform/providers/pst/pst_node_database.h"
 #include "platform/providers/pst/pst_store_walk_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
@@ -26,12 +27,17 @@ struct Kind {
   const char* options;
   bool largePages;
   bool compressed;
+  // libpff (20180714) inflates the compressed blocks of an encoded file but leaves them
+  // encoded; readpst reads them as the reader does, the same as in the unencoded file.
+  bool libpffReadsIt = true;
 };
 
 constexpr Kind kKinds[] = {
     {"cache.ost", "--ost", false, false},
     {"cache-4k.ost", "--ost --page-size 4096", true, false},
     {"cache-4k-compressed.ost", "--ost --page-size 4096 --compress", true, true},
+    // Encoded and compressed: the order of the two is the reader's to find.
+    {"cache-4k-compressed-permuted.ost", "--ost --page-size 4096 --compress --permute", true, true, false},
 };
 
 bool HavePypff() { return RunCommand(std::string(kPython) + " -c 'import pypff'", "/dev/null") == 0; }
@@ -117,6 +123,36 @@ TEST_F(PstgenOstRead, EveryFolderAndMessageReadsAsPypffCountsThem) {
   }
 }
 
+platform::pst::ByteVector StreamOf(const platform::pst::Node& node) {
+  platform::pst::ByteVector all(static_cast<std::size_t>(node.Size()));
+  EXPECT_EQ(node.Read(0, all), all.size());
+  return all;
+}
+
+// The same store encoded and compressed, and only compressed: every node and subnode reads to
+// the same bytes, whichever of the two the file did first.
+TEST_F(PstgenOstRead, EncodedCompressedBlocksReadAsInTheUnencodedFile) {
+  std::shared_ptr<const NodeDatabase> plain, encoded;
+  ASSERT_EQ(NodeDatabase::Open(Write(kKinds[2]), plain), OpenVerdict::kOk);
+  ASSERT_EQ(NodeDatabase::Open(Write(kKinds[3]), encoded), OpenVerdict::kOk);
+  ASSERT_NE(encoded->GetHeader().crypt, platform::pst::CryptMethod::kNone);
+  ASSERT_EQ(plain->Nodes().size(), encoded->Nodes().size());
+  std::size_t subnodes = 0;
+  for (const auto& entry : plain->Nodes()) {
+    const auto ours = platform::pst::Node::Find(plain, entry.nid);
+    const auto theirs = platform::pst::Node::Find(encoded, entry.nid);
+    ASSERT_TRUE(ours && theirs) << entry.nid;
+    EXPECT_EQ(StreamOf(*ours), StreamOf(*theirs)) << "nid " << entry.nid;
+    for (const auto& sub : ours->Subnodes()) {
+      const auto other = theirs->Subnode(sub.nid);
+      ASSERT_TRUE(other) << entry.nid << "/" << sub.nid;
+      EXPECT_EQ(StreamOf(*ours->Subnode(sub.nid)), StreamOf(*other)) << "nid " << entry.nid << "/" << sub.nid;
+      ++subnodes;
+    }
+  }
+  EXPECT_GT(subnodes, 10u);
+}
+
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -169,6 +205,7 @@ TEST_F(PstgenOstRead, DamagedLargePageCopiesOpenWithWhatRemains) {
 // Bodies, attachments, recipients and every other value, as libpff reads them.
 TEST_F(PstgenOstRead, EveryValueMatchesLibpff) {
   for (const Kind& kind : kKinds) {
+    if (!kind.libpffReadsIt) continue;
     SCOPED_TRACE(kind.name);
     const platform::pst::LibpffTally tally = platform::pst::CompareStoreWithLibpff(Write(kind));
     EXPECT_GT(tally.compared, 200u);
