@@ -42,30 +42,20 @@ constexpr Kind kKinds[] = {
 
 bool HavePypff() { return RunCommand(std::string(kPython) + " -c 'import pypff'", "/dev/null") == 0; }
 
-// Messages per folder path below the root ("/Root - Mailbox/IPM_SUBTREE/Inbox"), as pypff
-// counts them.
+// Messages per folder path below the root, as pypff counts them.
 std::map<std::string, std::size_t> PypffCounts(const std::filesystem::path& store, const std::filesystem::path& dir) {
-  const auto script = dir / "count.py";
-  std::ofstream(script) << "import sys, pypff\n"
-                           "f = pypff.file()\n"
-                           "f.open(sys.argv[1])\n"
-                           "def walk(folder, path):\n"
-                           "    for i in range(folder.number_of_sub_folders):\n"
-                           "        sub = folder.get_sub_folder(i)\n"
-                           "        p = path + '/' + (sub.name or '')\n"
-                           "        print('%s\\t%d' % (p, sub.number_of_sub_messages))\n"
-                           "        walk(sub, p)\n"
-                           "walk(f.get_root_folder(), '')\n";
   std::map<std::string, std::size_t> counts;
   const auto out = dir / "pypff.txt";
+  const std::string script = std::string(TESSALY_SOURCE_DIR) + "/cli/testdata/pff_folder_counts.py";
   if (RunCommand(std::string(kPython) + " " + Quoted(script) + " " + Quoted(store), out) != 0) {
     ADD_FAILURE() << "pypff cannot read " << store << ": " << ReadAll(out);
     return counts;
   }
   std::istringstream lines(ReadAll(out));
   for (std::string line; std::getline(lines, line);) {
-    const std::size_t tab = line.rfind('\t');
-    if (tab != std::string::npos) counts[line.substr(0, tab)] = std::stoul(line.substr(tab + 1));
+    const std::size_t tab = line.find('\t');
+    // The root's own line has an empty path; the walk starts below it.
+    if (tab != std::string::npos && tab + 1 < line.size()) counts[line.substr(tab + 1)] = std::stoul(line.substr(0, tab));
   }
   return counts;
 }

@@ -51,7 +51,7 @@ class Walker {
       if (FAILED(store_->OpenEntry(id.cb, reinterpret_cast<LPENTRYID>(id.lpb), nullptr, 0, &type, object.put())))
         continue;
       if (type == MAPI_FOLDER) {
-        const std::string child = path + "/" + name;
+        const std::string child = path + "\\" + name;
         walk_.messagesByFolder.try_emplace(child, 0);
         Folder(static_cast<IMAPIFolder*>(object.get()), child, depth + 1);
       } else if (!hierarchy && Message(static_cast<IMessage*>(object.get()))) {

@@ -13,7 +13,8 @@ namespace tessaly::platform::pst {
 struct StoreWalk {
   // Folders and messages opened; 0 when the file does not log on, 1 when only that works.
   std::size_t opened = 0;
-  // Messages opened per folder, by the path of display names below the root ("/Inbox").
+  // Messages opened per folder, by the path of display names below the root, each name after
+  // a backslash: \Root - Mailbox\IPM_SUBTREE\Inbox.
   std::map<std::string, std::size_t> messagesByFolder;
   // Attachment bytes read, over all messages.
   std::size_t attachmentBytes = 0;
