@@ -114,11 +114,16 @@ TEST(PstLargePage, BlocksAreCheckedThenInflated) {
   corruptStream[corruptStream.size() / 2] ^= 0x55;  // checksum matches, the stream does not
   const Bytes shortText = Pattern(120, 3);
   const Bytes packedShort = Deflate(shortText);
-  const std::size_t t = [&] { return BlockBytes(packed, 0x40, 0x20000, 20000).size() - 24; }();
+  const std::size_t t = BlockBytes(packed, 0x40, 0x20000, 20000).size() - 24;
+  // 64 KiB with the trailer: the most the variant's blocks hold.
+  const Bytes largest = Pattern(65536 - 24, 9);
 
   const std::vector<BlockCase> cases = {
       {"stored as it is, larger than 8 KiB", Pattern(30000), 30000, [](Bytes&) {}, Pattern(30000)},
       {"compressed", packed, 20000, [](Bytes&) {}, text},
+      {"compressed, inflating to the most a block holds", Deflate(largest), 65512, [](Bytes&) {}, largest},
+      {"stored as it is, the most a block holds", largest, 65512, [](Bytes&) {}, largest},
+      {"stored past the most a block holds", Pattern(65513), 65513, [](Bytes&) {}, {}},
       {"a compressed stream that is damaged", corruptStream, 20000, [](Bytes&) {}, {}},
       {"inflating to fewer bytes than its index says", packedShort, 121, [](Bytes&) {}, {}},
       {"inflating to more bytes than its index says", packedShort, 119, [](Bytes&) {}, {}},
