@@ -24,6 +24,7 @@ struct PageLayout {
   std::size_t pageData;           // bytes before the page trailer, which its CRC covers
   std::size_t btEntries;          // bytes of a B-tree page's entries
   bool wideCounts;                // a B-tree page counts its entries in two bytes, not one
+  bool inflatedSizes;             // block index entries and block trailers give the inflated size
   std::size_t blockAlign;         // blocks start and end on this
   std::size_t blockTrailer;
   std::size_t maxBlock;           // a block with its trailer
@@ -34,9 +35,9 @@ struct PageLayout {
   std::size_t bbtEntry, nbtEntry, branchEntry;
 };
 
-inline constexpr PageLayout kLayout512{23, 512, 496, 488, false, 64, 16, 8192, 0x4400, 64, 8, 16, 24, 32, 24};
+inline constexpr PageLayout kLayout512{23, 512, 496, 488, false, false, 64, 16, 8192, 0x4400, 64, 8, 16, 24, 32, 24};
 // Facts of the 4 KiB variant as published for Outlook 2013 OSTs and as libpff and readpst read it.
-inline constexpr PageLayout kLayout4096{36, 4096, 4072, 4056, true, 512, 24, 65536, 0x22000, 512, 0, 19, 24, 32, 24};
+inline constexpr PageLayout kLayout4096{36, 4096, 4072, 4056, true, true, 512, 24, 65536, 0x22000, 512, 0, 19, 24, 32, 24};
 
 constexpr const PageLayout& LayoutOf(PageSize pages) { return pages == PageSize::k4096 ? kLayout4096 : kLayout512; }
 

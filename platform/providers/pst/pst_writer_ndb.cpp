@@ -190,7 +190,7 @@ void NdbWriter::PutBlock(ByteSpan stored, std::size_t inflated, std::uint64_t bi
   Put32(t + 4, ComputeCrc(0, stored));
   Put64(t + 8, bid);
   // The 4 KiB-page trailer also gives the size the block inflates to.
-  if (trailer > 16) Put16(t + 18, static_cast<std::uint16_t>(inflated));
+  if (layout_.inflatedSizes) Put16(t + 18, static_cast<std::uint16_t>(inflated));
   Put(ib, raw);
   AddBbtEntry(bid, ib, stored.size(), inflated);
 }
@@ -254,7 +254,7 @@ void NdbWriter::AddBbtEntry(std::uint64_t bid, std::uint64_t ib, std::size_t cb,
   Put64(e + 8, ib);
   Put16(e + 16, static_cast<std::uint16_t>(cb));
   // 4 KiB-page files give the inflated size between the stored one and the reference count.
-  if (layout_.wideCounts) {
+  if (layout_.inflatedSizes) {
     Put16(e + 18, static_cast<std::uint16_t>(inflated));
     Put16(e + 20, kBlockRefCount);
   } else {
