@@ -348,6 +348,20 @@ TEST_F(Brackwater, EveryFailureHasItsStatusAndOneLineNamingTheFile) {
   }
 }
 
+// An OST of Outlook's later kind with protected contents (wVer 37): one line, no output.
+TEST_F(Brackwater, AStoreOfAKindNotReadIsRefusedAndNothingIsWritten) {
+  std::string bytes = ReadAll(Sample("single-mail.pst"));
+  ASSERT_GT(bytes.size(), 12u);
+  bytes.replace(8, 4, std::string("SO\x25\x00", 4));
+  const fs::path file = Dir("protected.ost");
+  std::ofstream(file, std::ios::binary) << bytes;
+  const fs::path out = Dir("out");
+  const ChildRun run = RunChild({"export", file.string(), "-o", out.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "brackwater: " + file.string() + ": an OST of a kind this version cannot read: wVer 37\n");
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(Brackwater, AFailedInputDoesNotStopTheOthersButFailsTheRun) {
   const fs::path out = Dir("out");
   const std::string missing = Dir("gone.pst").string();
