@@ -37,10 +37,13 @@
 // Encoders, charset names, date formats and text helpers the writers share.
 #include "encoding/base64.h"
 #include "encoding/charset_names.h"
+#include "encoding/content_lines.h"
 #include "encoding/date_formats.h"
 #include "encoding/email_address.h"
+#include "encoding/folding_stream.h"
 #include "encoding/header_word.h"
 #include "encoding/line_folding.h"
 #include "encoding/quoted_printable.h"
+#include "encoding/stable_uid.h"
 #include "encoding/string_be.h"
 #include "encoding/text_escape.h"

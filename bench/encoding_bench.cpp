@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "encoding/base64.h"
+#include "encoding/content_lines.h"
 #include "encoding/header_word.h"
 #include "encoding/line_folding.h"
 #include "encoding/quoted_printable.h"
@@ -92,6 +93,27 @@ void BM_WriteFoldedTextStream(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_WriteFoldedTextStream)->Arg(256 << 10);
+
+// A note of some hundred kilobytes as one content line, folded in the card's encoding: UTF-8,
+// a double-byte code page and the stateful ISO-2022-JP, whose lines are measured by converting.
+void BM_ContentLineWriter(benchmark::State& state, UINT codePage) {
+  std::u16string text = MixedText(static_cast<std::size_t>(state.range(0)));
+  std::u16string escaped;
+  Morwick::AppendEscapedText(escaped, text, true);
+  std::ostringstream out;
+  for (auto _ : state) {
+    out.str({});
+    Morwick::ContentLineWriter lines(out, codePage);
+    lines.AppendAscii("NOTE:");
+    lines.Append(escaped);
+    lines.EndLine();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size() * 2));
+}
+BENCHMARK_CAPTURE(BM_ContentLineWriter, utf8, 65001)->Arg(128 << 10);
+BENCHMARK_CAPTURE(BM_ContentLineWriter, utf16be, 1201)->Arg(128 << 10);
+BENCHMARK_CAPTURE(BM_ContentLineWriter, shift_jis, 932)->Arg(128 << 10);
+BENCHMARK_CAPTURE(BM_ContentLineWriter, iso_2022_jp, 50220)->Arg(128 << 10);
 
 void BM_AppendFoldedText(benchmark::State& state) {
   const std::u16string text = MixedText(60);

@@ -6,12 +6,16 @@
 #
 #   bench/pst_scale.sh <build folder> [message counts...]      (default: 10000 100000)
 #   PSTSCALE_ATTACH_KB=1024 bench/pst_scale.sh build/release 5000   (a store of several GiB)
+#   PSTSCALE_FORMAT="--ost --page-size 4096 --compress" bench/pst_scale.sh build/release 100000
+#                                                      (a cache file as Outlook 2013 and later write)
 set -eu
 
 build=${1:?usage: pst_scale.sh <build folder> [message counts...]}
 shift
 [ $# -gt 0 ] || set -- 10000 100000
 attachKiB=${PSTSCALE_ATTACH_KB:-0}
+format=${PSTSCALE_FORMAT:-}
+case " $format " in *" --ost "*) suffix=ost ;; *) suffix=pst ;; esac
 pstgen="$build/tools/pstgen"
 brackwater="$build/cli/brackwater"
 [ -x "$pstgen" ] && [ -x "$brackwater" ] || { echo "build pstgen and brackwater first" >&2; exit 1; }
@@ -32,8 +36,10 @@ measure() {
 printf '%10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s\n' messages "pst MiB" "out MiB" "ours s" "ours KiB" \
   "readpst s" "readpst KiB" "cat s" "/readpst" "/cat" "us/msg" "MiB/s"
 for n in "$@"; do
-  store="$scratch/scale-$n.pst"
-  "$pstgen" scale "$store" --messages "$n" --attachment-kb "$attachKiB" >/dev/null
+  store="$scratch/scale-$n.$suffix"
+  # $format is a list of options, split on purpose.
+  # shellcheck disable=SC2086
+  "$pstgen" scale "$store" --messages "$n" --attachment-kb "$attachKiB" $format >/dev/null
   rm -rf "$scratch/ours" "$scratch/theirs" && mkdir "$scratch/theirs"
   set -- $(measure "$brackwater" export -q -o "$scratch/ours" "$store")
   ours=$1 oursKiB=$2

@@ -237,16 +237,16 @@ TEST_F(Brackwater, ContactAndCalendarOptionsShowInTheOutput) {
     cases[i].check(out);
   }
 
-  // The old file's contact is written in its own Japanese code page unless UTF-8 is asked for.
+  // Cards are UTF-8 unless the contact's own code page is asked for: that is what readers take
+  // every card for. --utf8-vcards says the default again.
   const std::string ansi = Sample("ansi-japanese-contact.pst");
-  ASSERT_EQ(RunChild({"export", "-q", ansi, "-o", Dir("own").string()}).status, 0);
+  ASSERT_EQ(RunChild({"export", "-q", ansi, "-o", Dir("default").string()}).status, 0);
   ASSERT_EQ(RunChild({"export", "-q", "--utf8-vcards", ansi, "-o", Dir("utf8").string()}).status, 0);
-  const auto own = FilesEndingWith(Dir("own"), ".vcf");
-  const auto utf8 = FilesEndingWith(Dir("utf8"), ".vcf");
-  ASSERT_EQ(own.size(), 1u);
-  ASSERT_EQ(utf8.size(), 1u);
-  EXPECT_TRUE(Holds(ReadAll(Dir("own") / own[0]), "n;charset=iso-2022-jp:"));
-  EXPECT_TRUE(Holds(ReadAll(Dir("utf8") / utf8[0]), "n;charset=utf-8:\xe3\x82\xa4"));  // イ
+  ASSERT_EQ(RunChild({"export", "-q", "--codepage-vcards", ansi, "-o", Dir("own").string()}).status, 0);
+  for (const char* dir : {"default", "utf8", "own"}) ASSERT_EQ(FilesEndingWith(Dir(dir), ".vcf").size(), 1u) << dir;
+  EXPECT_TRUE(Holds(ReadAll(Dir("default") / FilesEndingWith(Dir("default"), ".vcf")[0]), "n;charset=utf-8:\xe3\x82\xa4"));
+  EXPECT_TRUE(Holds(ReadAll(Dir("utf8") / FilesEndingWith(Dir("utf8"), ".vcf")[0]), "n;charset=utf-8:\xe3\x82\xa4"));  // イ
+  EXPECT_TRUE(Holds(ReadAll(Dir("own") / FilesEndingWith(Dir("own"), ".vcf")[0]), "n;charset=iso-2022-jp:"));
 }
 
 TEST_F(Brackwater, MboxSizeLimitCutsFilesIntoPartsAndLosesNoMessage) {
@@ -285,6 +285,8 @@ TEST_F(Brackwater, AnOutputThatCannotBeWrittenFailsTheRunWithTheLibrarysReason) 
   EXPECT_TRUE(Holds(run.err, "brackwater: export into " + out.string() + " failed: ")) << run.err;
   EXPECT_FALSE(Holds(run.err, "brackwater: exported ")) << run.err;
   EXPECT_TRUE(Holds(ReadAll(Dir("report.txt")), "Total number of items converted : 0\r\n"));
+  EXPECT_TRUE(Holds(ReadAll(Dir("report.txt")), "\r\nConversion failed.\r\nConversion aborted due to following error : "));
+  EXPECT_FALSE(Holds(ReadAll(Dir("report.txt")), "completed successfully"));
 }
 
 TEST_F(Brackwater, AllInputsGoIntoOneRunWithOneReport) {
@@ -344,6 +346,20 @@ TEST_F(Brackwater, EveryFailureHasItsStatusAndOneLineNamingTheFile) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(Holds(run.err, c.line)) << "wanted: " << c.line << "\ngot: " << run.err;
   }
+}
+
+// An OST of Outlook's later kind with protected contents (wVer 37): one line, no output.
+TEST_F(Brackwater, AStoreOfAKindNotReadIsRefusedAndNothingIsWritten) {
+  std::string bytes = ReadAll(Sample("single-mail.pst"));
+  ASSERT_GT(bytes.size(), 12u);
+  bytes.replace(8, 4, std::string("SO\x25\x00", 4));
+  const fs::path file = Dir("protected.ost");
+  std::ofstream(file, std::ios::binary) << bytes;
+  const fs::path out = Dir("out");
+  const ChildRun run = RunChild({"export", file.string(), "-o", out.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "brackwater: " + file.string() + ": an OST of a kind this version cannot read: wVer 37\n");
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(Brackwater, AFailedInputDoesNotStopTheOthersButFailsTheRun) {

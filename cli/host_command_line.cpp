@@ -51,9 +51,17 @@ void AddExportOptions(CLI::App& exportCommand, HostOptions& options) {
       ->default_str("0");
   exportCommand.add_flag("--merge-contacts", options.mergeContacts, "One .vcf file per contact folder");
   exportCommand.add_flag("--merge-events", options.mergeEvents, "One .ics file per calendar folder");
+  // UTF-8 by default: vCard 3.0 has no charset parameter, and readers take every card for UTF-8.
+  options.utf8Vcards = true;
   auto* utf16 = exportCommand.add_flag("--utf16-vcards", options.utf16Vcards, "Write vCards as UTF-16 big-endian text");
-  auto* utf8 = exportCommand.add_flag("--utf8-vcards", options.utf8Vcards, "Write vCards in UTF-8 whatever the contact's code page");
+  auto* utf8 = exportCommand.add_flag("--utf8-vcards", options.utf8Vcards,
+                                      "Write vCards in UTF-8 whatever the contact's code page (the default)");
+  auto* codePage = exportCommand.add_flag_callback(
+      "--codepage-vcards", [&options] { options.utf8Vcards = false; },
+      "Write each vCard in its contact's own code page, named in charset parameters");
   utf16->excludes(utf8);
+  codePage->excludes(utf8);
+  codePage->excludes(utf16);
   exportCommand.add_option("--fallback-name", options.fallbackName, "File name for items whose subject makes no usable name")
       ->type_name("NAME")
       ->check(CLI::Validator(CheckFallbackName, ""))

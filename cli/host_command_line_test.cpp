@@ -49,7 +49,8 @@ TEST(HostCommandLine, DefaultsAreThoseOfAPlainExport) {
   EXPECT_FALSE(settings.MergeContacts);
   EXPECT_FALSE(settings.MergeCalendarEvents);
   EXPECT_FALSE(settings.WriteBEContacts);
-  EXPECT_FALSE(settings.ForceUnicodeInVCF);
+  // Cards in UTF-8 unless asked otherwise: that is what vCard readers expect.
+  EXPECT_TRUE(settings.ForceUnicodeInVCF);
   EXPECT_EQ(settings.CompromisedFileName, u"Untitled");
   ASSERT_TRUE(settings.ExportItems);
 }
@@ -69,8 +70,9 @@ TEST(HostCommandLine, EachOptionReachesItsSetting) {
       {{"--max-mbox-mb", "2047"}, [](auto& s) { return s.MaxMBOXSizeInMB == 2047; }},
       {{"--merge-contacts"}, [](auto& s) { return s.MergeContacts && !s.MergeCalendarEvents; }},
       {{"--merge-events"}, [](auto& s) { return s.MergeCalendarEvents && !s.MergeContacts; }},
-      {{"--utf16-vcards"}, [](auto& s) { return s.WriteBEContacts && !s.ForceUnicodeInVCF; }},
+      {{"--utf16-vcards"}, [](auto& s) { return s.WriteBEContacts; }},
       {{"--utf8-vcards"}, [](auto& s) { return s.ForceUnicodeInVCF && !s.WriteBEContacts; }},
+      {{"--codepage-vcards"}, [](auto& s) { return !s.ForceUnicodeInVCF && !s.WriteBEContacts; }},
       {{"--fallback-name", "Sans titre \xc3\xa9t\xc3\xa9"}, [](auto& s) { return s.CompromisedFileName == u"Sans titre \u00e9t\u00e9"; }},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.holds(SettingsOf(c.options))) << c.options[0];
@@ -128,6 +130,7 @@ TEST(HostCommandLine, BadLinesGiveUsageStatusAndAReason) {
       {{"export", "a.pst", "-o", "out", "--fallback-name", ".."}, "must not be . or .."},
       {{"export", "a.pst", "-o", "out", "--fallback-name", ""}, "must not be empty"},
       {{"export", "a.pst", "-o", "out", "--utf16-vcards", "--utf8-vcards"}, "excludes"},
+      {{"export", "a.pst", "-o", "out", "--codepage-vcards", "--utf8-vcards"}, "excludes"},
       {{"export", "a.pst", "-o", "out", "--entourage", "--format", "eml"}, "Entourage archive holds mail in the MBOX"},
       {{"export", "a.pst", "-o", "out", "--codepage", "12345"}, "not one this program can read"},
       {{"export", "a.pst", "-o", "out", "--codepage", "cp1252"}, "Windows code page number"},

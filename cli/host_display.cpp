@@ -62,6 +62,16 @@ ItemKind KindOf(Morwick::ContainerClass folderType) {
   }
 }
 
+std::optional<ItemKind> AnnouncedKind(const std::u16string& progressMessage) {
+  const std::string text = Utf8FromUtf16(progressMessage);
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return std::nullopt;
+  const std::string_view first = std::string_view(text).substr(start, text.find_first_of("\r\n", start) - start);
+  if (first == "Contact") return ItemKind::kContact;
+  if (first == "Calendar Event") return ItemKind::kEvent;
+  return std::nullopt;
+}
+
 std::string StatusLine(const ProgressSnapshot& snapshot, int columns) {
   const double fraction =
       snapshot.total == 0 ? 0.0 : std::min(1.0, static_cast<double>(snapshot.done) / static_cast<double>(snapshot.total));
@@ -120,7 +130,7 @@ void RunDisplay::SetOverAllProgressValue(double) {
   // The agent sets the overall value once for every item it has written.
   ++_done;
   if (_folderNumber > 0 && _folderNumber <= _folders.size())
-    ++_byKind[static_cast<std::size_t>(KindOf(_folders[_folderNumber - 1].type))];
+    ++_byKind[static_cast<std::size_t>(_itemKind.value_or(KindOf(_folders[_folderNumber - 1].type)))];
   if (_cancel != nullptr) _cancel->Repeat();
   if (_itemWritten) _itemWritten();
   Redraw(false);
@@ -142,7 +152,10 @@ void RunDisplay::SetOverAllItemsLabel(const std::u16string&) {
   if (_cancel != nullptr) _cancel->Repeat();
 }
 
-void RunDisplay::SetProgressMessage(const std::u16string& message) { _itemLabel = ItemLabelOf(message); }
+void RunDisplay::SetProgressMessage(const std::u16string& message) {
+  _itemLabel = ItemLabelOf(message);
+  _itemKind = AnnouncedKind(message);
+}
 
 void RunDisplay::SetCancelable(Morwick::ICancelable*) {}
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ enum class DisplayMode { kTerminal, kPlain, kQuiet };
 enum class ItemKind { kMail, kContact, kEvent, kOther, kCount };
 
 ItemKind KindOf(Morwick::ContainerClass folderType);
+// The kind a progress message names for its item (the contact and calendar exporters name
+// theirs, wherever the item came from); nullopt for one that names none, a mail's.
+std::optional<ItemKind> AnnouncedKind(const std::u16string& progressMessage);
 
 struct SelectedFolder {
   std::u16string path;
@@ -102,6 +106,7 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
   std::size_t _folderNumber = 0;
   std::uint64_t _done = 0;
   std::uint64_t _byKind[static_cast<std::size_t>(ItemKind::kCount)] = {};
+  std::optional<ItemKind> _itemKind;
   std::string _folderLabel;
   std::string _itemLabel;
   std::string _lastError;

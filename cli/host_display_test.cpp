@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/host_display.h"
-#include "cli/host_stdout_notices.h"
 
 namespace brackwater {
 namespace {
@@ -48,6 +47,29 @@ TEST(HostDisplay, CountsItemsByTheKindOfTheFolderTheyCameFrom) {
   EXPECT_EQ(display.ItemsOf(ItemKind::kEvent), 0u);
   EXPECT_EQ(status.str(), "");
   EXPECT_EQ(display.LastError(), "");
+}
+
+// A mail folder may hold contacts and events, which the library writes as such and announces
+// as the contact and calendar exporters do: they count by that kind, not the folder's.
+TEST(HostDisplay, CountsItemsAnnouncedAsContactsOrEventsByThatKind) {
+  EXPECT_EQ(AnnouncedKind(u"\r\n\t\t\t\tContact\r\nName : Ann"), ItemKind::kContact);
+  EXPECT_EQ(AnnouncedKind(u"\t\t\tCalendar Event\r\nFrom : Ann\r\nSubject : Plan"), ItemKind::kEvent);
+  EXPECT_EQ(AnnouncedKind(u"From : Ann\r\nDate : x\r\nSubject : Contact"), std::nullopt);
+  EXPECT_EQ(AnnouncedKind(u"Contacts\r\n"), std::nullopt);
+  EXPECT_EQ(AnnouncedKind(u""), std::nullopt);
+
+  std::ostringstream status;
+  RunDisplay display(DisplayMode::kQuiet, status, nullptr, ThreeFolders(), 4, nullptr);
+  display.SetOverAllFoldersLabel(u"Overall : Folders [ 1 / 3 ]");
+  for (const char16_t* message : {u"From : Ann\r\nSubject : a", u"\r\n\t\t\t\tContact\r\nName : Ann",
+                                  u"\t\t\tCalendar Event\r\nFrom : Ann\r\nSubject : Plan", u"From : Bob"}) {
+    display.SetProgressMessage(message);
+    display.SetOverAllProgressValue(50.0);
+  }
+  display.Finish();
+  EXPECT_EQ(display.ItemsOf(ItemKind::kMail), 2u);
+  EXPECT_EQ(display.ItemsOf(ItemKind::kContact), 1u);
+  EXPECT_EQ(display.ItemsOf(ItemKind::kEvent), 1u);
 }
 
 TEST(HostDisplay, KeepsTheReasonOfTheLibrarysFailureMessages) {
@@ -121,31 +143,6 @@ TEST(HostDisplay, ItemLabelIsTheSubjectLineOrTheFirstLine) {
   EXPECT_EQ(ItemLabelOf(u"\r\n\r\nFrom : Ann\r\nDate : x\r\nSubject : Budget \u00e9"), "Subject : Budget \xc3\xa9");
   EXPECT_EQ(ItemLabelOf(u"From : Ann\r\nRecieved on : x"), "From : Ann");
   EXPECT_EQ(ItemLabelOf(u"\r\n\r\n\t\t\tQuerying Content."), "Querying Content.");
-}
-
-}  // namespace
-}  // namespace brackwater
-
-namespace brackwater {
-namespace {
-
-class RecordingLogger : public Morwick::ILogger {
- public:
-  void WriteLog(const std::u16string& text) override { texts.push_back(text); }
-  std::vector<std::u16string> texts;
-};
-
-TEST(HostStdoutNotices, LinesOnStandardOutputGoToTheLogWhileAnExportRuns) {
-  RecordingLogger logger;
-  std::streambuf* before = std::cout.rdbuf();
-  {
-    StdoutNotices notices(logger);
-    std::cout << "Error in some tags." << std::endl;
-    std::cout << "Err" << "or";
-    EXPECT_EQ(logger.texts, (std::vector<std::u16string>{u"Error in some tags.\r\n"}));
-  }
-  EXPECT_EQ(logger.texts, (std::vector<std::u16string>{u"Error in some tags.\r\n", u"Error\r\n"}));
-  EXPECT_EQ(std::cout.rdbuf(), before);
 }
 
 }  // namespace

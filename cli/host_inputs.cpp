@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "cli/host_password.h"
@@ -22,6 +24,33 @@ constexpr std::array<char, 4> kHeaderMagic = {'!', 'B', 'D', 'N'};
 constexpr std::size_t kClientMagicOffset = 8;
 // wVer, little-endian: 14 and 15 are the 8-bit format, 23 and up Unicode.
 constexpr std::size_t kVersionOffset = 10;
+// bCryptMethod, in the 8-bit header and in the others.
+constexpr std::size_t kAnsiCryptOffset = 0x1CD;
+constexpr std::size_t kCryptOffset = 0x201;
+constexpr std::size_t kDiagnosedHeaderSize = kCryptOffset + 1;
+// The kinds the store provider reads: wVer 14 and 15 (8-bit), 23 (Unicode), 36 (Unicode with
+// 4 KiB pages), each with no encoding, the permutation or the cyclic one. It refuses the rest
+// before reading further, and its refusal reaches the host only as a failed logon, so the host
+// names what it found in the file.
+bool IsReadVersion(unsigned version) { return version == 14 || version == 15 || version == 23 || version == 36; }
+constexpr unsigned kLastCryptMethod = 2;
+
+// "an OST of a kind this version cannot read: wVer 37", or nothing for a kind that is read.
+std::optional<std::string> UnreadableKind(const std::array<char, kDiagnosedHeaderSize>& head, std::size_t got) {
+  if (got < kVersionOffset + 2) return std::nullopt;
+  const auto byte = [&head](std::size_t at) { return static_cast<unsigned char>(head[at]); };
+  const std::string kind = std::string(head[kClientMagicOffset + 1] == 'O' ? "an OST" : "a PST") +
+                           " of a kind this version cannot read: ";
+  const unsigned version = byte(kVersionOffset) | (byte(kVersionOffset + 1) << 8);
+  if (!IsReadVersion(version)) return kind + "wVer " + std::to_string(version);
+  const std::size_t cryptAt = version <= 15 ? kAnsiCryptOffset : kCryptOffset;
+  if (got > cryptAt && byte(cryptAt) > kLastCryptMethod) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", byte(cryptAt));
+    return kind + "bCryptMethod " + hex;
+  }
+  return std::nullopt;
+}
 
 void WalkFolder(StoreTree& tree, std::unique_ptr<MAPIFolder> folder, int depth) {
   MAPIFolder* current = folder.get();
@@ -73,13 +102,15 @@ std::string DiagnoseFile(const std::string& path, const std::string& libraryText
   if (std::filesystem::is_directory(status)) return "is a folder, not a PST or OST file";
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::string("cannot be read: ") + std::strerror(errno);
-  std::array<char, kClientMagicOffset + 2> head{};
+  std::array<char, kDiagnosedHeaderSize> head{};
   in.read(head.data(), head.size());
-  const bool magic = in.gcount() == static_cast<std::streamsize>(head.size()) &&
+  const auto got = static_cast<std::size_t>(in.gcount());
+  const bool magic = got >= kClientMagicOffset + 2 &&
                      std::equal(kHeaderMagic.begin(), kHeaderMagic.end(), head.begin()) &&
                      head[kClientMagicOffset] == 'S' &&
                      (head[kClientMagicOffset + 1] == 'M' || head[kClientMagicOffset + 1] == 'O');
   if (!magic) return "not a PST or OST file";
+  if (std::optional<std::string> kind = UnreadableKind(head, got)) return *kind;
   return "cannot be opened; the file may be damaged or of a format version this program does not read (" +
          libraryText + ")";
 }

@@ -194,6 +194,16 @@ TEST(HostFiles, DiagnosesWhyAFileDoesNotOpen) {
        "cannot be opened; the file may be damaged or of a format version this program does not read (why)"},
       {write("damaged.ost", std::string("!BDN\0\0\0\0SO\x24\0", 12)),
        "cannot be opened; the file may be damaged or of a format version this program does not read (why)"},
+      {write("protected.ost", std::string("!BDN\0\0\0\0SO\x25\0", 12)),
+       "an OST of a kind this version cannot read: wVer 37"},
+      {write("recovered.pst", std::string("!BDN\0\0\0\0SM\x15\0", 12)),
+       "a PST of a kind this version cannot read: wVer 21"},
+      {write("windows-key.ost", std::string("!BDN\0\0\0\0SO\x24\0", 12) + std::string(0x201 - 12, '\0') + "\x10"),
+       "an OST of a kind this version cannot read: bCryptMethod 0x10"},
+      {write("permuted.pst", std::string("!BDN\0\0\0\0SM\x17\0", 12) + std::string(0x201 - 12, '\0') + "\x01"),
+       "cannot be opened; the file may be damaged or of a format version this program does not read (why)"},
+      {write("ansi-cyclic.pst", std::string("!BDN\0\0\0\0SM\x0E\0", 12) + std::string(0x1CD - 12, '\0') + "\x02"),
+       "cannot be opened; the file may be damaged or of a format version this program does not read (why)"},
   };
   for (const Case& c : cases) EXPECT_EQ(DiagnoseFile(c.path, "why"), c.reason) << c.path;
 }

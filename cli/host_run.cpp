@@ -20,20 +20,19 @@
 #include "cli/host_inputs.h"
 #include "cli/host_jobs.h"
 #include "cli/host_list.h"
+#include "cli/host_notices.h"
 #include "cli/host_password.h"
 #include "cli/host_run_hooks.h"
 #include "cli/host_run_summary.h"
 #include "cli/host_selection.h"
 #include "cli/host_settings.h"
 #include "cli/host_shard.h"
-#include "cli/host_stdout_notices.h"
 #include "cli/host_terminal.h"
 #include "cli/host_text.h"
 #include "mapi/mapi_init.h"
 #include "mapi/profile.h"
 #include "platform/mapi/host_callbacks.h"
 #include "platform/providers/pst/pst_service.h"
-#include "platform/win32/win32_hooks.h"
 
 namespace brackwater {
 namespace {
@@ -48,7 +47,7 @@ class MapiRun {
   }
   ~MapiRun() {
     tessaly::platform::SetPasswordCallback(nullptr);
-    tessaly::platform::SetMessageBoxCallback(nullptr);
+    StopLibraryNotices();
     if (_started) Morwick::MAPIInit::Uninitialize();
   }
   bool Started() const { return _started; }
@@ -165,7 +164,7 @@ ExportResult RunAgent(Morwick::IExportAgent& agent, RunDisplay& display, CancelW
   cancel.SetAgent(&agent);
   ExportResult result = ExportResult::Canceled;
   if (!cancel.Requested()) {
-    StdoutNotices notices(display);
+    ExportNotices notices(display);
     result = agent.DoExport(&display, nullptr, &display, reportPath);
   }
   cancel.SetAgent(nullptr);
@@ -239,11 +238,8 @@ int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err,
         if (answered && hooks.passwordGiven) hooks.passwordGiven(storePath, password);
         return answered;
       });
-  // The library's rare notices would otherwise go to standard error unmarked.
-  tessaly::platform::SetMessageBoxCallback([&err](const std::u16string& text, const std::u16string& caption, UINT) {
-    err << "brackwater: " << Utf8FromUtf16(caption) << ": " << Utf8FromUtf16(text) << '\n';
-    return 1;  // IDOK
-  });
+  // The library's rare notices would otherwise go to standard output and standard error unmarked.
+  RouteLibraryNotices(err);
   CancelWatch cancel;
   if (hooks.cancelReady) hooks.cancelReady();
   bool anyFailed = false;

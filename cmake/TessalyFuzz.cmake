@@ -30,12 +30,26 @@ if(TESSALY_BUILD_FUZZERS)
       file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/${name}_corpus")
       # New inputs go to the first folder; the seeds, when there are any, are only read.
       set(seeds "")
-      if(EXISTS "${TESSALY_TESTDATA_DIR}/pst")
-        set(seeds "${TESSALY_TESTDATA_DIR}/pst")
+      foreach(kind pst ost)
+        if(EXISTS "${TESSALY_TESTDATA_DIR}/${kind}")
+          list(APPEND seeds "${TESSALY_TESTDATA_DIR}/${kind}")
+        endif()
+      endforeach()
+      # The store reader is also seeded with what pstgen writes: OSTs of 4 KiB pages and
+      # compressed blocks, which no sample holds.
+      if(name STREQUAL "pst_reader_fuzz" AND EXISTS "${PROJECT_SOURCE_DIR}/tools/CMakeLists.txt")
+        set(generated "${PROJECT_BINARY_DIR}/pstgen_seeds")
+        add_test(NAME ${name}_seeds
+                 COMMAND bash "${PROJECT_SOURCE_DIR}/tools/fuzz_seeds.sh" $<TARGET_FILE:pstgen> "${generated}")
+        set_tests_properties(${name}_seeds PROPERTIES FIXTURES_SETUP ${name}_seeded)
+        list(APPEND seeds "${generated}")
       endif()
       add_test(NAME ${name}_smoke
                COMMAND ${name} -max_total_time=${TESSALY_FUZZ_SECONDS} -timeout=10
                        "${PROJECT_BINARY_DIR}/${name}_corpus" ${seeds})
+      if(TEST ${name}_seeds)
+        set_tests_properties(${name}_smoke PROPERTIES FIXTURES_REQUIRED ${name}_seeded)
+      endif()
     endif()
   endforeach()
 endif()

@@ -79,6 +79,20 @@ void FileTimeToStringVCARD(const FILETIME* time, char* out, std::size_t size) {
   });
 }
 
+void FileTimeToDayVCARD(const FILETIME* time, const TIME_ZONE_INFORMATION* zone, char* out, std::size_t size) {
+  if (time == nullptr || out == nullptr || size == 0) return;
+  out[0] = '\0';
+  SYSTEMTIME local{};
+  FILETIME localTime{};
+  if (!CalendarFields(*time, zone, local) || !SystemTimeToFileTime(&local, &localTime)) return;
+  constexpr std::uint64_t kHalfDay = 12ULL * 3600 * 10'000'000;
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(localTime.dwHighDateTime) << 32 | localTime.dwLowDateTime);
+  if (ticks > UINT64_MAX - kHalfDay) return;
+  const std::uint64_t nearest = ticks + kHalfDay;
+  const FILETIME day{static_cast<DWORD>(nearest), static_cast<DWORD>(nearest >> 32)};
+  FileTimeToStringVCARD(&day, out, size);
+}
+
 void FileTimeToStringVCARDW(const FILETIME* time, char16_t* out, std::size_t size) {
   if (out == nullptr || size == 0) return;
   char narrow[32];

@@ -28,6 +28,10 @@ bool FileTimeToStringICAL(const FILETIME* time, char* out, std::size_t size, con
 void MinutesToStringICAL(std::uint32_t minutes, char* out, std::size_t size);
 // "2013-03-05", always the UTC date.
 void FileTimeToStringVCARD(const FILETIME* time, char* out, std::size_t size);
+// The day a birthday or anniversary was entered on, "2013-03-05". Outlook keeps such a day as
+// the instant of its midnight in the user's zone; the day is that of the local midnight nearest
+// the instant, so that a store written in a zone some hours off the machine's keeps its days.
+void FileTimeToDayVCARD(const FILETIME* time, const TIME_ZONE_INFORMATION* zone, char* out, std::size_t size);
 // As FileTimeToStringVCARD, in wide text; 11 units hold every date up to the year 9999.
 void FileTimeToStringVCARDW(const FILETIME* time, char16_t* out, std::size_t size);
 

@@ -26,12 +26,14 @@ struct NarrowStreamSink {
   void Fold() { out.Write("\r\n ", 3); }
 };
 
-// UTF-16BE output folds with CR and a blank, the line end of the wide vCard.
+// UTF-16BE output folds with CR LF and a blank, each a UTF-16BE unit: a line end of single
+// bytes would read as one character U+0D0A.
 struct WideStreamSink {
   OutputChunks& out;
   void Put(unsigned unit) { out.PutBE(static_cast<char16_t>(unit)); }
   void Fold() {
     out.PutBE(u'\r');
+    out.PutBE(u'\n');
     out.PutBE(u' ');
   }
 };

@@ -7,12 +7,13 @@
 namespace Morwick {
 
 using encoding_detail::kFoldedValueSpecials;
+using encoding_detail::UnitKind;
 
-void WriteFoldedTextStream(IStream* source, std::ostream& out) {
+void WriteFoldedTextStream(IStream* source, std::ostream& out, std::size_t column) {
   if (!encoding_detail::RewindStream(source)) return;
   encoding_detail::OutputChunks chunks(out);
   encoding_detail::NarrowStreamSink sink{chunks};
-  encoding_detail::ValueEscaper escaper(sink, kFoldedValueSpecials, true);
+  encoding_detail::ValueEscaper escaper(sink, kFoldedValueSpecials, true, UnitKind::kUtf8Byte, column);
   encoding_detail::Utf16Pieces<512> pieces(source);
   encoding_detail::NarrowText utf8;
   for (auto units = pieces.Next(); !units.empty() && !chunks.OutputFailed(); units = pieces.Next()) {
@@ -22,11 +23,11 @@ void WriteFoldedTextStream(IStream* source, std::ostream& out) {
   escaper.End();
 }
 
-void WriteFoldedTextStreamBE(IStream* source, std::ostream& out) {
+void WriteFoldedTextStreamBE(IStream* source, std::ostream& out, std::size_t column) {
   if (!encoding_detail::RewindStream(source)) return;
   encoding_detail::OutputChunks chunks(out);
   encoding_detail::WideStreamSink sink{chunks};
-  encoding_detail::ValueEscaper escaper(sink, kFoldedValueSpecials, true);
+  encoding_detail::ValueEscaper escaper(sink, kFoldedValueSpecials, true, UnitKind::kUtf16Unit, column);
   encoding_detail::Utf16Pieces<1024> pieces(source);
   for (auto units = pieces.Next(); !units.empty() && !chunks.OutputFailed(); units = pieces.Next())
     for (const char16_t unit : units) escaper.Put(unit);

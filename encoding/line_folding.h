@@ -1,10 +1,14 @@
 // vCard and iCalendar text, escaped and folded into continuation lines.
 //
 // Escapes: a CR LF becomes backslash and "n" (as does a lone CR or LF), and a comma, semicolon
-// or backslash gets a backslash in front. Folds: after every 75 input units (bytes of the
-// converted text, or UTF-16 units), whatever the escapes wrote for them, comes "\r\n " in 8-bit
-// output and CR SPACE in UTF-16BE output. A fold may thus fall inside a UTF-8 sequence or an
-// escaped line break; unfolding gives them back whole. The counter starts at 0 with every call.
+// or backslash gets a backslash in front. Folds: no line passes 75 octets of output, escapes
+// counted; a fold ("\r\n " in 8-bit output, CR LF SPACE as UTF-16BE units in UTF-16BE output)
+// falls only between two characters, never inside a UTF-8 sequence or a surrogate pair. The
+// count starts from the column the line had reached: the octets after the last line break of
+// the string appended to, or the `column` the caller gives for a stream.
+//
+// Whole content lines of any encoding are better written through ContentLineWriter
+// (encoding/content_lines.h), which knows the line from its start.
 #pragma once
 
 #include <cstddef>
@@ -15,24 +19,23 @@
 
 namespace Morwick {
 
-// `text` in UTF-8, escaped and folded, appended to `out`. The terminator counts as the last
-// input unit, so that a text of exactly 75, 150, ... bytes ends with a fold. A null text or a
-// failed conversion appends nothing.
+// `text` in UTF-8, escaped and folded, appended to `out`. A null text or a failed conversion
+// appends nothing.
 void AppendFoldedText(const char16_t* text, std::string& out);
 
-// As AppendFoldedText on 8-bit text, without conversion; no fold follows the last byte.
+// As AppendFoldedText on 8-bit UTF-8 text, without conversion.
 void AppendFoldedTextA(const char* text, std::string& out);
 
 // The UTF-16LE text of the whole stream, read 512 bytes at a time, as UTF-8 escaped and folded
-// into `out`, the counter going on across reads. A failed seek writes nothing; a failed or
-// empty read ends the text.
-void WriteFoldedTextStream(IStream* source, std::ostream& out);
+// into `out`; `column` octets already stand on the line. A failed seek writes nothing; a failed
+// or empty read ends the text.
+void WriteFoldedTextStream(IStream* source, std::ostream& out, std::size_t column = 0);
 
 // The UTF-16LE text of the whole stream, read 1024 bytes at a time, escaped and folded as
 // UTF-16BE into `out`.
-void WriteFoldedTextStreamBE(IStream* source, std::ostream& out);
+void WriteFoldedTextStreamBE(IStream* source, std::ostream& out, std::size_t column = 0);
 
 // `length` units of `text`, escaped and folded as UTF-16BE into `out`.
-void WriteFoldedTextBE(std::ostream& out, const char16_t* text, std::size_t length);
+void WriteFoldedTextBE(std::ostream& out, const char16_t* text, std::size_t length, std::size_t column = 0);
 
 }  // namespace Morwick

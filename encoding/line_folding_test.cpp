@@ -45,52 +45,97 @@ std::string FoldedBE(const std::u16string& text) {
 
 const std::string a75(75, 'a');
 
+std::string Repeat(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
 struct FoldCase {
-  std::string text;      // UTF-8
-  std::string folded;    // by AppendFoldedTextA: no fold after the last byte
+  std::string text;    // UTF-8
+  std::string folded;  // from the start of a line
 };
 
+// A continuation line starts with its blank, which counts: 74 more octets fit on it.
 const FoldCase kFoldCases[] = {
     {"Line1\r\na,b;c", "Line1\\na\\,b\\;c"},
     {"back\\slash", "back\\\\slash"},
     {"lone\nLF and lone\rCR", "lone\\nLF and lone\\nCR"},
-    {std::string(160, 'x'), std::string(75, 'x') + "\r\n " + std::string(75, 'x') + "\r\n " + std::string(10, 'x')},
+    {std::string(160, 'x'), std::string(75, 'x') + "\r\n " + std::string(74, 'x') + "\r\n " + std::string(11, 'x')},
     {a75, a75},
     {a75 + "b", a75 + "\r\n b"},
-    // The fold counts bytes: it falls inside the two bytes of \u00E9...
-    {std::string(74, 'a') + "\xC3\xA9", std::string(74, 'a') + "\xC3\r\n \xA9"},
-    // ...or inside an escaped line break; escape backslashes are not counted.
-    {std::string(74, 'a') + "\r\n", std::string(74, 'a') + "\\\r\n n"},
-    {std::string(76, ';'), [] {
-       std::string s;
-       for (int i = 0; i < 75; ++i) s += "\\;";
-       return s + "\r\n \\;";
-     }()},
+    // A character that would pass the 75th octet goes whole to the next line...
+    {std::string(74, 'a') + "\xC3\xA9", std::string(74, 'a') + "\r\n \xC3\xA9"},
+    {std::string(73, 'a') + "\xF0\x9F\x98\x80", std::string(73, 'a') + "\r\n \xF0\x9F\x98\x80"},
+    // ...and so does an escaped line break; escapes count.
+    {std::string(74, 'a') + "\r\n", std::string(74, 'a') + "\r\n \\n"},
+    {std::string(76, ';'), Repeat("\\;", 37) + "\r\n " + Repeat("\\;", 37) + "\r\n " + Repeat("\\;", 2)},
     {"", ""},
 };
 
 TEST(AppendFoldedTextA, EscapesAndFolds) {
-  for (const auto& c : kFoldCases) {
-    std::string out = "TZID:";
-    AppendFoldedTextA(c.text.c_str(), out);
-    EXPECT_EQ(out, "TZID:" + c.folded);
-  }
+  for (const auto& c : kFoldCases) EXPECT_EQ(FoldedA(c.text), c.folded) << c.text;
   std::string untouched = "x";
   AppendFoldedTextA(nullptr, untouched);
   EXPECT_EQ(untouched, "x");
 }
 
-// The wide text folds the same, and its terminator counts: 75, 150, ... bytes end with a fold.
-TEST(AppendFoldedText, FoldsLikeTheNarrowTextAndCountsTheTerminator) {
-  for (const auto& c : kFoldCases) {
-    const std::u16string wide = encoding_test::FromUtf8(c.text);
-    const bool trailingFold = !c.text.empty() && c.text.size() % 75 == 0;
-    EXPECT_EQ(Folded(wide), c.folded + (trailingFold ? "\r\n " : "")) << c.text;
-  }
-  EXPECT_EQ(Folded(std::u16string(150, u'a')), a75 + "\r\n " + a75 + "\r\n ");
+// What the line already holds counts: after "TZID:" 70 octets of the value fit.
+TEST(AppendFoldedTextA, CountsFromTheColumnOfTheLineAppendedTo) {
+  std::string line = "TZID:";
+  AppendFoldedTextA(a75.c_str(), line);
+  EXPECT_EQ(line, "TZID:" + std::string(70, 'a') + "\r\n " + std::string(5, 'a'));
+  std::string second = "BEGIN:VEVENT\r\nSUMMARY:";
+  AppendFoldedTextA(a75.c_str(), second);
+  EXPECT_EQ(second, "BEGIN:VEVENT\r\nSUMMARY:" + std::string(67, 'a') + "\r\n " + std::string(8, 'a'));
+}
+
+TEST(AppendFoldedText, FoldsLikeTheNarrowText) {
+  for (const auto& c : kFoldCases) EXPECT_EQ(Folded(encoding_test::FromUtf8(c.text)), c.folded) << c.text;
   std::string untouched = "x";
   AppendFoldedText(nullptr, untouched);
   EXPECT_EQ(untouched, "x");
+}
+
+// Whatever the text and wherever the line stood: no line passes 75 octets, every line is
+// whole UTF-8 on its own, and unfolding gives back the escaped text.
+TEST(AppendFoldedText, EveryLineFitsAndHoldsWholeCharacters) {
+  const std::u16string pieces[] = {u"a", u"\u00E9", u"\u65E5", u"\U0001F600", u",", u"\r\n", u";", u"\\", u" "};
+  std::uint32_t seed = 7;
+  for (int round = 0; round < 200; ++round) {
+    std::u16string text;
+    const int length = 1 + round % 97;
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % std::size(pieces)];
+    }
+    const std::string prefix(static_cast<std::size_t>(round % 80), 'P');
+    std::string out = prefix;
+    AppendFoldedText(text.c_str(), out);
+    std::string unfolded;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = out.find("\r\n", start);
+      const std::string line = out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      EXPECT_TRUE(line.size() <= 75 || line == prefix) << out;
+      EXPECT_TRUE(encoding_test::IsWholeUtf8(line)) << out;
+      unfolded += start == 0 ? line : line.substr(1);
+      if (end == std::string::npos) break;
+      EXPECT_EQ(out[end + 2], ' ');
+      start = end + 2;
+    }
+    std::string escaped = prefix;
+    for (const char byte : encoding_test::Utf8(text)) {
+      if (byte == '\n') continue;
+      if (byte == '\r') {
+        escaped += "\\n";
+        continue;
+      }
+      if (byte == ',' || byte == ';' || byte == '\\') escaped += '\\';
+      escaped += byte;
+    }
+    EXPECT_EQ(unfolded, escaped);
+  }
 }
 
 // Beyond 1031 converted and 2055 escaped bytes.
@@ -98,7 +143,7 @@ TEST(AppendFoldedText, LongTextsGoThroughWhole) {
   std::u16string text;
   for (int i = 0; i < 900; ++i) text += u"\u65E5,";
   const std::string folded = Folded(text);
-  EXPECT_EQ(folded, FoldedA(encoding_test::Utf8(text)) + ((900 * 4) % 75 == 0 ? "\r\n " : ""));
+  EXPECT_EQ(folded, FoldedA(encoding_test::Utf8(text)));
   EXPECT_GT(folded.size(), 4500u);
 }
 
@@ -143,12 +188,18 @@ TEST(WriteFoldedTextStream, LibicalReadsTheTextBack) {
   EXPECT_EQ(encoding_test::FromUtf8(*read), expected);
 }
 
+// Two octets a unit: 37 units on the first line, 36 after the blank of a continuation line,
+// which starts after CR LF as UTF-16BE units; a surrogate pair stays on one line.
 TEST(WriteFoldedTextBE, EscapesAndFoldsInUtf16BE) {
   EXPECT_EQ(FoldedStreamBE(ByteStream::MakeUtf16(u"A\r\n").get()), std::string("\0A\0\\\0n", 6));
   EXPECT_EQ(FoldedBE(u"a,b;c\\"), Utf16BE(u"a\\,b\\;c\\\\"));
   EXPECT_EQ(FoldedBE(u"lone\nLF"), Utf16BE(u"lone\\nLF"));
-  EXPECT_EQ(FoldedBE(std::u16string(76, u'\u00E9')), Utf16BE(std::u16string(75, u'\u00E9') + u"\r " + u"\u00E9"));
-  EXPECT_EQ(FoldedBE(std::u16string(75, u'z')), Utf16BE(std::u16string(75, u'z')));
+  EXPECT_EQ(FoldedBE(std::u16string(76, u'\u00E9')),
+            Utf16BE(std::u16string(37, u'\u00E9') + u"\r\n " + std::u16string(36, u'\u00E9') + u"\r\n " +
+                    std::u16string(3, u'\u00E9')));
+  EXPECT_EQ(FoldedBE(std::u16string(37, u'z')), Utf16BE(std::u16string(37, u'z')));
+  EXPECT_EQ(FoldedBE(std::u16string(36, u'z') + u"\U0001F600"),
+            Utf16BE(std::u16string(36, u'z') + u"\r\n \U0001F600"));
   EXPECT_EQ(FoldedBE(u""), "");
 }
 

@@ -16,6 +16,22 @@
 
 namespace Morwick::encoding_test {
 
+bool IsWholeUtf8(std::string_view bytes) {
+  std::size_t expected = 0;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool continuation = (byte & 0xC0) == 0x80;
+    if (expected > 0) {
+      if (!continuation) return false;
+      --expected;
+      continue;
+    }
+    if (continuation) return false;
+    expected = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+  }
+  return expected == 0;
+}
+
 std::string Utf8(std::u16string_view text) {
   std::string out(text.size() * 3 + 1, '\0');
   int32_t length = 0;

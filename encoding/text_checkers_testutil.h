@@ -10,6 +10,8 @@ namespace Morwick::encoding_test {
 
 std::string Utf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
+// Whether the bytes are whole UTF-8 characters, none cut short at either end.
+bool IsWholeUtf8(std::string_view bytes);
 // 8-bit text of a code page back to UTF-16, through the platform.
 std::u16string DecodeCodePage(std::string_view bytes, unsigned codePage);
 // Removes the vCard and iCalendar escapes: backslash and "n" is a line break (LF here), a

@@ -44,4 +44,13 @@ void AppendPropTextW(std::u16string& text, const SPropValue* values, ULONG index
   escaper.End();
 }
 
+void AppendEscapedText(std::u16string& text, std::u16string_view value, bool semicolons) {
+  text.reserve(text.size() + value.size() + value.size() / 8);
+  encoding_detail::WideStringSink sink{text};
+  encoding_detail::ValueEscaper escaper(sink, semicolons ? encoding_detail::kFoldedValueSpecials : kValueSpecials,
+                                        false);
+  for (const char16_t unit : value) escaper.Put(unit);
+  escaper.End();
+}
+
 }  // namespace Morwick

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/mapi/mapi_types.h"
 #include "platform/win32/win32_types.h"
@@ -17,5 +18,9 @@ void AppendPropText(std::string& text, const SPropValue* values, ULONG index, UI
 
 // As AppendPropText on the UTF-16 value itself, without conversion.
 void AppendPropTextW(std::u16string& text, const SPropValue* values, ULONG index, bool escape);
+
+// `value` escaped as a text value: line breaks, commas and backslashes, and semicolons too when
+// `semicolons` is set (a component of a structured value, a note, a list item).
+void AppendEscapedText(std::u16string& text, std::u16string_view value, bool semicolons);
 
 }  // namespace Morwick

@@ -1,7 +1,5 @@
 #include <filesystem>
-#include <stdexcept>
 
-#include "export/folder_hierarchy.h"
 #include "export/ics_export.h"
 #include "export/outlook_assets_export_agent.h"
 #include "export/vcf_export.h"
@@ -11,12 +9,13 @@ namespace Morwick {
 namespace fs = std::filesystem;
 
 ExportResult OutlookAssetsExportAgent::ExportFolderToVCF(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
-                                                         ILogger& logger, bool newStore, bool newPST) {
+                                                         ILogger& logger, [[maybe_unused]] bool newStore,
+                                                         [[maybe_unused]] bool newPST) {
   ContactExportRun run{_exportSettings,
                        _contactSuffix,
                        IsEntourage(),
                        [this] { return Canceled(); },
-                       [&](const fs::path& base) { return FolderDirectory(sourceFolder, base, newStore, newPST); },
+                       [&](const fs::path& base) { return FolderDirectory(sourceFolder, base); },
                        [this](std::u16string_view text) {
                          WriteReport(text);
                          FlushReport();
@@ -24,20 +23,18 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToVCF(MAPIFolder& sourceFolde
                        [&](std::int32_t& converted, std::int32_t folderTotal) {
                          CountItem(progressPresenter, converted, folderTotal);
                        },
-                       _fileStreamFailMessage};
+                       _fileStreamFailMessage,
+                       [this](std::ofstream& stream, const fs::path& path) { return _runFiles.OpenShared(stream, path); }};
   return ExportContactFolder(run, sourceFolder, progressPresenter, logger);
 }
 
 ExportResult OutlookAssetsExportAgent::ExportFolderToICS(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
-                                                         ILogger& logger, bool newStore, bool newPST) {
+                                                         ILogger& logger, [[maybe_unused]] bool newStore,
+                                                         [[maybe_unused]] bool newPST) {
   // The package's calendar references keep the folder tree under "Mail" whatever the host
   // chose for the tree, so that Entourage files them under their calendar's path.
   const auto folderDirectory = [&](const fs::path& base) {
-    if (!IsEntourage()) return FolderDirectory(sourceFolder, base, newStore, newPST);
-    if (auto created = Utilities::CreateFolderHierarchy(sourceFolder, base, newStore, _lastStoreSuffix, newPST,
-                                                        _lastPSTSuffix))
-      return *created;
-    throw std::runtime_error("The output folder does not exist: " + base.string());
+    return IsEntourage() ? FolderTree(sourceFolder, base) : FolderDirectory(sourceFolder, base);
   };
   CalendarExportRun run{_exportSettings,
                         _calendarSuffix,
@@ -52,7 +49,8 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToICS(MAPIFolder& sourceFolde
                         [&](std::int32_t& converted, std::int32_t folderTotal) {
                           CountItem(progressPresenter, converted, folderTotal);
                         },
-                        _fileStreamFailMessage};
+                        _fileStreamFailMessage,
+                        [this](std::ofstream& stream, const fs::path& path) { return _runFiles.OpenShared(stream, path); }};
   return ExportCalendarFolder(run, sourceFolder, progressPresenter, logger);
 }
 

@@ -6,6 +6,7 @@
 #include "export/file_names.h"
 #include "export/folder_hierarchy.h"
 #include "export/mail_export_steps.h"
+#include "export/non_mail_items.h"
 #include "export/outlook_assets_export_agent.h"
 #include "export/utf_text.h"
 #include "mapi/mapi_folder.h"
@@ -20,8 +21,14 @@ using ExportText::JoinName;
 
 namespace {
 
-// "_" and ten digits, then the extension.
-constexpr std::size_t kIndexedNameExtraBytes = 1 + 10 + 4;
+// "_" and ten digits, then the extension, and room for the " (n)" of a name already taken.
+constexpr std::size_t kIndexedNameExtraBytes = 1 + 10 + 4 + 14;
+
+// A message that was not written whole leaves no file that would pass for it.
+void RemovePartial(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
 
 std::u16string EmlFileName(std::u16string_view baseName, std::int32_t index) {
   return Utilities::FitComponent(baseName, kIndexedNameExtraBytes) + u"_" + Decimal(index) + u".eml";
@@ -31,9 +38,10 @@ std::u16string EmlFileName(std::u16string_view baseName, std::int32_t index) {
 
 ExportResult OutlookAssetsExportAgent::ExportFolderToEML(MAPIFolder& sourceFolder,
                                                          IProgressPresenter& progressPresenter, ILogger& logger,
-                                                         bool newStore, bool newPST) {
+                                                         [[maybe_unused]] bool newStore,
+                                                         [[maybe_unused]] bool newPST) {
   const fs::path directory =
-      FolderDirectory(sourceFolder, ExportText::ToPath(_exportSettings.OutputFolderPath), newStore, newPST);
+      FolderDirectory(sourceFolder, ExportText::ToPath(_exportSettings.OutputFolderPath));
   fs::path readDirectory = directory;
   fs::path unreadDirectory = directory;
   if (_exportSettings.ReadUnreadSeparated) {
@@ -50,7 +58,9 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToEML(MAPIFolder& sourceFolde
   MIMEMailWriter writer(false, false);
   std::int32_t fileIndex = 1;
   std::int32_t converted = 0;
+  std::int32_t unreadable = 0;
   const std::int32_t folderTotal = sourceFolder.ContentCount;
+  NonMailItems otherItems(NonMailRun(progressPresenter, converted, folderTotal), sourceFolder, directory, false);
   ExportResult result = Canceled() ? ExportResult::Canceled : ExportResult::Completed;
   std::ofstream stream;
   while (result == ExportResult::Completed) {
@@ -65,25 +75,41 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToEML(MAPIFolder& sourceFolde
                                            detail::SentOnText(*message) + u"\r\nSubject : " +
                                            detail::SubjectText(*message));
       progressPresenter.SetCurrentProgressLabel(detail::ItemProgressLabel(sourceFolder, converted));
+      if (const auto taken = otherItems.WriteBesideEml(*message, message->Read() ? readDirectory : unreadDirectory)) {
+        result = *taken;
+        message.reset();
+        continue;
+      }
       const std::u16string subjectName =
           Utilities::SanitizeFileName(detail::SubjectText(*message), Utilities::kSubjectNameLimit);
       const std::int32_t index = fileIndex++;
       const fs::path& target = message->Read() ? readDirectory : unreadDirectory;
-      detail::OpenForAppend(stream, JoinName(target, EmlFileName(subjectName, index)));
+      // A file of one message: an existing one is never appended to.
+      fs::path path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(subjectName, index)));
       if (stream.fail()) {
         stream.close();
         stream.clear();
-        detail::OpenForAppend(stream, JoinName(target, EmlFileName(fallbackName, index)));
+        path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(fallbackName, index)));
       }
+      HRESULT written = E_FAIL;
       if (!stream.fail()) {
         WriteReport(detail::MailReportEntry(*message));
         FlushReport();
-        writer.WriteMail(stream, message->GetIMessage());
+        written = writer.WriteMail(stream, message->GetIMessage());
       }
-      const bool written = detail::WroteCleanly(stream);
+      const bool clean = detail::WroteCleanly(stream);
+      const bool opened = stream.is_open();
       stream.close();
-      if (!written || stream.fail()) {
+      if (!clean || stream.fail()) {
         result = ExportResult::Failed;
+        if (opened) RemovePartial(path);
+      } else if (written != S_OK) {
+        ++unreadable;
+        RemovePartial(path);
+        detail::TellUnreadable(logger, *message, [this](std::u16string_view text) {
+          WriteReport(text);
+          FlushReport();
+        });
       } else {
         CountItem(progressPresenter, converted, folderTotal);
         if (Canceled()) result = ExportResult::Canceled;
@@ -92,7 +118,9 @@ ExportResult OutlookAssetsExportAgent::ExportFolderToEML(MAPIFolder& sourceFolde
       message.reset();
     }
   }
-  detail::LogFolderDone(logger, converted, directory);
+  if (!otherItems.Close() && result == ExportResult::Completed) result = ExportResult::Failed;
+  otherItems.LogDone(logger);
+  detail::LogFolderDone(logger, converted, directory, unreadable);
   if (result == ExportResult::Failed) logger.WriteLog(_fileStreamFailMessage);
   sourceFolder.ResetQuery();
   return result;

@@ -79,14 +79,18 @@ TEST_F(EmlTest, SubjectThatCannotBeOpenedFallsBackToTheCompromisedName) {
   EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"Untitled_.._.._escape_1.eml", "free_2.eml"}));
 }
 
-TEST_F(EmlTest, FolderOfTheSameNameAppendsWithoutTheTree) {
+// An EML file holds one message: the second folder's message of the same name gets a file of
+// its own rather than being appended where no reader would see it.
+TEST_F(EmlTest, FolderOfTheSameNameGetsFilesOfItsOwnWithoutTheTree) {
   AddMail(*inbox, u"same");
   auto& other = store->Root().AddFolder(u"Other", u"IPF.Note");
-  AddMail(other, u"same");
+  AddMail(other, u"same").Set(PR_BODY_W, u"Other body.");
   opened = OpenedStore::ThroughPST(u"C:\\Data\\archive.pst", store);
   Select({&opened->Folder(u"Inbox"), &opened->Folder(u"Other")});
   ASSERT_EQ(Run(), ExportResult::Completed);
-  EXPECT_EQ(FilesBelow(Out()), std::vector<std::string>{"same_1.eml"});
+  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"same_1 (1).eml", "same_1.eml"}));
+  EXPECT_NE(ReadFile(Out() / "same_1 (1).eml").find("Other body."), std::string::npos);
+  EXPECT_EQ(ReadFile(Out() / "same_1.eml").find("Other body."), std::string::npos);
 #ifdef TESSALY_HAVE_GMIME
   EXPECT_EQ(GMimeSubjects(Out() / "same_1.eml", false), std::vector<std::string>{"same"});
 #endif
@@ -119,10 +123,34 @@ TEST_F(EmlTest, FileThatCannotGrowFailsEvenWhenTheMessageIsStillBuffered) {
     return failures;
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"bigger_2.eml", "small_1.eml"}));
+  // The message that did not fit leaves no cut-off file that would pass for it.
+  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"small_1.eml"}));
 #ifdef TESSALY_HAVE_GMIME
   EXPECT_EQ(GMimeSubjects(Out() / "small_1.eml", false), std::vector<std::string>{"small"});
 #endif
+}
+
+TEST_F(EmlTest, UnreadableMessageLeavesNoFileAndIsTold) {
+  AddMail(*inbox, u"before");
+  AddMail(*inbox, u"broken").Faults().FailCall("GetProps", MAPI_E_CALL_FAILED);
+  AddMail(*inbox, u"after");
+  Select({&OpenInbox()});
+  ASSERT_EQ(Run(), ExportResult::Completed);
+  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"after_3.eml", "before_1.eml"}));
+  EXPECT_NE(Log().find("Converted Items Count : 2\r\nItems not converted (could not be read) : 1\r\n"),
+            std::string::npos)
+      << Log();
+}
+
+// A second run into the same folder, flat: no EML file of the first run receives a message.
+TEST_F(EmlTest, SecondRunWritesNewFilesBesideTheFirstRunsFiles) {
+  AddMail(*inbox, u"same");
+  Select({&OpenInbox()});
+  ASSERT_EQ(Run(), ExportResult::Completed);
+  const std::string first = ReadFile(Out() / "same_1.eml");
+  ASSERT_EQ(Run(), ExportResult::Completed);
+  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"same_1 (1).eml", "same_1.eml"}));
+  EXPECT_EQ(ReadFile(Out() / "same_1.eml"), first);
 }
 
 }  // namespace

@@ -43,6 +43,10 @@ void OutlookAssetsExportAgent::ResetRun() {
   _calendarSuffix = 0;
   _lastStoreSuffix = Utilities::kNoSuffix;
   _lastPSTSuffix = Utilities::kNoSuffix;
+  _storeTreePending = false;
+  _pstTreePending = false;
+  _runFiles.Clear();
+  _failureText.clear();
   _extendedLogWriter.reset();
 }
 
@@ -67,7 +71,7 @@ ExportResult OutlookAssetsExportAgent::DoExport(IProgressPresenter* progressPres
     return ExportResult::Failed;
   }
   result = ExportSelection(items, sinks.Presenter(), sinks.Logger(), result);
-  CloseReport();
+  CloseReport(result);
   return result;
 }
 
@@ -121,9 +125,13 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
     const bool newStore = first || store != previousStore;
     const bool newPST = first || session != previousSession;
     first = false;
-    if (newStore) _lastStoreSuffix = Utilities::kNoSuffix;
+    if (newStore) {
+      _lastStoreSuffix = Utilities::kNoSuffix;
+      _storeTreePending = true;
+    }
     if (newPST) {
       _lastPSTSuffix = Utilities::kNoSuffix;
+      _pstTreePending = true;
       LogSessionHeader(folder, logger);
     }
     if (newStore) LogStoreHeader(logger);
@@ -186,15 +194,22 @@ ExportResult OutlookAssetsExportAgent::ExportFolder(MAPIFolder& folder, IProgres
     }
     return current;
   } catch (...) {
-    logger.WriteLog(std::u16string(kAbortPrefix) + detail::ErrorText(std::current_exception()));
+    _failureText = std::u16string(kAbortPrefix) + detail::ErrorText(std::current_exception());
+    logger.WriteLog(_failureText);
     return ExportResult::Failed;
   }
 }
 
-void OutlookAssetsExportAgent::CloseReport() {
+void OutlookAssetsExportAgent::CloseReport(ExportResult result) {
   if (!_extendedLogWriter) return;
   WriteReport(u"\r\n\r\n" + kDashLine);
-  WriteReport(Canceled() ? u"\r\nOperation cancelled." : u"\r\nConversion completed successfully.");
+  // The report tells what the log tells: a failed run is no success.
+  if (Canceled())
+    WriteReport(u"\r\nOperation cancelled.");
+  else if (result == ExportResult::Failed)
+    WriteReport(u"\r\nConversion failed." + (_failureText.empty() ? std::u16string() : u"\r\n" + _failureText));
+  else
+    WriteReport(u"\r\nConversion completed successfully.");
   WriteReport(u"\r\nTotal number of items converted : " + Decimal(_numberOfItemsExported));
   WriteReport(u"\r\n" + kDashLine);
   _extendedLogWriter->Close();

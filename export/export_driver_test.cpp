@@ -231,9 +231,12 @@ TEST_F(DriverTest, FailureInTheFirstFolderStopsTheRunAndTheReportStillCloses) {
   EXPECT_EQ(logger.calls[3], "Folder : Personal Folders\\Inbox [2]\r\n");
   EXPECT_EQ(logger.calls[4].rfind("Conversion aborted due to following error : ", 0), 0u) << logger.calls[4];
   EXPECT_NE(logger.calls[4].find("Read Mails"), std::string::npos) << logger.calls[4];
+  // The report tells what the log tells: the run failed, and why.
   const std::string report = Report();
-  const std::string tail = "\r\nConversion completed successfully.\r\nTotal number of items converted : 0\r\n" + kDash;
+  const std::string tail = "\r\nTotal number of items converted : 0\r\n" + kDash;
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+  EXPECT_NE(report.find(kDash + "\r\nConversion failed.\r\n" + logger.calls[4] + tail), std::string::npos) << report;
+  EXPECT_EQ(report.find("completed successfully"), std::string::npos);
   EXPECT_EQ(report.find("Sent"), std::string::npos);
 }
 
@@ -250,6 +253,21 @@ TEST_F(DriverTest, StoresMetAgainGetANewDirectoryAndDashLines) {
                                                          "a.pst/Personal Folders/Inbox/Inbox.mbox",
                                                          "b.pst/Personal Folders/Inbox/Inbox.mbox"}));
   b.reset();
+}
+
+// A store's first folder may make no directory (a task folder); the fresh directory of a run
+// into a used folder is still chosen, at the first tree made, so that the first run's files
+// get nothing of the second.
+TEST_F(DriverTest, StoreMetFirstInAFolderWithoutFilesStillGetsAFreshDirectory) {
+  OpenedStore& pst = Open();
+  settings.PreserveFolderHierarchy = true;
+  Select({&pst.Folder(u"Tasks"), &pst.Folder(u"Inbox")});
+  ASSERT_EQ(Run(), ExportResult::Completed);
+  const std::string first = ReadFile(Out() / "archive.pst/Personal Folders/Inbox/Inbox.mbox");
+  ASSERT_EQ(Run(), ExportResult::Completed);
+  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"archive.pst (1)/Personal Folders/Inbox/Inbox.mbox",
+                                                         "archive.pst/Personal Folders/Inbox/Inbox.mbox"}));
+  EXPECT_EQ(ReadFile(Out() / "archive.pst/Personal Folders/Inbox/Inbox.mbox"), first);
 }
 
 TEST_F(DriverTest, ContentFromAProfileSessionIsHeadedOutlook) {

@@ -5,10 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "export/calendar_reference_text.h"
 #include "export/file_names.h"
 #include "export/folder_hierarchy.h"
 #include "export/mail_export_steps.h"
 #include "export/package_files.h"
+#include "export/run_files.h"
 #include "export/utf_text.h"
 #include "mapi/mapi_folder.h"
 #include "mapi/message.h"
@@ -39,15 +41,12 @@ struct CalendarLayout {
   bool mboxReferences = false;
 };
 
-std::u16string SignedDecimal(std::uint32_t value) { return Decimal(static_cast<std::int32_t>(value)); }
-
 std::u16string ReferenceSubject(const CalendarExportRun& run) {
-  return u"CalRef ID #" + SignedDecimal(run.refUID) + u"." + SignedDecimal(run.calendarSuffix) + u" - ";
+  return detail::CalendarReferenceSubject(run.refUID, run.calendarSuffix);
 }
 
 std::u16string NoteText(const CalendarExportRun& run, std::u16string_view location) {
-  return u"\r\n NOTE : Addition information about this event is saved in " + std::u16string(location) +
-         u" with subject CalRef ID #" + SignedDecimal(run.refUID) + u"." + SignedDecimal(run.calendarSuffix);
+  return detail::CalendarReferenceNote(run.refUID, run.calendarSuffix, location);
 }
 
 // The place of the package's references below its "Mail" directory, named as Entourage shows
@@ -118,16 +117,16 @@ class CalendarFolderExport {
 
 void CalendarFolderExport::OpenFolderFiles() {
   if (_layout.merged) {
-    detail::OpenForAppend(_eventStream, JoinName(_layout.eventDirectory, kMergedFileName));
+    _run.openShared(_eventStream, JoinName(_layout.eventDirectory, kMergedFileName));
     _writer->BeginCalendarProps(_eventStream);
   }
   if (!_layout.mboxReferences) return;
   const std::u16string referenceName = _folderName + u".mbox";
+  const fs::path opened = _run.openShared(_referenceStream, JoinName(_layout.referenceDirectory, referenceName));
   if (_run.entourage) {
-    detail::WritePackagePart(detail::CompanionPath(_layout.referenceDirectory, referenceName),
+    detail::WritePackagePart(detail::CompanionPath(_layout.referenceDirectory, ExportText::PathText(opened.filename())),
                              Resources::PackagePart::kMboxCompanion);
   }
-  detail::OpenForAppend(_referenceStream, JoinName(_layout.referenceDirectory, referenceName));
 }
 
 void CalendarFolderExport::OpenEventFile(const std::u16string& subjectName) {
@@ -136,21 +135,27 @@ void CalendarFolderExport::OpenEventFile(const std::u16string& subjectName) {
     const std::u16string itemName = Utilities::EntourageItemName(Utilities::kCalendarItemTemplate, _run.calendarSuffix);
     detail::WritePackagePart(detail::CompanionPath(_layout.eventDirectory, itemName),
                              Resources::PackagePart::kCalendarCompanion);
-    detail::OpenForAppend(_eventStream, JoinName(_layout.eventDirectory, itemName));
+    detail::OpenNewFile(_eventStream, JoinName(_layout.eventDirectory, itemName));
     return;
   }
   const std::u16string name = Utilities::FitComponent(subjectName, kEventNameExtraBytes);
-  detail::OpenForAppend(_eventStream, JoinName(_layout.eventDirectory, name + u"_" + suffix + u".ics"));
+  detail::OpenNewFile(_eventStream, JoinName(_layout.eventDirectory, name + u"_" + suffix + u".ics"));
   if (!_eventStream.fail()) return;
   _eventStream.close();
   _eventStream.clear();
   // The host's fallback name stays one file name inside the event directory.
   const std::u16string fallback = Utilities::FitComponent(
-      Utilities::SanitizeFileName(_run.settings.CompromisedFileName, Utilities::kSubjectNameLimit), kEventNameExtraBytes);
-  detail::OpenForAppend(_eventStream, JoinName(_layout.eventDirectory, fallback + u"_" + suffix + u".ics"));
+      Utilities::SanitizeFileName(_run.settings.CompromisedFileName,
+                                  static_cast<std::int32_t>(Utilities::kMaxComponentBytes)),
+      kEventNameExtraBytes);
+  detail::OpenNewFile(_eventStream, JoinName(_layout.eventDirectory, fallback + u"_" + suffix + u".ics"));
 }
 
 ExportResult CalendarFolderExport::WriteItem(Message& message) {
+  // A number an earlier run's package item holds is passed over: that item stays as it was.
+  if (_run.entourage)
+    _run.calendarSuffix =
+        detail::FreePackageItemNumber(_layout.eventDirectory, Utilities::kCalendarItemTemplate, _run.calendarSuffix);
   const std::u16string subjectPrefix = ReferenceSubject(_run);
   const std::u16string note = NoteText(_run, _layout.referenceLocation);
   const std::u16string sender = detail::SenderText(message);
@@ -164,16 +169,14 @@ ExportResult CalendarFolderExport::WriteItem(Message& message) {
   }
   if (!_layout.mboxReferences) {
     const std::u16string name = Utilities::FitComponent(subjectPrefix + subjectName, kReferenceFileExtraBytes);
-    detail::OpenForAppend(_referenceStream, JoinName(_layout.referenceDirectory, name + u".eml"));
+    detail::OpenNewFile(_referenceStream, JoinName(_layout.referenceDirectory, name + u".eml"));
   }
   _run.writeReport(u"\r\nCalendar Event :\r\n From : " + sender + u"\r\nSubject : " + subject);
   _writer->WriteEvent(_eventStream, &_referenceStream, message.GetIMessage(), subjectPrefix.c_str(), note.c_str(),
                       _layout.merged ? &_writtenZones : nullptr);
-  if (_layout.merged) {
-    _eventStream << "\r\n\r\n";
-  } else {
-    _writer->EndCalendarProps(_eventStream);
-  }
+  // Every line of an event starts with its own line break, so a merged file needs none between
+  // events: an empty line is no content line, and strict readers refuse it.
+  if (!_layout.merged) _writer->EndCalendarProps(_eventStream);
   const bool eventWritten = detail::WroteCleanly(_eventStream);
   const bool referenceWritten = detail::WroteCleanly(_referenceStream);
   // An event counts once both its files are whole, which per-event files are only once closed.
@@ -229,8 +232,8 @@ ExportResult CalendarFolderExport::Run() {
   }
   CloseFolderFiles(result);
   _logger.WriteLog(u"Converted Items Count : " + Decimal(_converted) + u"\r\n");
-  _logger.WriteLog(u"Saved in : " + ExportText::PathText(_layout.eventDirectory) + u"\r\n");
-  _logger.WriteLog(u"Calendar References Saved in : " + ExportText::PathText(_layout.referenceDirectory) +
+  _logger.WriteLog(u"Saved in : " + ExportText::PathText(fs::absolute(_layout.eventDirectory)) + u"\r\n");
+  _logger.WriteLog(u"Calendar References Saved in : " + ExportText::PathText(fs::absolute(_layout.referenceDirectory)) +
                    u"\r\n\r\n");
   if (result == ExportResult::Failed) _logger.WriteLog(_run.fileStreamFailMessage);
   _folder.ResetQuery();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,13 @@ struct CalendarExportRun {
   // Counts one written event for the run and the folder and updates the progress.
   std::function<void(std::int32_t& converted, std::int32_t folderTotal)> countItem;
   std::u16string fileStreamFailMessage;
+  // Opens a file that items of this run share (a merged file, an MBOX file of references):
+  // appended to when this run made it, else made new; the path opened.
+  std::function<std::filesystem::path(std::ofstream& stream, const std::filesystem::path& path)> openShared =
+      [](std::ofstream& stream, const std::filesystem::path& path) {
+        stream.open(path, std::ios::binary | std::ios::out | std::ios::app | std::ios::ate);
+        return path;
+      };
 };
 
 ExportResult ExportCalendarFolder(CalendarExportRun& run, MAPIFolder& sourceFolder,

@@ -39,7 +39,8 @@ std::vector<std::string> MboxSubjects(const std::string& mbox) {
 void ExpectCalendarWithEvents(const fs::path& path, int events) {
   const std::string text = ReadFile(path);
   EXPECT_EQ(text.rfind("BEGIN:VCALENDAR\r\n", 0), 0u) << path;
-  EXPECT_EQ(text.substr(text.size() - 15), "\r\nEND:VCALENDAR") << path;
+  EXPECT_EQ(text.substr(text.size() - 17), "\r\nEND:VCALENDAR\r\n") << path;
+  EXPECT_EQ(text.find("\r\n\r\n"), std::string::npos) << "no empty line in " << path;
 #if defined(TESSALY_HAVE_LIBICAL)
   icalcomponent* root = icalparser_parse_string(text.c_str());
   ASSERT_NE(root, nullptr) << path;
@@ -175,14 +176,14 @@ TEST_F(IcsExportTest, MergedFileHoldsEveryEventAndEachZoneOnce) {
   ExpectCalendarWithEvents(Out() / "Calendar_Events.ics", 3);
   EXPECT_EQ(Count(merged, "BEGIN:VCALENDAR"), 1);
   EXPECT_EQ(Count(merged, "BEGIN:VTIMEZONE"), 1);
-  EXPECT_EQ(Count(merged, "\r\nEND:VEVENT\r\n\r\n"), 3);
+  EXPECT_EQ(Count(merged, "\r\nEND:VEVENT\r\n"), 3);
   EXPECT_EQ(Count(merged, "DTSTART;TZID=\"W. Europe Standard Time\":20260504T110000"), 2);
 
   fs::remove(Out() / "Calendar_Events.ics");
   fs::remove(Out() / "Calendar.mbox");
   ASSERT_EQ(Export(Open().Folder(u"Holidays")), ExportResult::Completed);
   EXPECT_EQ(ReadFile(Out() / "Calendar_Events.ics"),
-            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Brackwater//Pro//EN\r\nEND:VCALENDAR");
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Brackwater//Pro//EN\r\nEND:VCALENDAR\r\n");
 }
 
 TEST_F(IcsExportTest, EventNumbersRunAcrossFolders) {
@@ -244,6 +245,32 @@ TEST_F(IcsExportTest, ReferenceFileThatCannotBeOpenedFailsTheFolder) {
   EXPECT_EQ(calendarSuffix, 0u);
   EXPECT_NE(Log().find("Converted Items Count : 0\r\n"), std::string::npos);
   EXPECT_EQ(Log().substr(Log().size() - 8), "FAILED\r\n");
+}
+
+// "Saved in" names an absolute path, as the other exporters' lines do, whatever the host gave.
+TEST_F(IcsExportTest, SavedInLinesAreAbsolute) {
+  AddEvent(*calendar, u"A");
+  const fs::path before = fs::current_path();
+  fs::current_path(Out());
+  settings.OutputFolderPath = std::u16string(1, u'.');
+  const ExportResult result = Export(Open().Folder(u"Calendar"));
+  fs::current_path(before);
+  ASSERT_EQ(result, ExportResult::Completed);
+  std::string events = "Saved in : ";
+  events.append((Out() / "." / "Events").string()).append("\r\n");
+  std::string references = "Calendar References Saved in : ";
+  references.append((Out() / ".").string()).append("\r\n");
+  EXPECT_NE(Log().find(events), std::string::npos) << Log();
+  EXPECT_NE(Log().find(references), std::string::npos) << Log();
+}
+
+// The host's fallback name is kept as EML and VCF keep it, not cut at 60 characters.
+TEST_F(IcsExportTest, FallbackNameKeepsItsLength) {
+  AddEvent(*calendar, u"A");
+  fs::create_directories(Out() / "Events" / "A_0.ics");
+  settings.CompromisedFileName = std::u16string(100, u'u');
+  ASSERT_EQ(Export(Open().Folder(u"Calendar")), ExportResult::Completed);
+  EXPECT_TRUE(fs::exists(Out() / "Events" / (std::string(100, 'u') + "_0.ics")));
 }
 
 // Through the agent, as a host runs it.

@@ -3,11 +3,9 @@
 #include <fstream>
 #include <thread>
 
-#include <fstream>
-#include <thread>
-
 #include "api/mail_export_agent_factory.h"
 #include "export/export_testutil.h"
+#include "export/mail_export_steps.h"
 #include "resources/package_parts.h"
 
 namespace Morwick::testing {
@@ -140,15 +138,15 @@ TEST_F(MboxTest, FilesAreSplitBeforeAMessageWhoseEstimateWouldPassTheLimit) {
     std::uint32_t storedSize;
     std::vector<std::string> files;
   };
-  // 600,000 bytes are in the file; 1.4 x 320,000 brings it to 1,048,000, below 1 MiB,
-  // 1.4 x 330,000 to 1,062,000, above it.
+  // The first message fills the file to some 595,000 bytes; 1.4 x 320,000 stays below 1 MiB
+  // then, 1.4 x 330,000 passes it.
   const Case cases[] = {{320000, {"Inbox.mbox"}}, {330000, {"Inbox_Part_0.mbox", "Inbox_Part_1.mbox"}}};
+  AddMail(*inbox, u"filler").Set(PR_BODY_W, std::u16string(595000, u'x').c_str()).Set(PR_MESSAGE_SIZE, 1000u);
   AddMail(*inbox, u"sized");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.storedSize);
-    inbox->MessageAt(0).Set(PR_MESSAGE_SIZE, c.storedSize);
+    inbox->MessageAt(1).Set(PR_MESSAGE_SIZE, c.storedSize);
     for (const auto& name : FilesBelow(Out())) fs::remove(Out() / name);
-    WriteFile(Out() / "Inbox.mbox", std::string(599999, 'x') + "\n");
     opened.reset();
     OpenedStore& pst = Open();
     settings.ExportItems->clear();
@@ -156,9 +154,12 @@ TEST_F(MboxTest, FilesAreSplitBeforeAMessageWhoseEstimateWouldPassTheLimit) {
     Select({&pst.Folder(u"Inbox")});
     ASSERT_EQ(Run(), ExportResult::Completed);
     EXPECT_EQ(FilesBelow(Out()), c.files);
-    const std::string& first = c.files.front();
-    EXPECT_EQ(ReadFile(Out() / first).substr(0, 600000), std::string(599999, 'x') + "\n");
-    EXPECT_EQ(CountMboxMessages(Out() / c.files.back()), 1);
+    const std::size_t filled = ReadFile(Out() / c.files.front()).find("\nFrom - ", 1);
+    EXPECT_EQ(CountMboxMessages(Out() / c.files.front()), c.files.size() == 1 ? 2 : 1);
+    if (c.files.size() == 1) {
+      EXPECT_GT(filled, 586576u);
+    }
+    EXPECT_EQ(CountMboxMessages(Out() / c.files.back()), c.files.size() == 1 ? 2 : 1);
   }
 }
 
@@ -174,12 +175,12 @@ TEST_F(MboxTest, OversizedMessagesEachStartAPartAndNoLimitNeverSplits) {
   EXPECT_EQ(CountMboxMessages(Out() / "Inbox_Part_1.mbox"), 1);
   EXPECT_EQ(CountMboxMessages(Out() / "Inbox_Part_2.mbox"), 1);
 
-  // A part 0 left by that run is never replaced: the next run's first file keeps its name.
-  settings.MaxMBOXSizeInMB = 1;
+  // The parts that run left are that run's file: the next run starts a file of its own.
   ASSERT_EQ(Run(), ExportResult::Completed);
-  EXPECT_EQ(ReadFile(Out() / "Inbox_Part_0.mbox"), "");
-  EXPECT_EQ(CountMboxMessages(Out() / "Inbox.mbox"), 0);
-  EXPECT_EQ(CountMboxMessages(Out() / "Inbox_Part_1.mbox"), 2);
+  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"Inbox (1)_Part_0.mbox", "Inbox (1)_Part_1.mbox",
+                                                         "Inbox (1)_Part_2.mbox", "Inbox_Part_0.mbox",
+                                                         "Inbox_Part_1.mbox", "Inbox_Part_2.mbox"}));
+  EXPECT_EQ(CountMboxMessages(Out() / "Inbox_Part_1.mbox"), 1);
 
   for (const auto& name : FilesBelow(Out())) fs::remove(Out() / name);
   settings.MaxMBOXSizeInMB = 0;
@@ -188,26 +189,15 @@ TEST_F(MboxTest, OversizedMessagesEachStartAPartAndNoLimitNeverSplits) {
   EXPECT_EQ(CountMboxMessages(Out() / "Inbox.mbox"), 2);
 }
 
-TEST_F(MboxTest, SizeLimitWorksPastTwoGibibytes) {
-  AddMail(*inbox, u"late").Set(PR_MESSAGE_SIZE, 1000u);
-  OpenedStore& pst = Open();
-  Select({&pst.Folder(u"Inbox")});
-  struct Case {
-    std::int32_t limitMB;
-    std::vector<std::string> files;
-  };
-  // A sparse file of 3 GiB: 4096 MB leave room, 3072 MB do not.
-  const Case cases[] = {{4096, {"Inbox.mbox"}}, {3072, {"Inbox_Part_0.mbox", "Inbox_Part_1.mbox"}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.limitMB);
-    for (const auto& name : FilesBelow(Out())) fs::remove(Out() / name);
-    { std::ofstream(Out() / "Inbox.mbox", std::ios::binary); }
-    fs::resize_file(Out() / "Inbox.mbox", 3ull << 30);
-    settings.MaxMBOXSizeInMB = c.limitMB;
-    ASSERT_EQ(Run(), ExportResult::Completed);
-    EXPECT_EQ(FilesBelow(Out()), c.files);
-    EXPECT_EQ(fs::file_size(Out() / c.files.front()) >= (3ull << 30), true);
-  }
+TEST(MboxSizeLimit, CountsPositionsAndLimitsPastTwoGibibytes) {
+  constexpr std::int64_t kMiB = 1048576;
+  EXPECT_FALSE(detail::PassesSizeLimit(320000, 600000, kMiB));
+  EXPECT_TRUE(detail::PassesSizeLimit(330000, 600000, kMiB));
+  EXPECT_TRUE(detail::PassesSizeLimit(800000, 0, kMiB));
+  EXPECT_FALSE(detail::PassesSizeLimit(1000, std::streamoff(3) << 30, 4096 * kMiB));
+  EXPECT_TRUE(detail::PassesSizeLimit(1000, std::streamoff(3) << 30, 3072 * kMiB));
+  // A stream that failed has no position; the message alone is measured.
+  EXPECT_FALSE(detail::PassesSizeLimit(1000, -1, kMiB));
 }
 
 TEST_F(MboxTest, FolderLongerThanABatchIsReadWhole) {
@@ -323,9 +313,35 @@ TEST_F(MboxTest, FileThatCannotGrowFailsTheRunAndKeepsWhatWasWritten) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(CountMboxMessages(Out() / "Inbox.mbox"), 1);
+  // What the failed write left of "huge" is cut off: the file splits into whole messages.
+  EXPECT_EQ(ReadFile(Out() / "Big.mbox"), "");
 #ifdef TESSALY_HAVE_GMIME
   EXPECT_EQ(GMimeSubjects(Out() / "Inbox.mbox", true), std::vector<std::string>{"small"});
 #endif
+}
+
+// A message the writer cannot read leaves nothing in the file, not even its separator line;
+// it is not counted, and the log and the report name it.
+TEST_F(MboxTest, UnreadableMessageIsToldAndTheRestWrittenWhole) {
+  AddMail(*inbox, u"before");
+  AddMail(*inbox, u"broken").Faults().FailCall("GetProps", MAPI_E_CALL_FAILED);
+  AddMail(*inbox, u"after");
+  OpenedStore& pst = Open();
+  Select({&pst.Folder(u"Inbox")});
+  const fs::path report = Out() / "report.txt";
+  ASSERT_EQ(Run(Utf16(report.string())), ExportResult::Completed);
+  EXPECT_EQ(CountMboxMessages(Out() / "Inbox.mbox"), 2);
+#ifdef TESSALY_HAVE_GMIME
+  EXPECT_EQ(GMimeSubjects(Out() / "Inbox.mbox", true), (std::vector<std::string>{"before", "after"}));
+#endif
+  EXPECT_NE(Log().find("Converted Items Count : 2\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Items not converted (could not be read) : 1\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Not converted, the message could not be read : From : Ann Subject : broken\r\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(ReadFile(report).find("Subject : broken\r\nNot converted: the message could not be read."),
+            std::string::npos);
+  EXPECT_NE(ReadFile(report).find("Total number of items converted : 2\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -33,16 +33,19 @@ bool OutlookAssetsExportAgent::IsEntourage() const {
   return _exportSettings.ExportPacking == ExportPackingType::kMSEntourageArchive;
 }
 
-fs::path OutlookAssetsExportAgent::FolderDirectory(const MAPIFolder& sourceFolder, const fs::path& baseDirectory,
-                                                   bool newStore, bool newPST) {
-  if (_exportSettings.PreserveFolderHierarchy) {
-    if (auto created = Utilities::CreateFolderHierarchy(sourceFolder, baseDirectory, newStore, _lastStoreSuffix, newPST,
-                                                        _lastPSTSuffix))
-      return *created;
-  } else if (fs::is_directory(baseDirectory)) {
-    return baseDirectory;
-  }
+fs::path OutlookAssetsExportAgent::FolderDirectory(const MAPIFolder& sourceFolder, const fs::path& baseDirectory) {
+  if (_exportSettings.PreserveFolderHierarchy) return FolderTree(sourceFolder, baseDirectory);
+  if (fs::is_directory(baseDirectory)) return baseDirectory;
   throw std::runtime_error("The output folder does not exist: " + baseDirectory.string());
+}
+
+fs::path OutlookAssetsExportAgent::FolderTree(const MAPIFolder& sourceFolder, const fs::path& baseDirectory) {
+  auto created = Utilities::CreateFolderHierarchy(sourceFolder, baseDirectory, _storeTreePending, _lastStoreSuffix,
+                                                  _pstTreePending, _lastPSTSuffix);
+  if (!created) throw std::runtime_error("The output folder does not exist: " + baseDirectory.string());
+  _storeTreePending = false;
+  _pstTreePending = false;
+  return *created;
 }
 
 void OutlookAssetsExportAgent::WriteReport(std::u16string_view text) {

@@ -14,11 +14,13 @@
 #include "api/export_interfaces.h"
 #include "api/export_settings.h"
 #include "export/conversion_report.h"
+#include "export/run_files.h"
 
 namespace Morwick {
 
 class MAPIFolder;
 class Message;
+struct NonMailItemsRun;
 
 class OutlookAssetsExportAgent : public IExportAgent {
  public:
@@ -36,6 +38,8 @@ class OutlookAssetsExportAgent : public IExportAgent {
   void UpdateProgressPresenter(IProgressPresenter& progressPresenter, std::int32_t currentFolderCount,
                                std::int32_t sourceContentCount);
 
+  // newStore and newPST: the driver has noted them for FolderTree, which chooses the fresh
+  // directories when the first tree of that store is made.
   ExportResult ExportFolderToMBOX(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter, ILogger& logger,
                                   bool newStore, bool newPST);
   ExportResult ExportFolderToEML(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter, ILogger& logger,
@@ -54,12 +58,17 @@ class OutlookAssetsExportAgent : public IExportAgent {
   bool IsEntourage() const;
   bool Canceled() const { return _canceled.load(); }
   // Where a folder's files go below `baseDirectory`: its recreated tree, or the base itself.
-  std::filesystem::path FolderDirectory(const MAPIFolder& sourceFolder, const std::filesystem::path& baseDirectory,
-                                        bool newStore, bool newPST);
+  std::filesystem::path FolderDirectory(const MAPIFolder& sourceFolder, const std::filesystem::path& baseDirectory);
+  // The folder's recreated tree below `baseDirectory`. A store or PST file met anew takes its
+  // fresh " (n)" directory at the first tree made for it, not at its first folder, which may
+  // make no directory at all (package contacts, a flat layout).
+  std::filesystem::path FolderTree(const MAPIFolder& sourceFolder, const std::filesystem::path& baseDirectory);
   void WriteReport(std::u16string_view text);
   void FlushReport();
   // Called after one item has been written.
   void CountItem(IProgressPresenter& progressPresenter, std::int32_t& converted, std::int32_t folderTotal);
+  // For the contacts and events of a mail folder, counted into the folder's `converted`.
+  NonMailItemsRun NonMailRun(IProgressPresenter& progressPresenter, std::int32_t& converted, std::int32_t folderTotal);
 
   ExportSettings& _exportSettings;
   std::atomic<bool> _canceled{false};
@@ -72,6 +81,12 @@ class OutlookAssetsExportAgent : public IExportAgent {
   std::uint32_t _refUID = 0;
   std::u16string _fileStreamFailMessage;
   std::unique_ptr<ConversionReport> _extendedLogWriter;
+  // The store and PST file whose fresh directories are still to be chosen.
+  bool _storeTreePending = false;
+  bool _pstTreePending = false;
+  detail::RunFiles _runFiles;
+  // Why the run failed, when an error ended it; the report repeats it.
+  std::u16string _failureText;
 
  private:
   void ResetRun();
@@ -85,7 +100,7 @@ class OutlookAssetsExportAgent : public IExportAgent {
   void LogStoreHeader(ILogger& logger);
   ExportResult ExportFolder(MAPIFolder& folder, IProgressPresenter& progressPresenter, ILogger& logger, bool newStore,
                             bool newPST, ExportResult current);
-  void CloseReport();
+  void CloseReport(ExportResult result);
 };
 
 }  // namespace Morwick

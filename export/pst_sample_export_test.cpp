@@ -11,11 +11,15 @@
 #include "api/mail_export_agent_factory.h"
 #include "export/export_testutil.h"
 #include "mapi/enums.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 
 namespace Morwick::testing {
 namespace {
 
-fs::path SamplePath(const char* name) { return fs::path(TESSALY_TESTDATA_DIR) / "pst" / name; }
+// Exchange cache files have a sample folder of their own.
+fs::path SamplePath(const char* name) {
+  return fs::path(TESSALY_TESTDATA_DIR) / (fs::path(name).extension() == ".ost" ? "ost" : "pst") / name;
+}
 
 class PstSampleExport : public ExportTest, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -64,7 +68,7 @@ class PstSampleExport : public ExportTest, public ::testing::WithParamInterface<
 
 TEST_P(PstSampleExport, EveryMailReachesTheMboxFilesAndReadsBack) {
   const fs::path path = SamplePath(GetParam());
-  if (!fs::exists(path)) GTEST_SKIP() << "no sample " << path;
+  if (!fs::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
   const std::int64_t mail = SelectFromFile(path, true);
   ASSERT_GT(mail, 0);
   settings.PreserveFolderHierarchy = true;
@@ -84,7 +88,7 @@ TEST_P(PstSampleExport, EveryMailReachesTheMboxFilesAndReadsBack) {
 
 TEST_P(PstSampleExport, EveryMailBecomesAnEmlFileThatReadsBack) {
   const fs::path path = SamplePath(GetParam());
-  if (!fs::exists(path)) GTEST_SKIP() << "no sample " << path;
+  if (!fs::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
   const std::int64_t mail = SelectFromFile(path, true);
   ASSERT_GT(mail, 0);
   settings.PreserveFolderHierarchy = true;
@@ -102,12 +106,22 @@ TEST_P(PstSampleExport, EveryMailBecomesAnEmlFileThatReadsBack) {
 // calendar references included, reads back whole.
 TEST_P(PstSampleExport, WholeFileCompletesAndEveryMailFileReadsBack) {
   const fs::path path = SamplePath(GetParam());
-  if (!fs::exists(path)) GTEST_SKIP() << "no sample " << path;
+  if (!fs::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
   SelectFromFile(path, false);
   settings.PreserveFolderHierarchy = true;
   for (MailFormatType format : {MailFormatType::kExportFormatMBOX, MailFormatType::kExportFormatEML}) {
     settings.MailFormat = format;
-    ASSERT_EQ(Run(), ExportResult::Completed) << Log();
+    // A library has no console of its own: a whole run over a healthy store, calendars and
+    // address lists included, leaves the host's standard output and error untouched, even with
+    // the platform's default callbacks, which would print a notice there.
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const ExportResult result = Run();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, ExportResult::Completed) << Log();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
   }
 #ifdef TESSALY_HAVE_GMIME
   for (const std::string& name : FilesBelow(Out())) {
@@ -123,7 +137,7 @@ TEST_P(PstSampleExport, WholeFileCompletesAndEveryMailFileReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, PstSampleExport,
                          ::testing::Values("outlook-mixed.pst", "mixed-contacts-calendar.pst", "embedded-messages.pst",
-                                           "single-mail.pst"),
+                                           "single-mail.pst", "exchange-cache-small.ost"),
                          [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name)

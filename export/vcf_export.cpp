@@ -7,6 +7,7 @@
 #include "export/file_names.h"
 #include "export/mail_export_steps.h"
 #include "export/package_files.h"
+#include "export/run_files.h"
 #include "export/utf_text.h"
 #include "export/vcf_export_uid.h"
 #include "mapi/mapi_folder.h"
@@ -26,12 +27,6 @@ constexpr std::u16string_view kMergedFileName = u"Contacts.vcf";
 constexpr std::int32_t kSubjectNameLimit = 60;
 // "_", ten digits and ".vcf" behind a contact's name.
 constexpr std::size_t kIndexedNameExtraBytes = 1 + 10 + 4;
-
-std::unique_ptr<MIMEContactWriter> MakeWriter(const ContactExportRun& run) {
-  const TargetContactFormat target = run.entourage ? kTargetContactFormatEntourage : kTargetContactFormatStandard;
-  if (run.settings.WriteBEContacts) return std::make_unique<MIMEContactWriterBE>(target);
-  return std::make_unique<MIMEContactWriter>(target, run.settings.ForceUnicodeInVCF);
-}
 
 fs::path ContactDirectory(const ContactExportRun& run) {
   const fs::path output = ExportText::ToPath(run.settings.OutputFolderPath);
@@ -58,21 +53,23 @@ class ContactFiles {
 
   // The package's item: its number goes into the name, the UID and the companion.
   void OpenPackageItem(std::ofstream& stream, std::u16string& uid) {
-    const std::uint32_t number = _run.contactSuffix++;
+    // A number an earlier run's item holds is passed over: that item stays as it was.
+    const std::uint32_t number = detail::FreePackageItemNumber(_directory, Utilities::kContactItemTemplate, _run.contactSuffix);
+    _run.contactSuffix = number + 1;
     detail::StampContactUid(uid, number);
     const std::u16string name = Utilities::EntourageItemName(Utilities::kContactItemTemplate, number);
-    detail::OpenForAppend(stream, JoinName(_directory, name));
+    detail::OpenNewFile(stream, JoinName(_directory, name));
     detail::WritePackagePart(detail::CompanionPath(_directory, name), Resources::PackagePart::kContactCompanion);
   }
 
   void OpenNamedFile(std::ofstream& stream, const std::u16string& subject) {
     const std::int32_t index = _fileIndex++;
     const std::u16string name = Utilities::SanitizeFileName(subject, kSubjectNameLimit);
-    detail::OpenForAppend(stream, JoinName(_directory, IndexedName(name, index)));
+    detail::OpenNewFile(stream, JoinName(_directory, IndexedName(name, index)));
     if (!stream.fail()) return;
     stream.close();
     stream.clear();
-    detail::OpenForAppend(stream, JoinName(_directory, IndexedName(_fallbackName, index)));
+    detail::OpenNewFile(stream, JoinName(_directory, IndexedName(_fallbackName, index)));
   }
 
  private:
@@ -84,12 +81,18 @@ class ContactFiles {
 
 }  // namespace
 
+std::unique_ptr<MIMEContactWriter> MakeContactWriter(const ExportSettings& settings, bool entourage) {
+  const TargetContactFormat target = entourage ? kTargetContactFormatEntourage : kTargetContactFormatStandard;
+  if (settings.WriteBEContacts) return std::make_unique<MIMEContactWriterBE>(target);
+  return std::make_unique<MIMEContactWriter>(target, settings.ForceUnicodeInVCF);
+}
+
 ExportResult ExportContactFolder(ContactExportRun& run, MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
                                  ILogger& logger) {
   std::u16string uid = detail::kContactUidTemplate;
   const fs::path directory = ContactDirectory(run);
   sourceFolder.ConfigureColumns();
-  const std::unique_ptr<MIMEContactWriter> writer = MakeWriter(run);
+  const std::unique_ptr<MIMEContactWriter> writer = MakeContactWriter(run.settings, run.entourage);
   std::int32_t converted = 0;
   const std::int32_t folderTotal = sourceFolder.ContentCount;
   // A package holds one file per contact, whatever the host asked for.
@@ -98,8 +101,10 @@ ExportResult ExportContactFolder(ContactExportRun& run, MAPIFolder& sourceFolder
   ContactFiles files(run, directory);
 
   std::ofstream stream;
-  if (merge) detail::OpenForAppend(stream, JoinName(directory, kMergedFileName));
+  if (merge) run.openShared(stream, JoinName(directory, kMergedFileName));
   ExportResult result = run.canceled() ? ExportResult::Canceled : ExportResult::Completed;
+  // A merged file that did not open fails the folder, also an empty one, as MBOX and ICS do.
+  if (merge && stream.fail()) result = ExportResult::Failed;
   while (result == ExportResult::Completed) {
     std::vector<std::unique_ptr<Message>> batch = sourceFolder.QueryContent(100, 0);
     if (batch.empty()) break;
@@ -119,8 +124,14 @@ ExportResult ExportContactFolder(ContactExportRun& run, MAPIFolder& sourceFolder
       }
       run.writeReport(u"\r\nContact : Name : " + subject);
       writer->WriteContact(stream, contact->GetIMessage(), run.entourage ? uid.c_str() : nullptr);
-      // Single bytes, between the UTF-16BE cards of the wide writer too.
-      if (merge) stream.write("\r\n\r\n", 4);
+      // A blank line between two cards, in the file's own encoding: single bytes between
+      // UTF-16BE cards would read as one character U+0D0A and end the file for every reader.
+      if (merge) {
+        if (run.settings.WriteBEContacts)
+          stream.write("\0\r\0\n", 4);
+        else
+          stream.write("\r\n", 2);
+      }
       const bool written = detail::WroteCleanly(stream);
       if (!merge) stream.close();
       if (!written || stream.fail()) {

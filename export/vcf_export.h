@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,7 @@
 namespace Morwick {
 
 class MAPIFolder;
+class MIMEContactWriter;
 
 // What the exporter takes from the run it is part of.
 struct ContactExportRun {
@@ -31,7 +34,17 @@ struct ContactExportRun {
   // Counts one written contact for the run and the folder and updates the progress.
   std::function<void(std::int32_t& converted, std::int32_t folderTotal)> countItem;
   std::u16string fileStreamFailMessage;
+  // Opens a file that items of this run share (a merged file, an MBOX file of references):
+  // appended to when this run made it, else made new; the path opened.
+  std::function<std::filesystem::path(std::ofstream& stream, const std::filesystem::path& path)> openShared =
+      [](std::ofstream& stream, const std::filesystem::path& path) {
+        stream.open(path, std::ios::binary | std::ios::out | std::ios::app | std::ios::ate);
+        return path;
+      };
 };
+
+// The writer the settings ask for: UTF-16BE cards, or 8-bit ones (UTF-8 when forced).
+std::unique_ptr<MIMEContactWriter> MakeContactWriter(const ExportSettings& settings, bool entourage);
 
 ExportResult ExportContactFolder(ContactExportRun& run, MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
                                  ILogger& logger);

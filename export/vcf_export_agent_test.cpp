@@ -56,14 +56,15 @@ class VcfAgentExport : public ExportTest, public ::testing::WithParamInterface<b
   }
 
   // The card's text in UTF-8, whichever writer made it.
+  // The card's text, unfolded.
   std::string Card(const fs::path& path) const {
     const std::string bytes = ReadFile(path);
-    if (!GetParam()) return bytes;
+    if (!GetParam()) return vcard_test::Unfolded(bytes);
     EXPECT_EQ(bytes.substr(0, 2), "\xFE\xFF") << path;
-    return vcard_test::Utf8(vcard_test::FromUtf16BE(bytes.substr(2)));
+    return vcard_test::Unfolded(vcard_test::Utf8(vcard_test::FromUtf16BE(bytes.substr(2))));
   }
-  const char* UidLine() const { return GetParam() ? "\rUID:" : "\r\nUID:"; }
-  const char* FemaleLine() const { return GetParam() ? "\rX-GENDER:Female" : "\r\nX-gender:Female"; }
+  const char* UidLine() const { return "\r\nUID:"; }
+  const char* FemaleLine() const { return GetParam() ? "\r\nX-GENDER:Female" : "\r\nX-gender:Female"; }
 
   std::shared_ptr<memory::Store> store;
   std::unique_ptr<OpenedStore> opened;
@@ -104,12 +105,19 @@ TEST_P(VcfAgentExport, MergedFilePerFolderInTheFolderTree) {
   const std::string base = "archive.pst/Personal Folders/";
   EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{base + "Contacts/Contacts.vcf", base + "Empty/Contacts.vcf",
                                                          base + "Team/Contacts.vcf"}));
+  // One byte-order mark opens the wide file; every card and the blank line after it end with
+  // line ends in the file's own encoding.
   const std::string team = ReadFile(Out() / (base + "Team/Contacts.vcf"));
-  EXPECT_EQ(Count(team, GetParam() ? "\xFE\xFF" : "begin:vcard"), 3);
-  EXPECT_EQ(team.substr(team.size() - 4), "\r\n\r\n");
+  EXPECT_EQ(Count(team, "\xFE\xFF"), GetParam() ? 1 : 0);
+  EXPECT_EQ(Count(team, GetParam() ? std::string("\0B\0E\0G\0I\0N\0:", 12) : "begin:vcard"), 3);
+  EXPECT_EQ(team.substr(team.size() - (GetParam() ? 8 : 4)),
+            GetParam() ? std::string("\0\r\0\n\0\r\0\n", 8) : "\r\n\r\n");
   EXPECT_EQ(ReadFile(Out() / (base + "Empty/Contacts.vcf")), "");
-  EXPECT_THAT(ReadFile(Out() / (base + "Team/Contacts.vcf")),
-              Not(HasSubstr(GetParam() ? std::string("\0U\0I\0D", 6) : "UID:")));
+  // Outside the package every card still has a UID, made from the contact's entry identifier.
+  const std::string unfolded = GetParam() ? vcard_test::Unfolded(vcard_test::Utf8(vcard_test::FromUtf16BE(team.substr(2))))
+                                          : vcard_test::Unfolded(team);
+  EXPECT_EQ(Count(unfolded, "\r\nUID:"), 3);
+  EXPECT_THAT(unfolded, Not(HasSubstr("OSSVAL9")));
 }
 
 TEST_P(VcfAgentExport, OneFilePerContactNamedAfterIt) {
@@ -118,7 +126,8 @@ TEST_P(VcfAgentExport, OneFilePerContactNamedAfterIt) {
             (std::vector<std::string>{"Ann_1.vcf", "Bob_2.vcf", "Cid_1.vcf", "Dee_2.vcf", "Eve_3.vcf"}));
   const std::string card = Card(Out() / "Dee_2.vcf");
   EXPECT_THAT(card, HasSubstr("Dee"));
-  EXPECT_EQ(card.find("UID:"), std::string::npos);
+  EXPECT_THAT(card, HasSubstr("\r\nUID:"));
+  EXPECT_THAT(card, Not(HasSubstr("OSSVAL9")));
   // Not the Entourage target: the 8-bit card keeps the gender in its note.
   if (!GetParam()) {
     EXPECT_THAT(card, HasSubstr("Gender : Female"));

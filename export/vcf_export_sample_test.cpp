@@ -1,19 +1,25 @@
-// The contacts of real store files exported with both writers, and every card read back by
-// vobject.
+// The contacts of real store files exported with both writers, and every card read back whole
+// by vobject and by ical.js in their default modes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <exception>
 #include <functional>
 
 #include "export/export_testutil.h"
 #include "export/vcf_export.h"
 #include "mapi/container_class.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/vcard/vcard_testutil.h"
 
 namespace Morwick::testing {
 namespace {
 
-fs::path SamplePath(const std::string& name) { return fs::path(TESSALY_TESTDATA_DIR) / "pst" / name; }
+// "pst/..." or "ost/..." below the samples folder.
+fs::path SamplePath(const std::string& name) {
+  return fs::path(TESSALY_TESTDATA_DIR) / (name.find('/') == std::string::npos ? "pst/" + name : name);
+}
 
 struct SampleCase {
   const char* file;
@@ -34,8 +40,13 @@ class VcfSampleExport : public ExportTest, public ::testing::WithParamInterface<
   // of contacts the folders list.
   std::int64_t ExportContactFolders(const fs::path& path) {
     session = std::make_unique<PSTSession>(Utf16(path.native()));
-    session->LogOn(0, SessionLogonFlags::kNone);
-    EXPECT_TRUE(session->IsLoggedOn());
+    // A store this build cannot open yet is told apart from a store without contacts.
+    try {
+      session->LogOn(0, SessionLogonFlags::kNone);
+    } catch (const std::exception&) {
+      return -1;
+    }
+    if (!session->IsLoggedOn()) return -1;
     MessageStore& store = *session->GetStoresList().front();
     store.Open(0);
     root = store.GetSubTreeFolder();
@@ -75,42 +86,63 @@ std::string SampleName(const ::testing::TestParamInfo<SampleCase>& info) {
   return name;
 }
 
-// The wide cards of a merged file, each after its own byte-order mark, as UTF-8 with CR LF.
-std::string WideCardsAsUtf8(const std::string& bytes) {
-  std::string text;
-  std::size_t at = 0;
-  while (at + 1 < bytes.size()) {
-    EXPECT_EQ(bytes.substr(at, 2), "\xFE\xFF") << "at " << at;
-    const std::size_t end = bytes.find("\r\n\r\n\xFE\xFF", at);
-    const std::size_t stop = end == std::string::npos ? bytes.size() - 4 : end;
-    for (const char16_t unit : vcard_test::FromUtf16BE(bytes.substr(at + 2, stop - at - 2))) {
-      text += vcard_test::Utf8(std::u16string(1, unit));
-      if (unit == u'\r') text += '\n';
-    }
-    text += "\r\n\r\n";
-    at = stop + 4;
+// The fields a card of the file holds, as the writer put them (unfolded), so that the readers'
+// answers can be held against them: every field written comes back.
+std::vector<std::string> WrittenNames(std::string text) {
+  text = vcard_test::Unfolded(std::move(text));
+  std::vector<std::string> names;
+  for (const std::string& line : vcard_test::SplitLines(text)) {
+    const std::size_t end = line.find_first_of(";:");
+    if (end == std::string::npos || end == 0) continue;
+    std::string name = line.substr(0, end);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name != "begin" && name != "end") names.push_back(name);
   }
-  return text;
+  return names;
+}
+
+std::vector<std::string> ReadNames(const vcard_test::ReaderAnswer& answer) {
+  std::vector<std::string> names;
+  for (const auto& card : answer.cards)
+    for (const std::string& line : card) names.push_back(line.substr(0, line.find_first_of(";=")));
+  return names;
 }
 
 TEST_P(VcfSampleExport, EveryContactReadsBack) {
   const fs::path path = SamplePath(GetParam().file);
-  if (!fs::exists(path)) GTEST_SKIP() << "no sample " << path;
-  if (!vcard_test::HaveVobject()) GTEST_SKIP() << "/usr/bin/python3 with vobject is not installed";
+  if (!fs::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
+  if (!vcard_test::HaveVobject()) TESSALY_SKIP_OR_FAIL() << "/usr/bin/python3 with vobject is not installed";
+  if (!vcard_test::HaveIcalJs()) TESSALY_SKIP_OR_FAIL() << "ical.js is not installed under tools/readers";
   settings.MergeContacts = true;
   settings.WriteBEContacts = GetParam().wide;
   // The contacts' own code pages, so that an 8-bit card is in the charset it names.
   settings.ForceUnicodeInVCF = false;
   const std::int64_t contacts = ExportContactFolders(path);
+  if (contacts < 0) TESSALY_SKIP_OR_FAIL() << path << " does not open";
   ASSERT_GT(contacts, 0);
   const std::string bytes = ReadFile(Out() / "Contacts.vcf");
-  const std::string text = GetParam().wide ? WideCardsAsUtf8(bytes) : bytes;
-  // Cards in another charset than UTF-8 are decoded by vobject from what they name.
-  const vcard_test::VobjectAnswer answer = vcard_test::ReadWithVobject(text, "utf-8");
-  ASSERT_TRUE(answer.readable) << answer.output;
-  ASSERT_EQ(static_cast<std::int64_t>(answer.cards.size()), contacts) << answer.output;
-  for (const std::vector<std::string>& card : answer.cards)
-    EXPECT_THAT(card, ::testing::Contains(::testing::StartsWith("fn="))) << answer.output;
+  const std::string lineEnd = GetParam().wide ? std::string("\0\r\0\n", 4) : "\r\n";
+  EXPECT_LE(vcard_test::LongestLine(bytes, lineEnd), 75u);
+  const std::string text = GetParam().wide ? vcard_test::Utf8(vcard_test::FromUtf16BE(bytes.substr(2))) : bytes;
+  const std::vector<std::string> written = WrittenNames(text);
+  const char* encoding = GetParam().wide ? "utf-16" : "utf-8";
+  std::vector<std::vector<std::string>> values[2];
+  for (const bool icalJs : {false, true}) {
+    const vcard_test::ReaderAnswer answer =
+        icalJs ? vcard_test::ReadWithIcalJs(bytes, encoding) : vcard_test::ReadWithVobject(bytes, encoding);
+    values[icalJs] = vcard_test::WithoutTrailingEmptyComponents(answer.cards);
+    ASSERT_TRUE(answer.readable) << answer.output;
+    ASSERT_EQ(static_cast<std::int64_t>(answer.cards.size()), contacts) << answer.output;
+    for (const std::vector<std::string>& card : answer.cards) {
+      EXPECT_THAT(card, ::testing::Contains(::testing::StartsWith("fn="))) << answer.output;
+      EXPECT_THAT(card, ::testing::Contains(::testing::StartsWith("uid="))) << answer.output;
+    }
+    // Nothing written is lost or split into lines of their own.
+    EXPECT_EQ(ReadNames(answer), written) << answer.output;
+  }
+  // Two readers nobody here wrote give every value back alike: no escape left standing, no
+  // character of another charset.
+  EXPECT_EQ(values[0], values[1]);
 }
 
 // The names of the Japanese contact, stored in code page 932 or in UTF-16, come out whole in
@@ -119,15 +151,14 @@ class VcfJapaneseExport : public VcfSampleExport {};
 
 TEST_P(VcfJapaneseExport, NamesComeOutWhole) {
   const fs::path path = SamplePath(GetParam().file);
-  if (!fs::exists(path)) GTEST_SKIP() << "no sample " << path;
-  if (!vcard_test::HaveVobject()) GTEST_SKIP() << "/usr/bin/python3 with vobject is not installed";
+  if (!fs::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
+  if (!vcard_test::HaveVobject()) TESSALY_SKIP_OR_FAIL() << "/usr/bin/python3 with vobject is not installed";
   settings.MergeContacts = true;
   settings.WriteBEContacts = GetParam().wide;
   settings.ForceUnicodeInVCF = !GetParam().wide;
   ASSERT_EQ(ExportContactFolders(path), 1);
   const std::string bytes = ReadFile(Out() / "Contacts.vcf");
-  const vcard_test::VobjectAnswer answer =
-      vcard_test::ReadWithVobject(GetParam().wide ? WideCardsAsUtf8(bytes) : bytes, "utf-8");
+  const vcard_test::VobjectAnswer answer = vcard_test::ReadWithVobject(bytes, GetParam().wide ? "utf-16" : "utf-8");
   ASSERT_TRUE(answer.readable) << answer.output;
   ASSERT_EQ(answer.cards.size(), 1u);
   EXPECT_THAT(answer.cards[0], ::testing::Contains("n=イグザンプル|コム|ドット|Mr.|殿"));
@@ -151,6 +182,7 @@ TEST_P(VcfJapaneseExport, NamesComeOutWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, VcfSampleExport,
+    // The samples that hold contacts; the cache-file sample holds mail only.
     ::testing::Values(SampleCase{"outlook-mixed.pst", false}, SampleCase{"outlook-mixed.pst", true},
                       SampleCase{"mixed-contacts-calendar.pst", false}, SampleCase{"mixed-contacts-calendar.pst", true},
                       SampleCase{"ansi-japanese-contact.pst", false}, SampleCase{"ansi-japanese-contact.pst", true},

@@ -113,9 +113,11 @@ TEST_F(VcfExportTest, MergedFileHoldsEveryContact) {
   EXPECT_EQ(Count(merged, "begin:vcard\r\n"), 3);
   EXPECT_EQ(Count(merged, "\r\nend:vcard\r\n\r\n"), 3);
   EXPECT_EQ(merged.substr(merged.size() - 15), "\r\nend:vcard\r\n\r\n");
-  EXPECT_THAT(merged, Not(HasSubstr("UID:")));
-  if (vcard_test::HaveVobject()) {
-    const vcard_test::VobjectAnswer answer = vcard_test::ReadWithVobject(merged);
+  EXPECT_EQ(Count(merged, "\r\nUID:"), 3);
+  for (const bool icalJs : {false, true}) {
+    if (icalJs ? !vcard_test::HaveIcalJs() : !vcard_test::HaveVobject()) continue;
+    const vcard_test::ReaderAnswer answer =
+        icalJs ? vcard_test::ReadWithIcalJs(merged) : vcard_test::ReadWithVobject(merged);
     ASSERT_TRUE(answer.readable) << answer.output;
     ASSERT_EQ(answer.cards.size(), 3u);
     EXPECT_THAT(answer.cards[2], ::testing::Contains("fn=Cid"));
@@ -135,8 +137,9 @@ TEST_F(VcfExportTest, OneFilePerContactNamedAfterIt) {
   ASSERT_EQ(Export(Open().Folder(u"Contacts")), ExportResult::Completed);
   EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"Ann_1.vcf", "Ann_2.vcf", "Bob_ the _builder__3.vcf"}));
   const std::string card = ReadFile(Out() / "Ann_2.vcf");
-  EXPECT_EQ(card.rfind("begin:vcard\r\nversion:3.0\r\nn;charset=utf-8:Ann;;;;\r\n", 0), 0u) << card;
-  EXPECT_EQ(card.substr(card.size() - 11), "\r\nend:vcard");
+  EXPECT_EQ(card.rfind("begin:vcard\r\nversion:3.0\r\nUID:", 0), 0u) << card;
+  EXPECT_THAT(card, HasSubstr("\r\nn;charset=utf-8:Ann;;;;\r\n"));
+  EXPECT_EQ(card.substr(card.size() - 13), "\r\nend:vcard\r\n");
 }
 
 TEST_F(VcfExportTest, NameThatCannotBeOpenedFallsBackWithTheSameIndex) {
@@ -190,22 +193,31 @@ TEST_F(VcfExportTest, EntouragePackageNamesContactsAcrossFolders) {
               HasSubstr("\r\nUID:4OSSVAL9-4RQ9-4ST9-4NG9-999999999994\r\nn;charset=utf-8:Eve;;;;"));
 }
 
-TEST_F(VcfExportTest, WideCardsWithSingleByteSeparators) {
+// A merged file of wide cards is UTF-16BE throughout: one byte-order mark at its start, and the
+// blank line between two cards as UTF-16BE units. Single bytes there would read as U+0D0A and
+// leave every card after the first unreadable.
+TEST_F(VcfExportTest, WideCardsWithSeparatorsInTheirOwnEncoding) {
   settings.MergeContacts = true;
   settings.WriteBEContacts = true;
   settings.ForceUnicodeInVCF = false;
   AddContact(*contacts, u"Ann").Set(vcard_test::kInternetCpid, 1252);
   AddContact(*contacts, u"Bob");
   ASSERT_EQ(Export(Open().Folder(u"Contacts")), ExportResult::Completed);
-  const std::string card = [](const char16_t* name) {
-    return "\xFE\xFF" +
-           vcard_test::ToUtf16BE(u"BEGIN:VCARD\rVERSION:3.0\rN:" + std::u16string(name) + u";;;;\rFN:" + name +
-                                 u"\rEND:VCARD") +
-           "\r\n\r\n";
-  }(u"Ann");
-  const std::string second =
-      "\xFE\xFF" + vcard_test::ToUtf16BE(u"BEGIN:VCARD\rVERSION:3.0\rN:Bob;;;;\rFN:Bob\rEND:VCARD") + "\r\n\r\n";
-  EXPECT_EQ(ReadFile(Out() / "Contacts.vcf"), card + second);
+  const std::string merged = ReadFile(Out() / "Contacts.vcf");
+  ASSERT_EQ(merged.substr(0, 2), "\xFE\xFF");
+  EXPECT_EQ(merged.find("\xFE\xFF", 2), std::string::npos);
+  EXPECT_EQ(merged.size() % 2, 0u);
+  const std::u16string text = vcard_test::FromUtf16BE(merged.substr(2));
+  EXPECT_EQ(Count(vcard_test::Utf8(text), "\r\nEND:VCARD\r\n\r\nBEGIN:VCARD\r\n"), 1);
+  EXPECT_EQ(vcard_test::Utf8(text.substr(text.size() - 13)), "END:VCARD\r\n\r\n");
+  for (const bool icalJs : {false, true}) {
+    if (icalJs ? !vcard_test::HaveIcalJs() : !vcard_test::HaveVobject()) continue;
+    const vcard_test::ReaderAnswer answer =
+        icalJs ? vcard_test::ReadWithIcalJs(merged, "utf-16") : vcard_test::ReadWithVobject(merged, "utf-16");
+    ASSERT_TRUE(answer.readable) << answer.output;
+    ASSERT_EQ(answer.cards.size(), 2u) << answer.output;
+    EXPECT_THAT(answer.cards[1], ::testing::Contains("fn=Bob"));
+  }
 }
 
 TEST_F(VcfExportTest, CancelStopsAfterTheContactInHand) {
@@ -228,6 +240,15 @@ TEST_F(VcfExportTest, FileThatCannotGrowFailsTheFolder) {
     return result == ExportResult::Failed && logged && counted == 0 ? 0 : 1;
   });
   EXPECT_EQ(code, 0);
+}
+
+// A merged file that cannot be opened fails the folder, an empty one too, as MBOX and ICS do:
+// an empty folder must not pass for a folder exported.
+TEST_F(VcfExportTest, MergedFileThatCannotBeOpenedFailsEvenAnEmptyFolder) {
+  settings.MergeContacts = true;
+  fs::create_directories(Out() / "Contacts.vcf");
+  EXPECT_EQ(Export(Open().Folder(u"Contacts")), ExportResult::Failed);
+  EXPECT_EQ(Log().substr(Log().size() - 8), "FAILED\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "mapi/address_book_container.h"
 
-#include <iostream>
 #include <string_view>
 
 #include "mapi/container_list.h"
@@ -8,6 +7,7 @@
 #include "mapi/mapi_ref.h"
 #include "mapi/open_entry.h"
 #include "mapi/prop_values.h"
+#include "platform/win32/win32_shell.h"
 
 namespace Morwick {
 namespace {
@@ -41,7 +41,8 @@ std::vector<std::unique_ptr<AddressBookContainer>> AddressBookContainer::GetSubC
 void AddressBookContainer::ConfigureColumns() {
   if (thisContentsTableP == nullptr) return;
   auto columns = mapi_detail::MakeTagList(kContentColumns);
-  if (thisContentsTableP->SetColumns(columns.Get(), 0) != S_OK) std::cout << "Error" << std::endl;
+  // Said where the host can see it; the library has no console of its own.
+  if (thisContentsTableP->SetColumns(columns.Get(), 0) != S_OK) OutputDebugStringW(u"Error");
 }
 
 std::vector<std::unique_ptr<MailUser>> AddressBookContainer::QueryContent(std::uint32_t count,

@@ -143,13 +143,18 @@ TEST_F(AddressBookTest, ContainerThatWillNotOpenIsListedInvalidAndRowWithoutEntr
   EXPECT_EQ(below[2]->Name, u"Last");
 }
 
-TEST_F(AddressBookTest, RefusedColumnsWriteErrorToStandardOutput) {
+// A library has no console: the notice goes to the host, which logs it.
+TEST_F(AddressBookTest, RefusedColumnsAreANoticeToTheHost) {
   contacts->ContentsTableFaults().FailCall("SetColumns", MAPI_E_BAD_COLUMN);
   AddressBook book(session);
   ContainerList containers = book.GetSubAdrBookContainers();
+  std::vector<std::u16string> notices;
+  tessaly::platform::SetNoticeCallback([&](const std::u16string& text) { notices.push_back(text); });
   ::testing::internal::CaptureStdout();
   containers.at(0)->ConfigureColumns();
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  tessaly::platform::SetNoticeCallback(nullptr);
+  EXPECT_EQ(notices, (std::vector<std::u16string>{u"Error"}));
 }
 
 TEST(FileUtilities, BrowseForFolderAsksForFileSystemFoldersAndGivesEmptyTextWhenCancelled) {

@@ -141,6 +141,8 @@ std::unique_ptr<Message> MAPIFolder::OpenRow(const SRow& row, std::uint32_t flag
     message->_sentOn = std::u16string(text.data());
   }
   message->_subject = mapi_detail::TextValue(mapi_detail::FindValue(row, kSubjectIndx, PR_SUBJECT_W)).value_or(u"");
+  message->_messageClass =
+      mapi_detail::TextValue(mapi_detail::FindValue(row, kMsgClassIndx, PR_MESSAGE_CLASS_W)).value_or(u"");
   const SPropValue* messageFlags = mapi_detail::FindValue(row, kMsgFlagsIndx, PR_MESSAGE_FLAGS);
   message->_read = messageFlags != nullptr && (messageFlags->Value.ul & MSGFLAG_READ) != 0;
   const SPropValue* size = mapi_detail::FindValue(row, kMsgSizeIndx, PR_MESSAGE_SIZE);

@@ -29,6 +29,7 @@ class Message {
   const std::optional<std::u16string>& SenderName() const { return _senderName; }
   const std::optional<std::u16string>& SentOn() const { return _sentOn; }
   const std::optional<std::u16string>& Subject() const { return _subject; }
+  const std::optional<std::u16string>& MessageClass() const { return _messageClass; }
   bool Read() const { return _read; }
   std::uint32_t MessageSize() const { return _messageSize; }
 
@@ -41,6 +42,7 @@ class Message {
   std::optional<std::u16string> _senderName;
   std::optional<std::u16string> _sentOn;
   std::optional<std::u16string> _subject;
+  std::optional<std::u16string> _messageClass;
   bool _read = false;
   std::uint32_t _messageSize = 0;
 };

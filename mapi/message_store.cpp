@@ -47,7 +47,9 @@ std::unique_ptr<MAPIFolder> MessageStore::GetSubTreeFolder() {
   mapi_detail::MapiRef<IMAPIFolder> folder;
   if (mapi_detail::OpenEntryAs(*pIMessageStore, subtree, MAPI_BEST_ACCESS, MAPI_FOLDER, folder) != S_OK)
     return nullptr;
-  auto root = std::make_unique<MAPIFolder>(folder.Detach(), this, nullptr, &*displayName);
+  // A store without a name of its own was given one when it was listed.
+  const std::u16string& rootName = displayName->empty() ? StoreName : *displayName;
+  auto root = std::make_unique<MAPIFolder>(folder.Detach(), this, nullptr, &rootName);
   root->m_DefaultItemType = ContainerClass::Store;
   return root;
 }

@@ -10,6 +10,7 @@
 #include "mapi/mapi_testutil.h"
 #include "tessaly.h"
 #include "platform/mapi/host_callbacks.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 
 #if TESSALY_HAVE_LIBPFF
 // Debian's header asks for libbfio's whenever libpff was built with it; nothing here needs it.
@@ -23,8 +24,10 @@ namespace {
 
 using testing::ExpectAccessError;
 
+// Exchange cache files have a sample folder of their own.
 std::filesystem::path SamplePath(const char* name) {
-  return std::filesystem::path(TESSALY_TESTDATA_DIR) / "pst" / name;
+  const bool ost = std::filesystem::path(name).extension() == ".ost";
+  return std::filesystem::path(TESSALY_TESTDATA_DIR) / (ost ? "ost" : "pst") / name;
 }
 
 std::u16string Wide(const std::string& narrow) { return std::u16string(narrow.begin(), narrow.end()); }
@@ -127,11 +130,12 @@ TEST_F(PstFileWalk, EveryFolderAgreesWithLibpff) {
   };
   const Sample samples[] = {{"outlook-mixed.pst", true},     {"mixed-contacts-calendar.pst", true},
                             {"single-mail.pst", true},       {"embedded-messages.pst", true},
-                            {"unicode-japanese-contact.pst", true}, {"ansi-japanese-contact.pst", false}};
-  if (!std::filesystem::exists(SamplePath(samples[0].file))) GTEST_SKIP() << "no sample stores";
+                            {"unicode-japanese-contact.pst", true}, {"ansi-japanese-contact.pst", false},
+                            {"exchange-cache-small.ost", true}};
   for (const auto& [sample, unicodeNames] : samples) {
     SCOPED_TRACE(sample);
     const std::filesystem::path path = SamplePath(sample);
+    if (!std::filesystem::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
     PSTSession session(Wide(path.string()));
     session.LogOn(0, SessionLogonFlags::kNone);
     ASSERT_TRUE(session.IsLoggedOn());
@@ -143,6 +147,11 @@ TEST_F(PstFileWalk, EveryFolderAgreesWithLibpff) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->DefaultItemType(), ContainerClass::Store);
     EXPECT_EQ(root->FullFolderPath, stores[0]->StoreName);
+    // An unnamed store (an Exchange cache's) goes by its file's name.
+    if (path.extension() == ".ost") {
+      EXPECT_EQ(stores[0]->StoreName, Wide(path.stem().string()));
+      EXPECT_EQ(root->FolderName, stores[0]->StoreName);
+    }
 
 #if TESSALY_HAVE_LIBPFF
     PffFile pff(path);
@@ -173,7 +182,7 @@ TEST_F(PstFileWalk, EveryFolderAgreesWithLibpff) {
 
 TEST_F(PstFileWalk, CancellingThePasswordOfAProtectedFileGivesUserCanceled) {
   const std::filesystem::path path = SamplePath("password-protected.pst");
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no sample stores";
+  if (!std::filesystem::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
   int asked = 0;
   tessaly::platform::SetPasswordCallback([&](const std::u16string&, int, std::u16string&) {
     ++asked;

@@ -110,6 +110,16 @@ void PSTSession::LogOn(std::uint64_t ulUIParam, SessionLogonFlags logonFlags) {
   Session::LogOn(ulUIParam, std::u16string_view(thisTempProfileNameW), std::nullopt, logonFlags);
 }
 
+std::u16string PSTSession::NameOfUnnamedStore() const {
+  // Either separator ends a folder, as in the PST's own output directory name.
+  std::u16string_view name = thisPSTFilePath;
+  if (const std::size_t slash = name.find_last_of(u"\\/"); slash != std::u16string_view::npos)
+    name.remove_prefix(slash + 1);
+  if (const std::size_t dot = name.find_last_of(u'.'); dot != std::u16string_view::npos && dot > 0)
+    name.remove_suffix(name.size() - dot);
+  return std::u16string(name);
+}
+
 void PSTSession::Logoff(std::uint64_t ulUIParam, SessionLogoffFlags logoffFlags) {
   Session::Logoff(ulUIParam, logoffFlags);
   DeleteProfile();

@@ -39,6 +39,10 @@ class PSTSession : public Session {
   // The last session number handed out in this process.
   static std::int32_t MaxSessionUID();
 
+ protected:
+  // An OST's store has no display name: it goes by the file's name without its extension.
+  std::u16string NameOfUnnamedStore() const override;
+
  private:
   void DeleteProfile();
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "mapi/mapi_access_error.h"
+#include "mapi/mapi_folder.h"
 #include "mapi/mapi_testutil.h"
 #include "mapi/message_store.h"
 #include "platform/mapi/host_callbacks.h"
@@ -61,6 +62,46 @@ TEST_F(PSTSessionTest, SessionsAreNumberedInOrderAndNamedAfterTheirNumber) {
   while (PSTSession::MaxSessionUID() < 100) later = std::make_unique<PSTSession>(u"c.pst");
   EXPECT_EQ(later->ProfileNameA(), "~tessaly-temporary-profile100");
   EXPECT_EQ(later->ProfileNameW(), u"~tessaly-temporary-profile100");
+}
+
+// An Exchange cache file's store has no name of its own; the file's name stands in for it, in
+// the store list and on the root folder, so that output and listings show the mailbox.
+TEST_F(PSTSessionTest, AnUnnamedStoreGoesByItsFilesNameWithoutExtension) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* name;
+  };
+  const Case cases[] = {
+      {u"C:\\Users\\ann\\AppData\\Local\\Microsoft\\Outlook\\ann@example.com.ost", u"ann@example.com"},
+      {u"/home/ann/mail/Exchange cache.ost", u"Exchange cache"},
+      {u"archive.2019.pst", u"archive.2019"},
+      {u"/srv/mail/.mailbox", u".mailbox"},
+      {u"mailbox", u"mailbox"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+    auto unnamed = memory::Store::Create(u"");
+    unnamed->Root().AddFolder(u"Inbox", u"IPF.Note");
+    memory::ScopedPathStore at(c.path, unnamed);
+    PSTSession session(c.path);
+    session.LogOn(0, SessionLogonFlags::kNone);
+    ASSERT_TRUE(session.IsLoggedOn());
+    const MessageStoreList& stores = session.GetStoresList();
+    ASSERT_EQ(stores.size(), 1u);
+    EXPECT_EQ(stores[0]->StoreName, c.name);
+    stores[0]->Open(0);
+    std::unique_ptr<MAPIFolder> root = stores[0]->GetSubTreeFolder();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->FolderName, c.name);
+    EXPECT_EQ(root->FullFolderPath, c.name);
+    root.reset();
+    session.Logoff(0, SessionLogoffFlags::kNone);
+  }
+  // A named store keeps its name whatever the file is called.
+  PSTSession named(kPath);
+  named.LogOn(0, SessionLogonFlags::kNone);
+  ASSERT_TRUE(named.IsLoggedOn());
+  EXPECT_EQ(named.GetStoresList().at(0)->StoreName, u"Personal Folders");
 }
 
 TEST_F(PSTSessionTest, LogsOnThroughATemporaryProfileAndDeletesItAtLogoff) {

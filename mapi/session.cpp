@@ -81,6 +81,7 @@ const MessageStoreList& Session::GetStoresList() {
       store->pEntryId = mapi_detail::CopyEntryId(*entryId).release();
     store->StoreName =
         mapi_detail::TextValue(mapi_detail::FindValue(row, kStoreDisplayName, PR_DISPLAY_NAME_W)).value_or(u"");
+    if (store->StoreName.empty()) store->StoreName = NameOfUnnamedStore();
     store->OwnerSession = this;
     const SPropValue* isDefault = mapi_detail::FindValue(row, kStoreDefault, PR_DEFAULT_STORE);
     store->_isDefaultStore = isDefault != nullptr && isDefault->Value.b == 1;

@@ -39,6 +39,9 @@ class Session {
   bool IsLoggedOn() const { return m_lpMAPISession != nullptr; }
 
  protected:
+  // The name a store listed without a display name of its own goes by; none by default.
+  virtual std::u16string NameOfUnnamedStore() const { return {}; }
+
   IMAPISession* m_lpMAPISession = nullptr;
 
  private:

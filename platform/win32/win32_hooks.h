@@ -23,6 +23,11 @@ bool TimeZoneInformationFor(const std::string& ianaName, int year, TIME_ZONE_INF
 using MessageBoxCallback = std::function<int(const std::u16string& text, const std::u16string& caption, UINT type)>;
 void SetMessageBoxCallback(MessageBoxCallback callback);
 
+// Text the library passes to OutputDebugStringW, one notice at a time, without its line end.
+// A host routes it to its log; the default writes it on standard output with a line end.
+using NoticeCallback = std::function<void(const std::u16string& text)>;
+void SetNoticeCallback(NoticeCallback callback);
+
 // The folder-browse dialog: return the chosen folder, or nullopt when cancelled. The default
 // chooses nothing.
 using FolderBrowseCallback = std::function<std::optional<std::u16string>(const std::u16string& title, UINT flags)>;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/mapi/mapi_codes.h"
 #include "platform/win32/win32.h"
@@ -11,6 +12,7 @@ namespace {
 
 using tessaly::platform::SetFolderBrowseCallback;
 using tessaly::platform::SetMessageBoxCallback;
+using tessaly::platform::SetNoticeCallback;
 
 TEST(OleInitialize, CountsPerThread) {
   EXPECT_EQ(OleInitialize(nullptr), S_OK);
@@ -41,6 +43,7 @@ class Callbacks : public ::testing::Test {
  protected:
   void TearDown() override {
     SetMessageBoxCallback(nullptr);
+    SetNoticeCallback(nullptr);
     SetFolderBrowseCallback(nullptr);
   }
 };
@@ -68,6 +71,22 @@ TEST_F(Callbacks, MessageBoxDefaultWritesToStandardError) {
   const int answer = MessageBoxW(nullptr, u"Insufficient encoding buffer for output.", u"ERROR", MB_OK);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Insufficient encoding buffer for output.\n");
   EXPECT_EQ(answer, IDOK);
+}
+
+TEST_F(Callbacks, NoticesGoToTheHostWithoutTheirLineEnds) {
+  std::vector<std::u16string> seen;
+  SetNoticeCallback([&](const std::u16string& text) { seen.push_back(text); });
+  ::testing::internal::CaptureStdout();
+  OutputDebugStringW(u"Error in some tags.\r\n");
+  OutputDebugStringW(nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(seen, (std::vector<std::u16string>{u"Error in some tags.", u""}));
+}
+
+TEST_F(Callbacks, NoticeDefaultWritesALineOnStandardOutput) {
+  ::testing::internal::CaptureStdout();
+  OutputDebugStringW(u"Error");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error\n");
 }
 
 TEST_F(Callbacks, BrowsingWithoutAHostChoosesNothing) {

@@ -1,6 +1,6 @@
-// The message box and the folder-browse dialog. There is no desktop here: both go to
-// callbacks the host sets, and by default the message goes to standard error and browsing
-// chooses nothing.
+// The message box, the debugger's notices and the folder-browse dialog. There is no desktop
+// here: all go to callbacks the host sets; by default the message goes to standard error, a
+// notice to standard output, and browsing chooses nothing.
 #include "platform/win32/win32_shell.h"
 
 #include <algorithm>
@@ -26,6 +26,7 @@ namespace {
 
 std::mutex gCallbackMutex;
 MessageBoxCallback gMessageBox;
+NoticeCallback gNotice;
 FolderBrowseCallback gFolderBrowse;
 
 std::string ToUtf8(const std::u16string& text) {
@@ -40,6 +41,11 @@ int DefaultMessageBox(const std::u16string& text, const std::u16string& caption,
   std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
   std::fflush(stderr);
   return IDOK;
+}
+
+void DefaultNotice(const std::u16string& text) {
+  std::fprintf(stdout, "%s\n", ToUtf8(text).c_str());
+  std::fflush(stdout);
 }
 
 std::u16string TextOf(LPCWSTR s) { return s != nullptr ? std::u16string(s) : std::u16string(); }
@@ -75,6 +81,11 @@ void SetMessageBoxCallback(MessageBoxCallback callback) {
   gMessageBox = std::move(callback);
 }
 
+void SetNoticeCallback(NoticeCallback callback) {
+  std::lock_guard lock(gCallbackMutex);
+  gNotice = std::move(callback);
+}
+
 void SetFolderBrowseCallback(FolderBrowseCallback callback) {
   std::lock_guard lock(gCallbackMutex);
   gFolderBrowse = std::move(callback);
@@ -93,6 +104,21 @@ int MessageBoxW(HWND, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   const std::u16string caption = lpCaption != nullptr ? std::u16string(lpCaption) : std::u16string(u"Error");
   const std::u16string text = tp::TextOf(lpText);
   return callback ? callback(text, caption, uType) : tp::DefaultMessageBox(text, caption, uType);
+}
+
+void OutputDebugStringW(LPCWSTR lpOutputString) {
+  namespace tp = tessaly::platform;
+  tp::NoticeCallback callback;
+  {
+    std::lock_guard lock(tp::gCallbackMutex);
+    callback = tp::gNotice;
+  }
+  std::u16string text = tp::TextOf(lpOutputString);
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
+  if (callback)
+    callback(text);
+  else
+    tp::DefaultNotice(text);
 }
 
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW lpbi) {

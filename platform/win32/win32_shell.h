@@ -1,4 +1,5 @@
-// The message box and the folder-browse dialog; both go to callbacks the host sets.
+// The message box, the debugger's notice text and the folder-browse dialog; all go to
+// callbacks the host sets.
 #pragma once
 
 #include "platform/win32/win32_types.h"
@@ -23,6 +24,8 @@ struct BROWSEINFOW {
 using LPBROWSEINFOW = BROWSEINFOW*;
 
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+// A notice for whoever watches the process; trailing line breaks are not part of it.
+void OutputDebugStringW(LPCWSTR lpOutputString);
 // The chosen folder as an item list to free with CoTaskMemFree, or null when cancelled.
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW lpbi);
 // Writes the item's path (at most MAX_PATH units with the terminator) into pszPath.

@@ -1,7 +1,11 @@
 // pstgen: writes the bundled sample store, or stores of any size for benchmarks.
 //
-//   pstgen sample OUT.pst [--password TEXT] [--permute]
-//   pstgen scale OUT.pst --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B]
+//   pstgen sample OUT [--password TEXT] [--permute] [FORMAT]
+//   pstgen scale OUT --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B] [FORMAT]
+//
+// FORMAT: --ost writes a cache file laid out as Outlook keeps an Exchange mailbox; with it,
+// --page-size 4096 gives the 4 KiB pages of Outlook 2013 and later, and --compress (with 4 KiB
+// pages) stores data blocks compressed where that is smaller.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,11 +18,15 @@
 namespace {
 
 using namespace tessaly;
+using platform::pst::PageSize;
+using platform::pst::StoreFormat;
 
-int Usage() {
+int Usage(const char* why = nullptr) {
+  if (why != nullptr) std::fprintf(stderr, "pstgen: %s\n", why);
   std::fprintf(stderr,
-               "usage: pstgen sample OUT.pst [--password TEXT] [--permute]\n"
-               "       pstgen scale OUT.pst --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B]\n");
+               "usage: pstgen sample OUT [--password TEXT] [--permute] [FORMAT]\n"
+               "       pstgen scale OUT --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B] [FORMAT]\n"
+               "FORMAT: [--ost [--page-size 512|4096] [--compress]]\n");
   return 2;
 }
 
@@ -28,11 +36,37 @@ bool ParseCount(const char* text, std::uint64_t& out) {
   return end != text && *end == '\0';
 }
 
+// Takes the format option at argv[i], moving i past its value; false when argv[i] is none.
+bool TakeFormatOption(int argc, char** argv, int& i, StoreFormat& format, bool& bad) {
+  if (std::strcmp(argv[i], "--ost") == 0) {
+    format.ost = true;
+  } else if (std::strcmp(argv[i], "--compress") == 0) {
+    format.compress = true;
+  } else if (std::strcmp(argv[i], "--page-size") == 0) {
+    std::uint64_t size = 0;
+    bad = i + 1 >= argc || !ParseCount(argv[++i], size) || (size != 512 && size != 4096);
+    format.pages = size == 4096 ? PageSize::k4096 : PageSize::k512;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Why the format cannot be written; null when it can.
+const char* FormatProblem(const StoreFormat& format) {
+  if (format.pages == PageSize::k4096 && !format.ost) return "--page-size 4096 is for cache files: add --ost";
+  if (format.compress && format.pages != PageSize::k4096) return "--compress needs --ost --page-size 4096";
+  return nullptr;
+}
+
 int Sample(const char* path, int argc, char** argv) {
   platform::pst::PstWriterOptions options;
   options.displayName = u"Tessaly sample";
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--permute") == 0) {
+    bool bad = false;
+    if (TakeFormatOption(argc, argv, i, options.format, bad)) {
+      if (bad) return Usage("--page-size takes 512 or 4096");
+    } else if (std::strcmp(argv[i], "--permute") == 0) {
       options.crypt = platform::pst::CryptMethod::kPermute;
     } else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {
       const std::string text = argv[++i];
@@ -41,6 +75,10 @@ int Sample(const char* path, int argc, char** argv) {
       return Usage();
     }
   }
+  if (const char* problem = FormatProblem(options.format)) return Usage(problem);
+  if (options.format.ost && !options.password.empty()) return Usage("a cache file (--ost) takes no --password");
+  // Outlook leaves the store of a cache file unnamed.
+  if (options.format.ost) options.displayName.clear();
   platform::pst::PstWriter writer(path, std::move(options));
   pstgen::WriteSampleMail(writer);
   pstgen::WriteSampleContacts(writer);
@@ -53,16 +91,22 @@ int Sample(const char* path, int argc, char** argv) {
 
 int Scale(const char* path, int argc, char** argv) {
   pstgen::ScaleOptions options;
-  for (int i = 0; i + 1 < argc; i += 2) {
+  for (int i = 0; i < argc; ++i) {
+    bool bad = false;
+    if (TakeFormatOption(argc, argv, i, options.format, bad)) {
+      if (bad) return Usage("--page-size takes 512 or 4096");
+      continue;
+    }
     std::uint64_t value = 0;
-    if (!ParseCount(argv[i + 1], value)) return Usage();
-    if (std::strcmp(argv[i], "--messages") == 0) options.messages = value;
-    else if (std::strcmp(argv[i], "--attachment-kb") == 0) options.attachmentKiB = value;
-    else if (std::strcmp(argv[i], "--folder-size") == 0 && value > 0) options.folderSize = value;
-    else if (std::strcmp(argv[i], "--body-bytes") == 0) options.bodyBytes = value;
+    if (i + 1 >= argc || !ParseCount(argv[i + 1], value)) return Usage();
+    const char* name = argv[i++];
+    if (std::strcmp(name, "--messages") == 0) options.messages = value;
+    else if (std::strcmp(name, "--attachment-kb") == 0) options.attachmentKiB = value;
+    else if (std::strcmp(name, "--folder-size") == 0 && value > 0) options.folderSize = value;
+    else if (std::strcmp(name, "--body-bytes") == 0) options.bodyBytes = value;
     else return Usage();
   }
-  if (argc % 2 != 0) return Usage();
+  if (const char* problem = FormatProblem(options.format)) return Usage(problem);
   const auto start = std::chrono::steady_clock::now();
   pstgen::WriteScaleStore(path, options);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -20,6 +20,7 @@ constexpr std::uint32_t kNeverOccurrenceCount = 10;
 constexpr std::uint32_t kNeverEndDate = 0x5AE980DF;
 constexpr std::uint16_t kOverrideSubject = 0x0001;
 constexpr std::uint16_t kOverrideLocation = 0x0010;
+constexpr std::uint16_t kOverrideSubType = 0x0080;
 constexpr std::int64_t kMinutesPerWeek = 7 * kMinutesPerDay;
 
 bool IsMonthKind(SeriesPattern p) {
@@ -177,6 +178,10 @@ MovedOccurrence MovedException(const SeriesSpec& s, const std::vector<std::int64
   e.original.end = e.original.start + s.durationMinutes;
   e.moved.start = e.original.start + s.movedByMinutes;
   e.moved.end = e.moved.start + s.durationMinutes;
+  if (s.movedAllDay) {
+    e.moved.start = Midnight(e.moved.start);
+    e.moved.end = e.moved.start + kMinutesPerDay;
+  }
   return e;
 }
 
@@ -195,7 +200,8 @@ void PutNarrowText(BlobWriter& out, const std::u16string& text) {
 
 std::uint16_t OverrideFlagsOf(const SeriesSpec& s) {
   return static_cast<std::uint16_t>((s.movedSubject.empty() ? 0 : kOverrideSubject) |
-                                    (s.movedLocation.empty() ? 0 : kOverrideLocation));
+                                    (s.movedLocation.empty() ? 0 : kOverrideLocation) |
+                                    (s.movedAllDay ? kOverrideSubType : 0));
 }
 
 void PutExceptionInfo(BlobWriter& out, const SeriesSpec& s, const MovedOccurrence& e) {
@@ -203,13 +209,14 @@ void PutExceptionInfo(BlobWriter& out, const SeriesSpec& s, const MovedOccurrenc
   out.Dword(Minutes(e.moved.start)).Dword(Minutes(e.moved.end)).Dword(Minutes(e.original.start)).Word(flags);
   if (flags & kOverrideSubject) PutNarrowText(out, s.movedSubject);
   if (flags & kOverrideLocation) PutNarrowText(out, s.movedLocation);
+  if (flags & kOverrideSubType) out.Dword(1);
 }
 
 void PutExtendedException(BlobWriter& out, const SeriesSpec& s, const MovedOccurrence& e) {
   const std::uint16_t flags = OverrideFlagsOf(s);
   out.Dword(4).Dword(0);  // change highlight: nothing highlighted
   out.Dword(0);           // ReservedBlockEE1Size
-  if (flags == 0) return;
+  if ((flags & (kOverrideSubject | kOverrideLocation)) == 0) return;
   out.Dword(Minutes(e.moved.start)).Dword(Minutes(e.moved.end)).Dword(Minutes(e.original.start));
   if (flags & kOverrideSubject) out.Word(static_cast<std::uint16_t>(s.movedSubject.size())).Wide(s.movedSubject);
   if (flags & kOverrideLocation) out.Word(static_cast<std::uint16_t>(s.movedLocation.size())).Wide(s.movedLocation);

@@ -37,6 +37,7 @@ struct SeriesSpec {
   int movedByMinutes = 60;
   std::u16string movedSubject;   // empty: the moved occurrence keeps the series' subject
   std::u16string movedLocation;  // empty: it keeps the location
+  bool movedAllDay = false;      // the moved occurrence becomes a whole day, the day it moved to
 };
 
 // Local start and end minutes (since 1601) of one occurrence.

@@ -126,6 +126,8 @@ std::vector<SeriesSpec> BuildSeries() {
 
   s = Series(u"Jahresgespräch", u"Chefbüro", kBerlin, P::kYearly, {2025, 3, 15}, 10, 0, 60, 1);
   s.dayOfMonth = 15;
+  // Moved to the next day and made a whole day there.
+  s.movedAllDay = true;
   add(Changes(s, 1, 2, kDay, u"Jahresgespräch (verschoben)", u""));
   s = Series(u"Independence Day barbecue", u"Backyard", kNewYork, P::kYearly, {2025, 7, 4}, 12, 0, 240, 0);
   s.dayOfMonth = 4;
@@ -162,7 +164,7 @@ struct Named {
 enum SeriesField {
   kRecur, kTimeZoneStruct, kTimeZoneDescription, kZoneDefinitionRecur, kZoneDefinitionStart, kZoneDefinitionEnd,
   kRecurring, kRecurrenceType, kRecurrencePattern, kClipStart, kClipEnd, kDuration, kIsRecurring,
-  kOccurrenceReplaceTime, kStartWhole, kEndWhole, kLocation, kSeriesFieldCount
+  kOccurrenceReplaceTime, kStartWhole, kEndWhole, kLocation, kAllDay, kGlobalObjectId, kSeriesFieldCount
 };
 constexpr Named kSeriesNamed[] = {
     {&PSETID_Appointment, 0x8216, PT_BINARY},  {&PSETID_Appointment, 0x8233, PT_BINARY},
@@ -174,6 +176,7 @@ constexpr Named kSeriesNamed[] = {
     {&PSETID_Meeting, 0x0005, PT_BOOLEAN},
     {&PSETID_Appointment, 0x8228, PT_SYSTIME}, {&PSETID_Appointment, 0x820D, PT_SYSTIME},
     {&PSETID_Appointment, 0x820E, PT_SYSTIME}, {&PSETID_Appointment, 0x8208, PT_UNICODE},
+    {&PSETID_Appointment, 0x8215, PT_BOOLEAN}, {&PSETID_Meeting, 0x0003, PT_BINARY},
 };
 static_assert(std::size(kSeriesNamed) == kSeriesFieldCount);
 
@@ -207,6 +210,7 @@ platform::pst::AttachmentSpec ExceptionAttachment(PstWriter& w, const SeriesSpec
   inner->props.Set(Tag(w, kEndWhole), FileTimeOfMinutes(UtcMinutesOfLocal(zone, e.moved.end)));
   inner->props.Set(Tag(w, kOccurrenceReplaceTime), replaces);
   if (!s.movedLocation.empty()) inner->props.Set(Tag(w, kLocation), s.movedLocation);
+  if (s.movedAllDay) inner->props.Set(Tag(w, kAllDay), true);
   platform::pst::AttachmentSpec a;
   a.props.Set(PR_ATTACH_METHOD, kAttachEmbedded);
   a.props.Set(PR_DISPLAY_NAME_W, subject);
@@ -220,13 +224,31 @@ platform::pst::AttachmentSpec ExceptionAttachment(PstWriter& w, const SeriesSpec
   return a;
 }
 
-MessageSpec SeriesItem(PstWriter& w, const SeriesSpec& s) {
+// PidLidGlobalObjectId as Outlook makes it ([MS-OXOCAL]): its class id, no instance date, a
+// creation time, reserved bytes and 16 bytes of its own, here made from the series' number.
+platform::Bytes GlobalObjectId(std::size_t number) {
+  platform::Bytes id = {0x04, 0x00, 0x00, 0x00, 0x82, 0x00, 0xE0, 0x00, 0x74, 0xC5, 0xB7, 0x10, 0x1A, 0x82, 0xE0, 0x08};
+  id.insert(id.end(), 4, 0x00);
+  const FILETIME created = FileTimeOf(2024, 11, 5, 8, 0);
+  for (DWORD part : {created.dwLowDateTime, created.dwHighDateTime}) {
+    for (int shift = 0; shift < 32; shift += 8) id.push_back(static_cast<std::uint8_t>(part >> shift));
+  }
+  id.insert(id.end(), 8, 0x00);
+  id.insert(id.end(), {0x10, 0x00, 0x00, 0x00});
+  id.push_back(static_cast<std::uint8_t>(number));
+  id.push_back(static_cast<std::uint8_t>(number >> 8));
+  for (int i = 2; i < 16; ++i) id.push_back(static_cast<std::uint8_t>(0x5A ^ i));
+  return id;
+}
+
+MessageSpec SeriesItem(PstWriter& w, const SeriesSpec& s, std::size_t number) {
   const SampleZone& zone = ZoneOf(s.zone);
   const std::int64_t firstStart = DayNumber(s.first) * kMinutesPerDay + s.startMinute;
   MessageSpec m = Appointment(w, s.subject, s.location, FileTimeOfMinutes(UtcMinutesOfLocal(zone, firstStart)),
                               FileTimeOfMinutes(UtcMinutesOfLocal(zone, firstStart + s.durationMinutes)), s.allDay,
                               s.allDay ? -1 : 15);
   m.props.Set(Tag(w, kRecur), AppointmentRecurrenceBlob(s));
+  m.props.Set(Tag(w, kGlobalObjectId), GlobalObjectId(number));
   m.attachments.push_back(ExceptionAttachment(w, s));
   m.props.Set(Tag(w, kTimeZoneStruct), TimeZoneStructBlob(zone));
   m.props.Set(Tag(w, kTimeZoneDescription), std::u16string(zone.description));
@@ -256,7 +278,7 @@ const std::vector<SeriesSpec>& SampleSeries() {
 }
 
 void WriteSampleSeries(PstWriter& w, platform::pst::FolderId calendar) {
-  for (const SeriesSpec& s : SampleSeries()) w.AddMessage(calendar, SeriesItem(w, s));
+  for (std::size_t i = 0; i < SampleSeries().size(); ++i) w.AddMessage(calendar, SeriesItem(w, SampleSeries()[i], i));
 }
 
 }  // namespace tessaly::pstgen

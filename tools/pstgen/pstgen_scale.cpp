@@ -73,7 +73,9 @@ MessageSpec ScaleMessage(std::uint64_t n, const ScaleOptions& options) {
 
 void WriteScaleStore(const std::filesystem::path& path, const ScaleOptions& options) {
   platform::pst::PstWriterOptions storeOptions;
-  storeOptions.displayName = u"Scale store";
+  storeOptions.format = options.format;
+  // Outlook leaves the store of a cache file unnamed.
+  storeOptions.displayName = options.format.ost ? u"" : u"Scale store";
   platform::pst::PstWriter writer(path, storeOptions);
   const auto top = writer.AddFolder(writer.IpmSubtree(), u"Inbox", u"IPF.Note");
   platform::pst::FolderId folder = top;

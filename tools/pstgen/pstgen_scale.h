@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/providers/pst/pst_writer_format.h"
+
 namespace tessaly::pstgen {
 
 struct ScaleOptions {
@@ -12,6 +14,7 @@ struct ScaleOptions {
   std::uint64_t attachmentKiB = 0;
   std::uint64_t folderSize = 10000;  // messages per folder
   std::uint64_t bodyBytes = 2048;
+  platform::pst::StoreFormat format;
 };
 
 void WriteScaleStore(const std::filesystem::path& path, const ScaleOptions& options);

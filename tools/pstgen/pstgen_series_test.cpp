@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <set>
 
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "tools/pstgen/pstgen_sample_series.h"
 #include "tools/pstgen/pstgen_testutil.h"
+#include "writers/ical/calendar_readers_testutil.h"
 #ifdef TESSALY_HAVE_LIBICAL
 #include <libical/ical.h>
 #endif
@@ -153,15 +156,35 @@ Starts LibicalStarts(icalcomponent* calendar, icalcomponent* event, std::int64_t
     if (t.zone == nullptr && !icaltime_is_utc(t) && !t.is_date) error += "RDATE without a zone; ";
     starts.insert(utc(t));
   }
+  // The overrides of the series move the occurrences their RECURRENCE-IDs name.
+  const std::string uid = icalcomponent_get_uid(event);
+  for (icalcomponent* o = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); o;
+       o = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+    icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
+    if (rid == nullptr || uid != icalcomponent_get_uid(o)) continue;
+    const icaltimetype original = icalproperty_get_datetime_with_component(rid, o);
+    if (starts.erase(utc(original)) == 0) {
+      error += std::string("RECURRENCE-ID ") + icaltime_as_ical_string(original) + " is no occurrence; ";
+    }
+    starts.insert(utc(icalproperty_get_datetime_with_component(icalcomponent_get_first_property(o, ICAL_DTSTART_PROPERTY), o)));
+  }
   return Starts(starts.begin(), starts.end());
 }
 
-// libical gives the dates of a whole-day series as midnight UTC.
+// Whether the occurrence is a whole day: all of a whole-day series, or the one moved and made
+// a whole day.
+bool IsWholeDay(const SeriesSpec& s, const Occurrence& o) {
+  return s.allDay || (s.movedAllDay && o == MovedOccurrenceOf(s).moved);
+}
+
+// Readers give the dates of a whole day as midnight UTC.
+std::int64_t StartSeconds(const SeriesSpec& s, const Occurrence& o) {
+  return UnixSeconds(IsWholeDay(s, o) ? o.start : UtcMinutesOfLocal(ZoneOf(s.zone), o.start));
+}
+
 Starts ExpectedStarts(const SeriesSpec& s) {
   Starts out;
-  for (const Occurrence& o : SeriesOccurrences(s, DaysCompared(s))) {
-    out.push_back(UnixSeconds(s.allDay ? o.start : UtcMinutesOfLocal(ZoneOf(s.zone), o.start)));
-  }
+  for (const Occurrence& o : SeriesOccurrences(s, DaysCompared(s))) out.push_back(StartSeconds(s, o));
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -178,13 +201,16 @@ class ExportedSeries : public ::testing::Test {
               0)
         << ReadAll(dir_ / "export.log");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ / "out")) {
-      if (entry.path().extension() == ".ics") ics_ = ReadAll(entry.path());
+      if (entry.path().extension() != ".ics") continue;
+      icsPath_ = entry.path();
+      ics_ = ReadAll(entry.path());
     }
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
 
   static inline std::filesystem::path dir_;
   static inline std::string ics_;
+  static inline std::filesystem::path icsPath_;
 };
 
 TEST_F(ExportedSeries, LibicalExpandsEverySeriesIntoItsOccurrences) {
@@ -194,6 +220,7 @@ TEST_F(ExportedSeries, LibicalExpandsEverySeriesIntoItsOccurrences) {
   std::map<std::string, icalcomponent*> events;
   for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
        e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+    if (icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY) != nullptr) continue;
     if (const char* summary = icalcomponent_get_summary(e)) events[summary] = e;
   }
   for (const SeriesSpec& s : SampleSeries()) {
@@ -211,6 +238,78 @@ TEST_F(ExportedSeries, LibicalExpandsEverySeriesIntoItsOccurrences) {
     EXPECT_EQ(actual, expected);
   }
   icalcomponent_free(calendar);
+}
+
+struct Seen {
+  std::int64_t start;
+  bool date;
+  std::string summary;
+  std::string location;
+  friend bool operator==(const Seen&, const Seen&) = default;
+  friend bool operator<(const Seen& a, const Seen& b) { return a.start < b.start; }
+};
+
+void PrintTo(const Seen& s, std::ostream* os) {
+  *os << s.start << (s.date ? " date " : " ") << s.summary << " @ " << s.location;
+}
+
+// What a calendar shows of a series: every occurrence at its time, the moved one with the
+// subject and location it was given.
+std::vector<Seen> ExpectedOccurrences(const SeriesSpec& s) {
+  const MovedOccurrence moved = MovedOccurrenceOf(s);
+  std::vector<Seen> out;
+  for (const Occurrence& o : SeriesOccurrences(s, DaysCompared(s))) {
+    const bool isMoved = o == moved.moved;
+    out.push_back({StartSeconds(s, o), IsWholeDay(s, o),
+                   Utf8(isMoved && !s.movedSubject.empty() ? s.movedSubject : s.subject),
+                   Utf8(isMoved && !s.movedLocation.empty() ? s.movedLocation : s.location)});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+using Reader = Morwick::ical_test::ReaderAnswer (*)(const std::filesystem::path&, std::int64_t, std::int64_t);
+
+// Every series as the reader expands it: exactly the blob's occurrences, the moved ones at
+// their new time with their changed texts, none of the deleted ones.
+void ExpectReaderExpandsEverySeries(const std::filesystem::path& ics, Reader read) {
+  // Past the end of every series that ends; those without end are compared over their first days.
+  constexpr std::int64_t kYear2034 = 2019686400;
+  const Morwick::ical_test::ReaderAnswer whole = read(ics, 0, kYear2034);
+  ASSERT_TRUE(whole.readable) << whole.output.substr(0, 2000);
+  EXPECT_FALSE(whole.damagedText);
+  for (const SeriesSpec& s : SampleSeries()) {
+    const std::string subject = Utf8(s.subject);
+    SCOPED_TRACE(subject);
+    const auto master = std::find_if(whole.events.begin(), whole.events.end(), [&](const auto& e) {
+      return e.summary == subject && e.recurrenceId == "-";
+    });
+    ASSERT_NE(master, whole.events.end()) << "no series among " << whole.events.size() << " events";
+    // Outlook's own id, so that a calendar that has the series already knows it again.
+    EXPECT_EQ(master->uid.rfind("040000008200E00074C5B7101A82E00800000000", 0), 0u) << master->uid;
+    std::vector<Seen> expected = ExpectedOccurrences(s);
+    const std::int64_t last = s.end == SeriesEnd::kNever ? std::min(expected.back().start, kYear2034) : kYear2034;
+    std::erase_if(expected, [last](const Seen& e) { return e.start > last; });
+    std::vector<Seen> actual;
+    for (const auto& o : whole.occurrences) {
+      if (o.uid == master->uid && o.start <= last) actual.push_back({o.start, o.date, o.summary, o.location});
+    }
+    std::sort(actual.begin(), actual.end());
+    EXPECT_EQ(actual, expected);
+  }
+}
+
+TEST_F(ExportedSeries, IcalJsIteratesEverySeriesWithItsOverrides) {
+  if (!Morwick::ical_test::HaveIcalJs()) TESSALY_SKIP_OR_FAIL() << "ical.js is not installed (tools/setup.sh)";
+  std::cout << "readers: " << Morwick::ical_test::ReaderVersions();
+  ExpectReaderExpandsEverySeries(icsPath_, Morwick::ical_test::ReadWithIcalJs);
+}
+
+TEST_F(ExportedSeries, RecurringIcalEventsExpandsEverySeriesWithItsOverrides) {
+  if (!Morwick::ical_test::HavePythonIcalendar()) {
+    TESSALY_SKIP_OR_FAIL() << "python3-icalendar or python3-recurring-ical-events is not installed";
+  }
+  ExpectReaderExpandsEverySeries(icsPath_, Morwick::ical_test::ReadWithPythonIcalendar);
 }
 
 // One VTIMEZONE per zone in a merged file, each with daylight rules exactly where the zone

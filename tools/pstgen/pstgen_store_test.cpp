@@ -5,14 +5,17 @@
 #include <cctype>
 #include <map>
 
+#include "platform/providers/pst/pst_writer_libpff_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "tools/pstgen/pstgen_sample_series.h"
 #include "tools/pstgen/pstgen_testutil.h"
-#ifdef TESSALY_HAVE_LIBPFF
-#include "platform/providers/pst/pst_libpff_testutil.h"
-#endif
 
 namespace tessaly::pstgen::testing {
 namespace {
+
+#ifdef TESSALY_HAVE_LIBPFF
+using platform::pst::LibpffCounts;
+#endif
 
 // What the sample holds: mail, contacts, the three single appointments and the series, a task.
 constexpr int kSampleMails = 5;
@@ -20,14 +23,6 @@ constexpr int kSampleInboxMails = 3;
 constexpr int kSampleContacts = 4;
 constexpr int kSingleAppointments = 3;
 const int kSampleEvents = kSingleAppointments + static_cast<int>(SampleSeries().size());
-
-std::filesystem::path WriteSample(const std::filesystem::path& dir, const std::string& name,
-                                  const std::string& options = "") {
-  const auto path = dir / name;
-  EXPECT_EQ(RunCommand(std::string(PSTGEN_PATH) + " sample " + Quoted(path) + " " + options, dir / "pstgen.log"), 0)
-      << ReadAll(dir / "pstgen.log");
-  return path;
-}
 
 TEST(PstgenSample, IsTheSameBytesOnEveryRun) {
   const auto dir = ScratchFolder("same");
@@ -69,11 +64,11 @@ std::string LineAfter(const std::string& text, std::size_t at, const std::string
 }
 
 TEST(PstgenSample, ReadpstReadsEveryFolderAndEverySeriesCount) {
-  if (!HaveProgram("readpst")) GTEST_SKIP() << "readpst is not installed";
+  if (!HaveProgram("readpst")) TESSALY_SKIP_OR_FAIL() << "readpst (pst-utils) is not installed";
   const auto dir = ScratchFolder("readpst");
   const auto store = WriteSample(dir, "sample.pst");
   std::filesystem::create_directories(dir / "out");
-  ASSERT_EQ(RunCommand("readpst -q -r -D -o " + Quoted(dir / "out") + " " + Quoted(store), dir / "readpst.log"), 0)
+  ASSERT_EQ(RunCommand("readpst -j 0 -q -r -D -o " + Quoted(dir / "out") + " " + Quoted(store), dir / "readpst.log"), 0)
       << ReadAll(dir / "readpst.log");
   const auto top = dir / "out" / "Tessaly sample";
   EXPECT_EQ(Count("\n" + ReadAll(top / "Inbox" / "mbox"), "\nFrom \""), static_cast<std::size_t>(kSampleInboxMails));
@@ -100,60 +95,6 @@ TEST(PstgenSample, ReadpstReadsEveryFolderAndEverySeriesCount) {
 }
 
 #ifdef TESSALY_HAVE_LIBPFF
-std::string Utf8Name(libpff_item_t* folder) {
-  size_t size = 0;
-  if (libpff_folder_get_utf8_name_size(folder, &size, nullptr) != 1 || size == 0) return {};
-  std::string name(size, '\0');
-  libpff_folder_get_utf8_name(folder, reinterpret_cast<uint8_t*>(name.data()), size, nullptr);
-  name.resize(size - 1);
-  return name;
-}
-
-// Messages per folder path below the top of the store, as libpff counts them, and the
-// attachments of those messages under the path followed by "#attachments".
-void CountMessages(libpff_item_t* folder, const std::string& path, std::map<std::string, int>& counts) {
-  int messages = 0;
-  libpff_folder_get_number_of_sub_messages(folder, &messages, nullptr);
-  if (!path.empty()) counts[path] = messages;
-  int attachments = 0;
-  for (int i = 0; i < messages; ++i) {
-    libpff_item_t* message = nullptr;
-    if (libpff_folder_get_sub_message(folder, i, &message, nullptr) != 1) continue;
-    int n = 0;
-    libpff_message_get_number_of_attachments(message, &n, nullptr);
-    attachments += n;
-    libpff_item_free(&message, nullptr);
-  }
-  if (!path.empty()) counts[path + "#attachments"] = attachments;
-  int folders = 0;
-  libpff_folder_get_number_of_sub_folders(folder, &folders, nullptr);
-  for (int i = 0; i < folders; ++i) {
-    libpff_item_t* sub = nullptr;
-    if (libpff_folder_get_sub_folder(folder, i, &sub, nullptr) != 1) continue;
-    CountMessages(sub, path.empty() ? Utf8Name(sub) : path + "/" + Utf8Name(sub), counts);
-    libpff_item_free(&sub, nullptr);
-  }
-}
-
-std::map<std::string, int> LibpffCounts(const std::filesystem::path& store) {
-  std::map<std::string, int> counts;
-  libpff_file_t* file = nullptr;
-  EXPECT_EQ(libpff_file_initialize(&file, nullptr), 1);
-  if (libpff_file_open(file, store.c_str(), LIBPFF_OPEN_READ, nullptr) != 1) {
-    ADD_FAILURE() << "libpff cannot open " << store;
-    libpff_file_free(&file, nullptr);
-    return counts;
-  }
-  libpff_item_t* root = nullptr;
-  if (libpff_file_get_root_folder(file, &root, nullptr) == 1) {
-    CountMessages(root, "", counts);
-    libpff_item_free(&root, nullptr);
-  }
-  libpff_file_close(file, nullptr);
-  libpff_file_free(&file, nullptr);
-  return counts;
-}
-
 TEST(PstgenSample, LibpffFindsEveryFolderAndItem) {
   const auto dir = ScratchFolder("libpff");
   const auto counts = LibpffCounts(WriteSample(dir, "sample.pst"));

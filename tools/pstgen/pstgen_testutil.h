@@ -39,6 +39,17 @@ inline bool HaveProgram(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+#ifdef PSTGEN_PATH
+// Runs `pstgen sample` into `dir`; the store's path.
+inline std::filesystem::path WriteSample(const std::filesystem::path& dir, const std::string& name,
+                                         const std::string& options = "") {
+  const auto path = dir / name;
+  EXPECT_EQ(RunCommand(std::string(PSTGEN_PATH) + " sample " + Quoted(path) + " " + options, dir / "pstgen.log"), 0)
+      << ReadAll(dir / "pstgen.log");
+  return path;
+}
+#endif
+
 }  // namespace tessaly::pstgen::testing
 
 namespace tessaly::pstgen::testing {

@@ -33,6 +33,12 @@ enum AppointmentPropIndex : ULONG {
   kTimeZoneDescriptionIndx,
   kTimeZoneStructIndx,
   kSubTypeIndx,
+  kSenderSmtpIndx,
+  kSentRepresentingSmtpIndx,
+  kStateFlagsIndx,
+  kGlobalObjectIdIndx,
+  kStoreRecordKeyIndx,
+  kEntryIdIndx,
   kAppointmentPropCount
 };
 
@@ -69,7 +75,13 @@ inline constexpr std::array<AppointmentProp, kAppointmentPropCount> gAppointment
     {0x8234, &PSETID_Appointment, PT_UNICODE},
     {0x8233, &PSETID_Appointment, PT_BINARY},
     {0x8215, &PSETID_Appointment, PT_BOOLEAN},
+    {0x5D01, &PS_MAPI, PT_UNICODE},
+    {0x5D02, &PS_MAPI, PT_UNICODE},
+    {0x8217, &PSETID_Appointment, PT_LONG},
+    {0x0003, &PSETID_Meeting, PT_BINARY},
+    {0x0FFA, &PS_MAPI, PT_BINARY},
+    {0x0FFF, &PS_MAPI, PT_BINARY},
 }};
-static_assert(gAppointmentProps.size() == 24, "one entry per appointment property");
+static_assert(gAppointmentProps.size() == 30, "one entry per appointment property");
 
 }  // namespace Morwick::ical_detail

@@ -23,6 +23,24 @@ BlobBuilder& BlobBuilder::Wide(const std::u16string& text) {
   return *this;
 }
 
+namespace {
+
+bool HasSubject(const SeriesBlob::Moved& moved) { return !moved.subject.empty() || moved.textsOnlyInMessage; }
+bool HasLocation(const SeriesBlob::Moved& moved) { return !moved.location.empty() || moved.textsOnlyInMessage; }
+
+std::uint16_t OverrideFlags(const SeriesBlob::Moved& moved) {
+  return static_cast<std::uint16_t>((HasSubject(moved) ? 0x0001 : 0) | (HasLocation(moved) ? 0x0010 : 0) |
+                                    (moved.allDay ? 0x0080 : 0));
+}
+
+void NarrowText(BlobBuilder& blob, const std::u16string& text) {
+  std::string narrow;
+  for (char16_t unit : text) narrow += static_cast<char>(unit < 0x100 ? unit : '?');
+  blob.Word(static_cast<std::uint16_t>(narrow.size() + 1)).Word(static_cast<std::uint16_t>(narrow.size())).Bytes(narrow);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> BuildAppointmentRecurrence(const SeriesBlob& series) {
   BlobBuilder blob;
   blob.Word(0x3004).Word(0x3004).Word(series.frequency).Word(series.patternType).Word(0);
@@ -40,9 +58,21 @@ std::vector<std::uint8_t> BuildAppointmentRecurrence(const SeriesBlob& series) {
   blob.Dword(series.startDate).Dword(series.endDate);
   blob.Dword(0x3006).Dword(0x3009).Dword(series.startTimeOffset).Dword(series.endTimeOffset);
   blob.Word(static_cast<std::uint16_t>(series.exceptions.size()));
-  for (const auto& moved : series.exceptions) blob.Dword(moved.start).Dword(moved.end).Dword(moved.originalStart).Word(0);
+  for (const auto& moved : series.exceptions) {
+    blob.Dword(moved.start).Dword(moved.end).Dword(moved.originalStart).Word(OverrideFlags(moved));
+    if (HasSubject(moved)) NarrowText(blob, moved.subject);
+    if (HasLocation(moved)) NarrowText(blob, moved.location);
+    if (moved.allDay) blob.Dword(*moved.allDay ? 1 : 0);
+  }
   blob.Dword(0);
-  for (std::size_t i = 0; i < series.exceptions.size(); ++i) blob.Dword(0).Dword(0).Dword(0);
+  for (const auto& moved : series.exceptions) {
+    blob.Dword(0).Dword(0).Dword(0);  // change highlight size and value, reserved block
+    if (!HasSubject(moved) && !HasLocation(moved)) continue;
+    blob.Dword(moved.start).Dword(moved.end).Dword(moved.originalStart);
+    if (HasSubject(moved)) blob.Word(static_cast<std::uint16_t>(moved.subject.size())).Wide(moved.subject);
+    if (HasLocation(moved)) blob.Word(static_cast<std::uint16_t>(moved.location.size())).Wide(moved.location);
+    blob.Dword(0);
+  }
   blob.Dword(0);
   return blob.Blob();
 }

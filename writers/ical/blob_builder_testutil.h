@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,19 @@ struct SeriesBlob {
   std::uint32_t endTimeOffset = 0;
   struct Moved {
     std::uint32_t start, end, originalStart;
+    // Changed fields; an empty text is one left unchanged.
+    std::u16string subject = {};
+    std::u16string location = {};
+    std::optional<bool> allDay = {};
+    // The subject and location flagged as changed but left empty, as when only the
+    // occurrence's own message holds them.
+    bool textsOnlyInMessage = false;
   };
   std::vector<Moved> exceptions;
 };
 
-// An AppointmentRecurrencePattern with WriterVersion2 0x3009 and exceptions that change
-// nothing but their times.
+// An AppointmentRecurrencePattern with WriterVersion2 0x3009; its exceptions carry their
+// changed subject and location in 8-bit (Latin-1) and wide form, as Outlook writes them.
 std::vector<std::uint8_t> BuildAppointmentRecurrence(const SeriesBlob& series);
 
 // Local minutes since 1601-01-01 of a civil date and time.

@@ -2,10 +2,11 @@
 #include <string_view>
 
 #include "encoding/email_address.h"
-#include "encoding/line_folding.h"
 #include "writers/ical/calendar_text.h"
+#include "writers/ical/calendar_values.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/placeholder_address.h"
+#include "writers/ical/utf8_text.h"
 #include "writers/mime/mapi_holders.h"
 
 namespace Morwick {
@@ -48,26 +49,31 @@ const char16_t* TextColumn(const SRow& row, AttendeeColumn column) {
   return value == nullptr ? nullptr : value->Value.lpszW;
 }
 
-const char16_t* ExchangeSmtpAddress(const SRow& row) {
-  if (const char16_t* smtp = TextColumn(row, kSmtpAddressIndx)) return smtp;
-  const char16_t* second = TextColumn(row, kSecondAddressIndx);
-  if (second != nullptr && IsEmailAddressW(second)) return second;
-  const char16_t* shown = TextColumn(row, kRecipientDisplayNameIndx);
-  if (shown != nullptr && IsEmailAddressW(shown)) return shown;
-  return nullptr;
-}
+bool Usable(const char16_t* address) { return address != nullptr && IsEmailAddressW(address); }
 
-std::string AttendeeAddress(const SRow& row) {
+// Only an e-mail address reaches anyone from another program: an Exchange address (type "EX")
+// does not, so its SMTP form is looked for in the other columns.
+const char16_t* UsableAddress(const SRow& row) {
   const char16_t* addrType = TextColumn(row, kAddrTypeIndx);
-  const char16_t* address = nullptr;
-  if (addrType != nullptr && std::u16string_view(addrType) == u"EX") address = ExchangeSmtpAddress(row);
-  if (address == nullptr) address = TextColumn(row, kEmailAddressIndx);
-  std::string text;
-  AppendFoldedText(address, text);
-  return text.empty() ? gPlaceholderAddress : text;
+  const bool exchange = addrType != nullptr && std::u16string_view(addrType) == u"EX";
+  for (const AttendeeColumn column : {kSmtpAddressIndx, kSecondAddressIndx, kRecipientDisplayNameIndx}) {
+    if (column != kSmtpAddressIndx && !exchange) continue;
+    if (const char16_t* address = TextColumn(row, column); Usable(address)) return address;
+  }
+  const char16_t* address = TextColumn(row, kEmailAddressIndx);
+  return !exchange && Usable(address) ? address : nullptr;
 }
 
-std::string AttendeeLine(const SRow& row, bool rsvp) {
+// Programs take attendees with one address for one person, so each attendee without an
+// address of its own gets a placeholder of its own.
+std::string PlaceholderFor(std::size_t number) {
+  std::string address = gPlaceholderAddress;
+  const std::size_t at = address.find('@');
+  address.insert(at == std::string::npos ? address.size() : at, "-" + std::to_string(number));
+  return address;
+}
+
+std::string AttendeeLine(const SRow& row, bool rsvp, std::size_t number) {
   std::string line = "\r\nATTENDEE";
   UserType userType = UserType::kNone;
   if (const SPropValue* type = Column(row, kRecipientTypeIndx, PT_LONG)) {
@@ -82,7 +88,8 @@ std::string AttendeeLine(const SRow& row, bool rsvp) {
   if (objectType != nullptr && objectType->Value.l == static_cast<LONG>(kDistListObject)) userType = UserType::kGroup;
   const std::string name = ical_detail::QuotedParameterText(TextColumn(row, kDisplayNameIndx));
   if (!name.empty()) line += ";CN=\"" + name + "\"";
-  const std::string address = AttendeeAddress(row);
+  const char16_t* usable = UsableAddress(row);
+  const std::string address = usable != nullptr ? ical_detail::QuotedParameterText(usable) : PlaceholderFor(number);
   line += rsvp ? ";RSVP=TRUE" : ";RSVP=FALSE";
   if (const SPropValue* status = Column(row, kTrackStatusIndx, PT_LONG)) {
     if (status->Value.l == 2) line += ";PARTSTAT=TENTATIVE";
@@ -101,20 +108,46 @@ bool IsOrganizerRow(const SRow& row) {
 
 }  // namespace
 
-void MIMECalendarWriter::WriteAttendees(std::ostream& out, IMessage* message, bool rsvp) const {
+std::string MIMECalendarWriter::AttendeeLines(IMessage* message, bool rsvp, std::size_t& count) const {
+  count = 0;
   mime_detail::Held<IMAPITable> table;
-  if (FAILED(message->GetRecipientTable(MAPI_UNICODE, table.Put())) || !table) return;
+  if (FAILED(message->GetRecipientTable(MAPI_UNICODE, table.Put())) || !table) return {};
   SizedSPropTagArray(kAttendeeColumnCount, columns) = {kAttendeeColumnCount, {}};
   for (ULONG i = 0; i < kAttendeeColumnCount; ++i) columns.aulPropTag[i] = kAttendeeColumns[i];
-  if (FAILED(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0))) return;
+  if (FAILED(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0))) return {};
   ULONG rowCount = 0;
-  if (FAILED(table->GetRowCount(0, &rowCount))) return;
+  if (FAILED(table->GetRowCount(0, &rowCount))) return {};
   mime_detail::HeldRows rows;
-  if (rowCount == 0 || FAILED(table->QueryRows(static_cast<LONG>(rowCount), 0, rows.Put()))) return;
+  if (rowCount == 0 || FAILED(table->QueryRows(static_cast<LONG>(rowCount), 0, rows.Put()))) return {};
+  std::string lines;
   for (ULONG i = 0; i < rows.Count(); ++i) {
     const SRow& row = rows.Get()->aRow[i];
-    if (!IsOrganizerRow(row)) out << AttendeeLine(row, rsvp);
+    if (!IsOrganizerRow(row)) lines += AttendeeLine(row, rsvp, ++count);
   }
+  return lines;
+}
+
+// Programs send replies and updates to the organizer: only a meeting has one, and only an
+// e-mail address is one they can use.
+std::string MIMECalendarWriter::OrganizerLine(Values values, bool meeting) const {
+  if (!meeting) return {};
+  const char16_t* address = nullptr;
+  const char16_t* addrType = ical_detail::TextOf(values, ical_detail::kSenderAddrTypeIndx);
+  // Without a type the address is taken for what it looks like; any other type is no e-mail.
+  const bool smtpSender = addrType == nullptr || std::u16string_view(addrType) == u"SMTP";
+  for (const char16_t* candidate : {ical_detail::TextOf(values, ical_detail::kSenderSmtpIndx),
+                                    smtpSender ? ical_detail::TextOf(values, ical_detail::kSenderEmailIndx) : nullptr,
+                                    ical_detail::TextOf(values, ical_detail::kSentRepresentingSmtpIndx)}) {
+    if (Usable(candidate)) {
+      address = candidate;
+      break;
+    }
+  }
+  if (address == nullptr) return {};
+  std::string line = "\r\nORGANIZER";
+  const std::string name = ical_detail::QuotedParameterText(ical_detail::TextOf(values, ical_detail::kSenderNameIndx));
+  if (!name.empty()) line += ";CN=\"" + name + "\"";
+  return line + ":MAILTO:" + ical_detail::QuotedParameterText(address);
 }
 
 }  // namespace Morwick

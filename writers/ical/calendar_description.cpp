@@ -1,32 +1,32 @@
-#include "encoding/line_folding.h"
+#include "writers/ical/calendar_text.h"
+#include "writers/ical/content_lines.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/recurrence_rules.h"
 #include "writers/ical/recurrence_structs.h"
+#include "writers/ical/utf8_text.h"
 #include "writers/mime/mapi_holders.h"
 
 namespace Morwick {
 
-// The body, when the item has one, starts on a continuation line; the note follows it.
-void MIMECalendarWriter::WriteDescription(std::ostream& out, IMessage* message, const char16_t* noteText) const {
+// The body, when the item has one, then the note; both stay one escaped text value.
+void MIMECalendarWriter::WriteDescription(Lines& lines, IMessage* message, const char16_t* noteText,
+                                          IMessage* preferred) const {
   mime_detail::Held<IStream> body;
-  const HRESULT hr =
-      message->OpenProperty(PR_BODY_W, &IID_IStream, 0, 0, reinterpret_cast<LPUNKNOWN*>(body.Put()));
-  out << "\r\nDESCRIPTION:";
-  if (!FAILED(hr) && body) {
-    out << "\r\n ";
-    WriteFoldedTextStream(body.Get(), out);
+  for (IMessage* source : {preferred, message}) {
+    if (source == nullptr) continue;
+    const HRESULT hr = source->OpenProperty(PR_BODY_W, &IID_IStream, 0, 0, reinterpret_cast<LPUNKNOWN*>(body.Put()));
+    if (!FAILED(hr) && body) break;
   }
-  std::string note;
-  AppendFoldedText(noteText, note);
-  out << "\r\n " << note;
+  lines.Start("DESCRIPTION:");
+  if (body) lines.AppendEscapedStream(body.Get());
+  lines.Append(ical_detail::EscapedText(ical_detail::Utf8Of(noteText)));
 }
 
-void MIMECalendarWriter::WriteRecurrence(std::ostream& out, const SBinary& blob, bool allDay) const {
-  const auto recurrence = ParseAppointmentRecurrencePattern(blob.cb, blob.lpb);
-  if (recurrence == nullptr) return;
-  std::string lines;
-  AppendRecurrenceLines(*recurrence, _zone != nullptr ? *_zone : _machineZone, _zoneId, allDay, lines);
-  out << lines;
+void MIMECalendarWriter::WriteRecurrence(Lines& lines, const AppointmentRecurrencePatternStruct& recurrence,
+                                         bool allDay) const {
+  std::string text;
+  AppendRecurrenceLines(recurrence, _zone != nullptr ? *_zone : _machineZone, _zoneId, allDay, text);
+  lines.Lines(text);
 }
 
 }  // namespace Morwick

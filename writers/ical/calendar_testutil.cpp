@@ -79,6 +79,16 @@ WrittenEvent WriteOneEvent(IMessage* message, bool withReference, const char16_t
   return written;
 }
 
+template <class Text>
+Text RepeatedText(const Text& piece, int times) {
+  Text out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string Repeated(const std::string& piece, int times) { return RepeatedText(piece, times); }
+std::u16string Repeated(const std::u16string& piece, int times) { return RepeatedText(piece, times); }
+
 std::vector<std::string> UnfoldedLines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t at = 0;
@@ -175,6 +185,25 @@ std::optional<std::vector<std::int64_t>> LibicalOccurrences(const std::string& i
         error = std::string("EXDATE ") + icaltime_as_ical_string(time) + " matches no occurrence";
         ok = false;
       }
+    }
+    // Every other VEVENT is an override: it takes the place of the occurrence it names.
+    for (icalcomponent* o = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT); ok && o != nullptr;
+         o = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
+      icalproperty* rid = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
+      icalproperty* moved = icalcomponent_get_first_property(o, ICAL_DTSTART_PROPERTY);
+      if (rid == nullptr || moved == nullptr) {
+        error = "a second VEVENT that is no override";
+        ok = false;
+        break;
+      }
+      icaltimetype original = icalproperty_get_recurrenceid(rid);
+      icaltimetype start = icalproperty_get_dtstart(moved);
+      ok = Attach(rid, original, zone, error) && Attach(moved, start, zone, error);
+      if (ok && occurrences.erase(Seconds(original, zone)) == 0) {
+        error = std::string("RECURRENCE-ID ") + icaltime_as_ical_string(original) + " matches no occurrence";
+        ok = false;
+      }
+      if (ok) occurrences.insert(Seconds(start, zone));
     }
     if (ok) result.emplace(occurrences.begin(), occurrences.end());
   }

@@ -34,13 +34,19 @@ struct WrittenEvent {
 };
 WrittenEvent WriteOneEvent(IMessage* message, bool withReference = false, const char16_t* noteText = u"note");
 
+// `piece` `times` times over.
+std::string Repeated(const std::string& piece, int times);
+std::u16string Repeated(const std::u16string& piece, int times);
+
 // The lines of an iCalendar text with continuation lines joined to the line they continue.
 std::vector<std::string> UnfoldedLines(const std::string& text);
 
 bool HaveLibical();
 // Occurrence starts (UTC seconds since 1970) of the first VEVENT, expanded by libical from
 // its DTSTART, RRULE, RDATEs and EXDATEs in the zone of the VTIMEZONE written beside it, up to
-// `until`. Null with `error` set when libical cannot read the text or the TZIDs do not match.
+// `until`, with every later VEVENT taken as an override that moves the occurrence its
+// RECURRENCE-ID names. Null with `error` set when libical cannot read the text, the TZIDs do
+// not match or an EXDATE or RECURRENCE-ID names no occurrence.
 std::optional<std::vector<std::int64_t>> LibicalOccurrences(const std::string& ics, std::int64_t until,
                                                             std::string& error);
 // A local wall-clock time in an IANA zone as UTC seconds, by libical's own zone data.

@@ -1,19 +1,21 @@
 #include "writers/ical/calendar_text.h"
 
-#include <algorithm>
-
-#include "encoding/line_folding.h"
+#include "writers/ical/utf8_text.h"
 
 namespace Morwick::ical_detail {
 
-std::string QuotedParameterText(const char16_t* text) {
-  std::string folded;
-  AppendFoldedText(text, folded);
-  std::replace(folded.begin(), folded.end(), '"', '\'');
-  return folded;
+std::string QuotedParameterText(const char16_t* text) { return QuotedParameterText(Utf8Of(text)); }
+
+std::string QuotedParameterText(std::string text) {
+  for (char& c : text) {
+    const auto octet = static_cast<unsigned char>(c);
+    if (c == '"') c = '\'';
+    if (octet < 0x20 || octet == 0x7F) c = ' ';
+  }
+  return text;
 }
 
-std::string EscapedText(const std::string& text) {
+std::string EscapedText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

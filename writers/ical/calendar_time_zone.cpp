@@ -2,8 +2,9 @@
 #include <cstdio>
 
 #include "encoding/date_formats.h"
-#include "encoding/line_folding.h"
+#include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
+#include "writers/ical/content_lines.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/recurrence_structs.h"
 #include "writers/ical/utf8_text.h"
@@ -23,14 +24,6 @@ std::string OffsetText(long bias) {
   // Room for any bias a damaged file can give, not only the real ones.
   char text[48] = {};
   std::snprintf(text, sizeof text, "%c%02ld%02ld", bias > 0 ? '-' : '+', magnitude / 60, magnitude % 60);
-  return text;
-}
-
-// The zone identifier also goes into quoted TZID parameters, which no double quote or line
-// break may enter.
-std::string ParameterSafe(std::string text) {
-  std::replace(text.begin(), text.end(), '"', '\'');
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return text;
 }
 
@@ -68,23 +61,29 @@ bool TransitionOf(const SYSTEMTIME& date, Transition& transition) {
 
 }  // namespace
 
-void MIMECalendarWriter::WriteTimeZone(std::ostream& out, Values values, std::vector<std::string>* writtenZones) {
+std::optional<TIME_ZONE_INFORMATION> MIMECalendarWriter::ItemZone(Values values) const {
   const SPropValue* rules = ValueOf(values, kTimeZoneStructIndx);
-  std::unique_ptr<TimeZoneStruct> parsed;
-  if (rules != nullptr) parsed = ParseTimeZoneStruct(rules->Value.bin.cb, rules->Value.bin.lpb);
-  if (parsed != nullptr) {
-    _itemZone = TIME_ZONE_INFORMATION{};
-    _itemZone.Bias = parsed->lBias;
-    _itemZone.StandardBias = parsed->lStandardBias;
-    _itemZone.DaylightBias = parsed->lDaylightBias;
-    _itemZone.StandardDate = parsed->stStandardDate;
-    _itemZone.DaylightDate = parsed->stDaylightDate;
+  if (rules == nullptr) return std::nullopt;
+  const std::unique_ptr<TimeZoneStruct> parsed = ParseTimeZoneStruct(rules->Value.bin.cb, rules->Value.bin.lpb);
+  if (parsed == nullptr) return std::nullopt;
+  TIME_ZONE_INFORMATION zone{};
+  zone.Bias = parsed->lBias;
+  zone.StandardBias = parsed->lStandardBias;
+  zone.DaylightBias = parsed->lDaylightBias;
+  zone.StandardDate = parsed->stStandardDate;
+  zone.DaylightDate = parsed->stDaylightDate;
+  return zone;
+}
+
+void MIMECalendarWriter::WriteTimeZone(std::ostream& out, Values values, std::vector<std::string>* writtenZones) {
+  if (const std::optional<TIME_ZONE_INFORMATION> zone = ItemZone(values)) {
+    _itemZone = *zone;
     _zone = &_itemZone;
     const std::string description = Utf8Of(TextOf(values, kTimeZoneDescriptionIndx));
-    _zoneId = ParameterSafe(description.empty() ? RulesName(_itemZone) : description);
+    _zoneId = QuotedParameterText(description.empty() ? RulesName(_itemZone) : description);
   } else {
     _zone = &_machineZone;
-    _zoneId = ParameterSafe(_machineZoneName.empty() ? RulesName(_machineZone) : _machineZoneName);
+    _zoneId = QuotedParameterText(_machineZoneName.empty() ? RulesName(_machineZone) : _machineZoneName);
   }
   if (writtenZones != nullptr) {
     if (std::find(writtenZones->begin(), writtenZones->end(), _zoneId) != writtenZones->end()) return;
@@ -102,9 +101,8 @@ void MIMECalendarWriter::WriteZoneComponent(std::ostream& out) const {
   const bool transitions = TransitionOf(zone.StandardDate, standard) && TransitionOf(zone.DaylightDate, daylight);
   const std::string standardOffset = OffsetText(zone.Bias + zone.StandardBias);
   const std::string daylightOffset = OffsetText(zone.Bias + zone.StandardBias + zone.DaylightBias);
-  std::string text = "\r\nBEGIN:VTIMEZONE\r\nTZID:";
-  AppendFoldedTextA(_zoneId.c_str(), text);
-  text += "\r\nBEGIN:STANDARD";
+  // The identifier also goes into quoted TZID parameters, so it is kept free of double quotes.
+  std::string text = "\r\nBEGIN:VTIMEZONE\r\nTZID:" + EscapedText(_zoneId) + "\r\nBEGIN:STANDARD";
   if (transitions) {
     text += "\r\nDTSTART:" + standard.start + "\r\nRRULE:" + standard.rule;
   } else {
@@ -116,7 +114,7 @@ void MIMECalendarWriter::WriteZoneComponent(std::ostream& out) const {
     text += "\r\nTZOFFSETFROM:" + standardOffset + "\r\nTZOFFSETTO:" + daylightOffset + "\r\nEND:DAYLIGHT";
   }
   text += "\r\nEND:VTIMEZONE";
-  out << text;
+  ContentLines(out).Lines(text);
 }
 
 }  // namespace Morwick

@@ -1,12 +1,13 @@
-// One MAPI calendar item as an iCalendar VEVENT (with its VTIMEZONE and recurrence lines for a
-// recurring item), and the same item as a reference mail through an embedded mail writer.
-// Every line goes out with CR LF in front of it, so a calendar frame starts and ends without
-// a line break.
+// One MAPI calendar item as an iCalendar VEVENT (with its VTIMEZONE, its recurrence lines and
+// an override VEVENT per changed occurrence for a recurring item), and the same item as a
+// reference mail through an embedded mail writer. Every line goes out with CR LF in front of
+// it; the calendar frame ends with a line end.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@
 namespace Morwick {
 
 struct AppointmentRecurrencePatternStruct;
+struct OccurrenceOverride;
+namespace ical_detail {
+class ContentLines;
+}
 
 class MIMECalendarWriter {
  public:
@@ -40,20 +45,53 @@ class MIMECalendarWriter {
 
  private:
   using Values = const SPropValue*;
+  using Lines = ical_detail::ContentLines;
+
+  // What the overrides of a series repeat from it.
+  struct SeriesParts {
+    std::string uid;
+    std::string stamp;
+    std::string sharedLines;  // classification, categories and organizer
+    std::string attendeeLines;
+    bool allDay = false;
+    bool rsvp = true;
+    bool reminderSet = false;
+    LONG reminderDelta = 0;
+    std::optional<LONG> busyStatus;
+    std::uint32_t startTimeOffset = 0;
+  };
 
   // False when no tags came back; the item is then skipped, since without them the values of
   // GetProps would have to be read by position from an answer in no fixed order.
   bool ResolveNamedProps(IMessage* message);
+  // The zone of the item's PidLidTimeZoneStruct, when it has one.
+  std::optional<TIME_ZONE_INFORMATION> ItemZone(Values values) const;
   void WriteTimeZone(std::ostream& out, Values values, std::vector<std::string>* writtenZones);
   void WriteZoneComponent(std::ostream& out) const;
-  void WriteSummaryAndTimes(std::ostream& out, Values values, bool allDay) const;
-  void WriteClassification(std::ostream& out, Values values) const;
-  void WriteCategories(std::ostream& out, Values values) const;
-  void WriteOrganizer(std::ostream& out, Values values) const;
-  void WriteAttendees(std::ostream& out, IMessage* message, bool rsvp) const;
-  void WriteDescription(std::ostream& out, IMessage* message, const char16_t* noteText) const;
-  void WriteRecurrence(std::ostream& out, const SBinary& blob, bool allDay) const;
-  void WriteAlarm(std::ostream& out, Values values) const;
+  SeriesParts PartsOf(IMessage* message, Values values, const AppointmentRecurrencePatternStruct* recurrence) const;
+  std::string UidOf(Values values) const;
+  std::string StampOf(Values values) const;
+  void WriteSummaryAndTimes(Lines& lines, Values values, const SeriesParts& parts) const;
+  std::string ClassificationLines(Values values) const;
+  std::string CategoriesLine(Values values) const;
+  std::string OrganizerLine(Values values, bool meeting) const;
+  // The ATTENDEE lines, and how many there are.
+  std::string AttendeeLines(IMessage* message, bool rsvp, std::size_t& count) const;
+  // The body of the first of the two messages that has one, then the note.
+  void WriteDescription(Lines& lines, IMessage* message, const char16_t* noteText,
+                        IMessage* preferred = nullptr) const;
+  void WriteLocation(Lines& lines, Values values) const;
+  void WriteRecurrence(Lines& lines, const AppointmentRecurrencePatternStruct& recurrence, bool allDay) const;
+  void WriteAlarm(Lines& lines, bool reminderSet, LONG delta) const;
+  void WriteOverrides(Lines& lines, IMessage* message, Values values,
+                      const AppointmentRecurrencePatternStruct& recurrence, const SeriesParts& parts,
+                      const char16_t* noteText) const;
+  void WriteOverrideTimes(Lines& lines, const OccurrenceOverride& change, const SeriesParts& parts) const;
+  // exception: the occurrence's own embedded message, or null.
+  void WriteOverride(Lines& lines, IMessage* message, Values values, const OccurrenceOverride& change,
+                     const SeriesParts& parts, const char16_t* noteText, IMessage* exception) const;
+  // The local date of an all-day item's start or end, in the zone of its dates.
+  std::string DateText(const FILETIME& time) const;
 
   std::array<MAPINAMEID, ical_detail::kAppointmentPropCount> _names{};
   std::array<LPMAPINAMEID, ical_detail::kAppointmentPropCount> _pNames{};
@@ -66,6 +104,10 @@ class MIMECalendarWriter {
   MIMEMailWriter _mailWriter;
   TIME_ZONE_INFORMATION _machineZone{};
   std::string _machineZoneName;
+  // The zone whose dates an all-day item that is not recurring falls on.
+  TIME_ZONE_INFORMATION _dateZone{};
+  // DTSTAMP of the items that keep no time of their own: when the run started.
+  std::string _runStamp;
 };
 
 }  // namespace Morwick

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "platform/win32/win32_hooks_testutil.h"
@@ -75,9 +76,12 @@ TEST_F(CalendarWriter, SingleAppointmentLineByLine) {
   mime_test::SetBody(item, u"Agenda:\r\n1, 2");
   const WrittenEvent written = WriteOneEvent(item.Open().get(), false, u"\r\n NOTE : see mail");
   EXPECT_EQ(written.result, 0);
+  const std::string uid = UnfoldedLines(written.ics)[4];
+  EXPECT_THAT(uid, ::testing::MatchesRegex("UID:[0-9A-F]{32}"));
   EXPECT_EQ(written.ics,
             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Brackwater//Pro//EN"
             "\r\nBEGIN:VEVENT"
+            "\r\n" + uid +
             "\r\nSUMMARY:Team\\, review"
             "\r\nCREATED:20260201T080000Z"
             "\r\nLAST-MODIFIED:20260202T093000Z"
@@ -86,16 +90,82 @@ TEST_F(CalendarWriter, SingleAppointmentLineByLine) {
             "\r\nDTEND:20260210T150000Z"
             "\r\nORGANIZER;CN=\"Ann Lee\":MAILTO:ann@example.com"
             "\r\nATTENDEE;ROLE=REQ-PARTICIPANT;CN=\"Bob\";RSVP=TRUE:MAILTO:bob@example.com"
-            "\r\nDESCRIPTION:\r\n Agenda:\\n1\\, 2\r\n \\n NOTE : see mail"
+            "\r\nDESCRIPTION:Agenda:\\n1\\, 2\\n NOTE : see mail"
             "\r\nEND:VEVENT"
-            "\r\nEND:VCALENDAR");
+            "\r\nEND:VCALENDAR\r\n");
 }
 
-TEST_F(CalendarWriter, AllDayItemHasUtcDates) {
-  auto& item = SingleItem().SetNamed(PSETID_Appointment, 0x8215, PT_BOOLEAN, true);
+// An all-day item is kept as the local midnights of the zone it was made in: its dates are
+// those, also east of UTC, and also when the store's zone is not the one its dates are read in.
+TEST_F(CalendarWriter, AllDayItemHasTheDatesOfItsOwnZone) {
+  struct Case {
+    const char* machineZone;
+    FILETIME start, end;
+    const char* startLine;
+    const char* endLine;
+  };
+  const Case cases[] = {
+      {"Asia/Tokyo", FileTimeOfUtc(2026, 2, 9, 15), FileTimeOfUtc(2026, 2, 10, 15), "DTSTART;VALUE=DATE:20260210",
+       "DTEND;VALUE=DATE:20260211"},
+      {"America/New_York", FileTimeOfUtc(2026, 2, 10, 5), FileTimeOfUtc(2026, 2, 12, 5), "DTSTART;VALUE=DATE:20260210",
+       "DTEND;VALUE=DATE:20260212"},
+      {"UTC", FileTimeOfUtc(2026, 2, 9, 23), FileTimeOfUtc(2026, 2, 10, 23), "DTSTART;VALUE=DATE:20260210",
+       "DTEND;VALUE=DATE:20260211"},
+      // A day that ends where it starts still lasts the day.
+      {"UTC", FileTimeOfUtc(2026, 2, 10), FileTimeOfUtc(2026, 2, 10), "DTSTART;VALUE=DATE:20260210", nullptr},
+  };
+  for (const Case& c : cases) {
+    tessaly::platform::testing::ScopedMachineZone zone{c.machineZone};
+    auto& item = NewItem()
+                     .Set(PR_SUBJECT_W, u"Holiday")
+                     .SetNamed(PSETID_Appointment, 0x8215, PT_BOOLEAN, true)
+                     .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, c.start)
+                     .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, c.end);
+    const auto lines = UnfoldedLines(WriteOneEvent(item.Open().get()).ics);
+    EXPECT_THAT(lines, Contains(c.startLine)) << c.machineZone;
+    if (c.endLine != nullptr) {
+      EXPECT_THAT(lines, Contains(c.endLine)) << c.machineZone;
+    } else {
+      EXPECT_THAT(lines, Not(Contains(::testing::StartsWith("DTEND")))) << c.machineZone;
+    }
+  }
+}
+
+// Calendars require both on every event: the UID binds overrides and tells an event already
+// imported; DTSTAMP is the item's own time where it has one, else the run's.
+TEST_F(CalendarWriter, EveryEventHasAUidAndAStamp) {
+  const std::string globalId = "040000008200E00074C5B7101A82E00807EA030A" + std::string(32, '0') + "10000000" +
+                               "0BF0ED4B6E4EE94E9E39E3867B378EF3";
+  Bytes id;
+  for (std::size_t i = 0; i < globalId.size(); i += 2) id.push_back(static_cast<BYTE>(std::stoul(globalId.substr(i, 2), nullptr, 16)));
+  auto& outlook = NewItem().Set(PR_SUBJECT_W, u"A").SetNamed(PSETID_Meeting, 0x0003, PT_BINARY, id);
+  std::string expected = globalId;
+  expected.replace(32, 8, "00000000");
+  EXPECT_THAT(UnfoldedLines(WriteOneEvent(outlook.Open().get()).ics), Contains("UID:" + expected));
+
+  auto& plain = NewItem().Set(PR_SUBJECT_W, u"B").Set(kLastModificationTime, FileTimeOfUtc(2026, 2, 2, 9, 30));
+  const auto first = UnfoldedLines(WriteOneEvent(plain.Open().get()).ics);
+  const auto again = UnfoldedLines(WriteOneEvent(plain.Open().get()).ics);
+  EXPECT_EQ(first[4], again[4]);
+  EXPECT_THAT(first[4], ::testing::MatchesRegex("UID:[0-9A-F]{32}"));
+  EXPECT_NE(first[4], UnfoldedLines(WriteOneEvent(NewItem().Open().get()).ics)[4]);
+  EXPECT_THAT(first, Contains("DTSTAMP:20260202T093000Z"));
+
+  EXPECT_THAT(UnfoldedLines(WriteOneEvent(NewItem().Set(PR_SUBJECT_W, u"C").Open().get()).ics),
+              Contains("DTSTAMP:20260305T102030Z"));
+}
+
+// TEXT values escape what would end or split them; quoted parameters cannot hold a backslash
+// escape at all, so their texts go in as they are.
+TEST_F(CalendarWriter, TextsAndParametersKeepTheirPunctuation) {
+  auto& item = SingleItem()
+                   .Set(PR_SUBJECT_W, u"Plan; review, \\final")
+                   .Set(kSenderName, u"Lee, Ann")
+                   .SetNamed(PSETID_Appointment, 0x8208, PT_UNICODE, u"Room 1; floor 2");
   const auto lines = UnfoldedLines(WriteOneEvent(item.Open().get()).ics);
-  EXPECT_THAT(lines, Contains("DTSTART;VALUE=DATE:20260210"));
-  EXPECT_THAT(lines, Contains("DTEND;VALUE=DATE:20260210"));
+  EXPECT_THAT(lines, Contains("SUMMARY:Plan\\; review\\, \\\\final"));
+  EXPECT_THAT(lines, Contains("LOCATION:Room 1\\; floor 2"));
+  EXPECT_THAT(lines, Contains("ORGANIZER;CN=\"Lee, Ann\":MAILTO:ann@example.com"));
 }
 
 TEST_F(CalendarWriter, ClassificationLines) {
@@ -123,7 +193,7 @@ TEST_F(CalendarWriter, KeywordsStayWholeCategories) {
   auto& item = SingleItem().SetNamed(PS_PUBLIC_STRINGS, u"Keywords", PT_MV_UNICODE,
                                      std::vector<std::u16string>{u"A", u"B, C", u"D;E"});
   const std::string ics = WriteOneEvent(item.Open().get()).ics;
-  EXPECT_THAT(ics, HasSubstr("\r\nCATEGORIES:A,\r\n B\\, C,\r\n D\\;E\r\n"));
+  EXPECT_THAT(ics, HasSubstr("\r\nCATEGORIES:A,B\\, C,D\\;E\r\n"));
 #if defined(TESSALY_HAVE_LIBICAL)
   icalcomponent* root = icalparser_parse_string(ics.c_str());
   ASSERT_NE(root, nullptr);
@@ -145,9 +215,10 @@ TEST_F(CalendarWriter, OnlyAReminderThatIsSetGivesAnAlarm) {
   EXPECT_THAT(WriteOneEvent(withDelta.Open().get()).ics,
               HasSubstr("\r\nBEGIN:VALARM\r\nTRIGGER:-PT15M\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nEND:VALARM"
                         "\r\nEND:VEVENT"));
+  // TRIGGER is required; without a delta of its own the reminder comes Outlook's 15 minutes early.
   auto& withoutDelta = SingleItem().SetNamed(PSETID_Common, 0x8503, PT_BOOLEAN, true);
   EXPECT_THAT(WriteOneEvent(withoutDelta.Open().get()).ics,
-              HasSubstr("\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nEND:VALARM"));
+              HasSubstr("\r\nBEGIN:VALARM\r\nTRIGGER:-PT15M\r\nACTION:DISPLAY\r\nDESCRIPTION:Reminder\r\nEND:VALARM"));
   auto& after = SingleItem().SetNamed(PSETID_Common, 0x8503, PT_BOOLEAN, true).SetNamed(PSETID_Common, 0x8501,
                                                                                         PT_LONG, -5);
   EXPECT_THAT(WriteOneEvent(after.Open().get()).ics, HasSubstr("\r\nTRIGGER:PT5M\r\n"));
@@ -156,6 +227,9 @@ TEST_F(CalendarWriter, OnlyAReminderThatIsSetGivesAnAlarm) {
   EXPECT_THAT(WriteOneEvent(off.Open().get()).ics, Not(HasSubstr("VALARM")));
 }
 
+// Only e-mail addresses are written as addresses: an Exchange address reaches no one from
+// another program, and attendees without an address each get a placeholder of their own, so
+// that programs do not take them for one person.
 TEST_F(CalendarWriter, AttendeeLinesFromTheRecipientTable) {
   auto& item = NewItem().Set(PR_SUBJECT_W, u"Meet").Set(kResponseRequested, false);
   item.AddRecipient(1, u"Me", u"me@example.com").Set(kRecipientFlags, 0x3);
@@ -165,7 +239,9 @@ TEST_F(CalendarWriter, AttendeeLinesFromTheRecipientTable) {
   item.AddRecipient(3, u"Room 1", u"room@example.com");
   item.AddRecipient(1, u"Team \"A\"", u"team@example.com").Set(PR_OBJECT_TYPE, 8).Set(kTrackStatus, 2);
   item.AddRecipient(1, u"", u"", u"SMTP");
-  const auto lines = UnfoldedLines(WriteOneEvent(item.Open().get()).ics);
+  item.AddRecipient(1, u"Smith, Bob", u"Bob Smith", u"SMTP");
+  const std::string ics = WriteOneEvent(item.Open().get()).ics;
+  const auto lines = UnfoldedLines(ics);
   std::vector<std::string> attendees;
   for (const std::string& line : lines) {
     if (line.rfind("ATTENDEE", 0) == 0) attendees.push_back(line);
@@ -174,13 +250,70 @@ TEST_F(CalendarWriter, AttendeeLinesFromTheRecipientTable) {
             (std::vector<std::string>{
                 "ATTENDEE;ROLE=OPT-PARTICIPANT;CN=\"Cara\";RSVP=FALSE;PARTSTAT=ACCEPTED:MAILTO:cara@example.com",
                 "ATTENDEE;ROLE=REQ-PARTICIPANT;CN=\"Dan\";RSVP=FALSE:MAILTO:dan@example.org",
-                "ATTENDEE;ROLE=REQ-PARTICIPANT;CN=\"Eve\";RSVP=FALSE;PARTSTAT=DECLINED:MAILTO:/o=Org/cn=eve",
+                "ATTENDEE;ROLE=REQ-PARTICIPANT;CN=\"Eve\";RSVP=FALSE;PARTSTAT=DECLINED:MAILTO:unknown-3@invalid.invalid",
                 "ATTENDEE;ROLE=REQ-PARTICIPANT;CN=\"Room 1\";RSVP=FALSE;CUTYPE=RESOURCE:MAILTO:room@example.com",
                 "ATTENDEE;ROLE=REQ-PARTICIPANT;CN=\"Team 'A'\";RSVP=FALSE;PARTSTAT=TENTATIVE;CUTYPE=GROUP:MAILTO:"
                 "team@example.com",
-                "ATTENDEE;ROLE=REQ-PARTICIPANT;RSVP=FALSE:MAILTO:" + gPlaceholderAddress,
+                "ATTENDEE;ROLE=REQ-PARTICIPANT;RSVP=FALSE:MAILTO:unknown-6@invalid.invalid",
+                "ATTENDEE;ROLE=REQ-PARTICIPANT;CN=\"Smith, Bob\";RSVP=FALSE:MAILTO:unknown-7@invalid.invalid",
             }));
-  EXPECT_THAT(lines, Contains("ORGANIZER:MAILTO:" + gPlaceholderAddress));
+  // No sender, so no organizer: a placeholder would make every program send replies nowhere.
+  EXPECT_THAT(ics, Not(HasSubstr("ORGANIZER")));
+  EXPECT_THAT(ics, Not(HasSubstr("\\,")));
+}
+
+// The organizer of a meeting, by the first e-mail address the item has for its sender.
+TEST_F(CalendarWriter, OrganizerOnlyForMeetingsWithAnEmailAddress) {
+  constexpr ULONG kSenderAddrType = 0x0C1E001F;
+  constexpr ULONG kSenderSmtp = 0x5D01001F;
+  constexpr ULONG kSentRepresentingSmtp = 0x5D02001F;
+  struct Case {
+    const char* name;
+    std::function<void(memory::Message&)> setUp;
+    const char* organizer;  // null: no ORGANIZER line
+  };
+  const Case cases[] = {
+      {"no attendees, no meeting flag", [](memory::Message&) {}, nullptr},
+      {"meeting flag only", [](memory::Message& m) { m.SetNamed(PSETID_Appointment, 0x8217, PT_LONG, 1); },
+       "ORGANIZER;CN=\"Ann Lee\":MAILTO:ann@example.com"},
+      {"attendees", [](memory::Message& m) { m.AddRecipient(1, u"Bob", u"bob@example.com"); },
+       "ORGANIZER;CN=\"Ann Lee\":MAILTO:ann@example.com"},
+      {"exchange sender with its SMTP form",
+       [](memory::Message& m) {
+         m.SetNamed(PSETID_Appointment, 0x8217, PT_LONG, 1).Set(kSenderAddrType, u"EX");
+         m.Set(kSenderEmail, u"/o=Org/cn=ann").Set(kSenderSmtp, u"ann.lee@example.com");
+       },
+       "ORGANIZER;CN=\"Ann Lee\":MAILTO:ann.lee@example.com"},
+      {"exchange sender, sent representing",
+       [](memory::Message& m) {
+         m.SetNamed(PSETID_Appointment, 0x8217, PT_LONG, 1).Set(kSenderAddrType, u"EX");
+         m.Set(kSenderEmail, u"/o=Org/cn=ann").Set(kSentRepresentingSmtp, u"boss@example.com");
+       },
+       "ORGANIZER;CN=\"Ann Lee\":MAILTO:boss@example.com"},
+      {"exchange sender without e-mail",
+       [](memory::Message& m) {
+         m.SetNamed(PSETID_Appointment, 0x8217, PT_LONG, 1).Set(kSenderAddrType, u"EX").Set(kSenderEmail, u"/o=Org/cn=ann");
+       },
+       nullptr},
+      {"name with comma and quotes",
+       [](memory::Message& m) {
+         m.SetNamed(PSETID_Appointment, 0x8217, PT_LONG, 1).Set(kSenderName, u"Lee, \"Ann\"");
+       },
+       "ORGANIZER;CN=\"Lee, 'Ann'\":MAILTO:ann@example.com"},
+  };
+  for (const Case& c : cases) {
+    auto& item = NewItem()
+                     .Set(PR_SUBJECT_W, u"Meet")
+                     .Set(kSenderName, u"Ann Lee")
+                     .Set(kSenderEmail, u"ann@example.com");
+    c.setUp(item);
+    const auto lines = UnfoldedLines(WriteOneEvent(item.Open().get()).ics);
+    std::vector<std::string> organizers;
+    for (const std::string& line : lines) {
+      if (line.rfind("ORGANIZER", 0) == 0) organizers.push_back(line);
+    }
+    EXPECT_EQ(organizers, c.organizer ? std::vector<std::string>{c.organizer} : std::vector<std::string>{}) << c.name;
+  }
 }
 
 TEST_F(CalendarWriter, RecipientTableFailureDropsOnlyTheAttendees) {
@@ -197,7 +330,7 @@ TEST_F(CalendarWriter, UnreadableItemWritesNothing) {
   item.Faults().FailCall("GetProps", E_FAIL);
   const WrittenEvent written = WriteOneEvent(item.Open().get(), true);
   EXPECT_EQ(written.result, -1);
-  EXPECT_EQ(written.ics, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Brackwater//Pro//EN\r\nEND:VCALENDAR");
+  EXPECT_EQ(written.ics, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Brackwater//Pro//EN\r\nEND:VCALENDAR\r\n");
   EXPECT_TRUE(written.reference.empty());
 }
 

@@ -87,7 +87,7 @@ std::vector<SeriesCase> Cases() {
                  At9({{2026, 3, 27}, {2026, 3, 30}, {2026, 3, 31}, {2026, 4, 1}, {2026, 4, 2}, {2026, 4, 3},
                       {2026, 4, 6}, {2026, 4, 7}, {2026, 4, 8}, {2026, 4, 9}, {2026, 4, 10}}),
                  {2026, 4, 1, 9, 0}, {2026, 3, 27, 9, 0}, {2026, 3, 27, 11, 30}, {2026, 12, 31, 0, 0},
-                 "RRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;UNTIL=20260410T070000Z;WKST=SU"};
+                 "RRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;UNTIL=20260410T215900Z;WKST=SU"};
     c.blob = Blob(0x200A, 1, 0, 0x3E, 0, kEndsByDate, 11);
     cases.push_back(c);
   }
@@ -121,7 +121,7 @@ std::vector<SeriesCase> Cases() {
     SeriesCase c{"LastFridayEveryMonthUntilDate", {}, {2026, 1, 30, 9, 0},
                  At9({{2026, 1, 30}, {2026, 2, 27}, {2026, 3, 27}, {2026, 4, 24}, {2026, 5, 29}}),
                  {2026, 2, 27, 9, 0}, {2026, 3, 27, 9, 0}, {2026, 3, 26, 9, 0}, {2026, 12, 31, 0, 0},
-                 "RRULE:FREQ=MONTHLY;INTERVAL=1;BYDAY=FR;BYSETPOS=-1;UNTIL=20260529T070000Z;WKST=SU"};
+                 "RRULE:FREQ=MONTHLY;INTERVAL=1;BYDAY=FR;BYSETPOS=-1;UNTIL=20260529T215900Z;WKST=SU"};
     c.blob = Blob(0x200C, 3, 1, 0x20, 5, kEndsByDate, 5);
     cases.push_back(c);
   }
@@ -146,7 +146,7 @@ std::vector<SeriesCase> Cases() {
     SeriesCase c{"YearlyOnFifteenthMarchUntilDate", {}, {2026, 3, 15, 9, 0},
                  At9({{2026, 3, 15}, {2027, 3, 15}, {2028, 3, 15}, {2029, 3, 15}, {2030, 3, 15}}),
                  {2027, 3, 15, 9, 0}, {2028, 3, 15, 9, 0}, {2028, 3, 16, 9, 0}, {2031, 12, 31, 0, 0},
-                 "RRULE:FREQ=YEARLY;INTERVAL=1;BYMONTH=3;BYMONTHDAY=15;UNTIL=20300315T080000Z;WKST=SU"};
+                 "RRULE:FREQ=YEARLY;INTERVAL=1;BYMONTH=3;BYMONTHDAY=15;UNTIL=20300315T225900Z;WKST=SU"};
     c.blob = Blob(0x200D, 2, 12, 15, 0, kEndsByDate, 5, LocalMinutes(1601, 3, 1));
     cases.push_back(c);
   }
@@ -217,7 +217,8 @@ class RecurrenceExpansionAllDay : public ::testing::Test {
 INSTANTIATE_TEST_SUITE_P(Patterns, RecurrenceExpansion, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<SeriesCase>& info) { return info.param.name; });
 
-// An all-day series counts in dates: DTSTART, EXDATE and RDATE are DATE values, UNTIL too.
+// An all-day series counts in dates: DTSTART, EXDATE and the override's RECURRENCE-ID and
+// times are DATE values, UNTIL too.
 TEST_F(RecurrenceExpansionAllDay, DatesOfAnAllDaySeries) {
   if (!HaveLibical()) GTEST_SKIP() << "libical is not installed";
   SeriesBlob blob = Blob(0x200B, 1, 1, 0x02, 0, kEndsByDate, 5);
@@ -234,7 +235,8 @@ TEST_F(RecurrenceExpansionAllDay, DatesOfAnAllDaySeries) {
   const WrittenEvent written = WriteOneEvent(message.Open().get());
   const std::vector<std::string> lines = UnfoldedLines(written.ics);
   for (const char* line : {"DTSTART;VALUE=DATE:20260316", "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;UNTIL=20260413;WKST=SU",
-                           "RDATE;VALUE=DATE:20260331", "EXDATE;VALUE=DATE:20260323,20260330"}) {
+                           "EXDATE;VALUE=DATE:20260323", "RECURRENCE-ID;VALUE=DATE:20260330",
+                           "DTSTART;VALUE=DATE:20260331", "DTEND;VALUE=DATE:20260401"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << written.ics;
   }
   std::string error;

@@ -4,9 +4,16 @@
 namespace Morwick {
 namespace {
 
-// Counts at or above these are taken as damage: the list is left unread, its bytes unskipped.
-constexpr std::uint32_t kInstanceLimit = 500;
-constexpr std::uint32_t kReservedBlockLimit = 65535;
+// A list is read whatever its count, as long as the whole blob could hold it: a larger count is
+// damage, and the list is then left unread, its bytes unskipped. A blob cut short inside a list
+// still gives the entries that are there. The smallest entries: an instance date is 4 bytes, an
+// exception 14.
+constexpr std::size_t kInstanceDateSize = 4;
+constexpr std::size_t kExceptionInfoMinSize = 14;
+
+bool Fits(const CBinaryParser& parser, std::size_t count, std::size_t entrySize) {
+  return count <= parser.Size() / entrySize;
+}
 
 constexpr std::uint16_t kSubjectFlag = 0x0001;
 constexpr std::uint16_t kMeetingTypeFlag = 0x0002;
@@ -42,7 +49,7 @@ void ReadPatternTypeSpecific(CBinaryParser& parser, RecurrencePatternStruct& pat
 
 void ReadReservedBlock(CBinaryParser& parser, std::uint32_t& size, std::vector<std::uint8_t>& block) {
   parser.ReadDword(size);
-  if (size >= 1 && size < kReservedBlockLimit) parser.ReadBytes(size, block);
+  if (size >= 1 && Fits(parser, size, 1)) parser.ReadBytes(size, block);
 }
 
 // Subject and location share one rule: the second length must be one less than the first.
@@ -111,10 +118,12 @@ void ReadPattern(CBinaryParser& parser, RecurrencePatternStruct& pattern) {
   parser.ReadDword(pattern.FirstDOW);
   parser.ReadDword(pattern.DeletedInstanceCount);
   const std::uint32_t deleted = pattern.DeletedInstanceCount;
-  if (deleted > 0 && deleted < kInstanceLimit) ReadInstanceDates(parser, deleted, pattern.DeletedInstanceDates);
+  if (deleted > 0 && Fits(parser, deleted, kInstanceDateSize)) {
+    ReadInstanceDates(parser, deleted, pattern.DeletedInstanceDates);
+  }
   parser.ReadDword(pattern.ModifiedInstanceCount);
   const std::uint32_t modified = pattern.ModifiedInstanceCount;
-  if (modified != 0 && modified <= deleted && modified < kInstanceLimit) {
+  if (modified != 0 && modified <= deleted && Fits(parser, modified, kInstanceDateSize)) {
     ReadInstanceDates(parser, modified, pattern.ModifiedInstanceDates);
   }
   parser.ReadDword(pattern.StartDate);
@@ -155,7 +164,8 @@ std::unique_ptr<AppointmentRecurrencePatternStruct> ParseAppointmentRecurrencePa
   parser.ReadWord(appointment->ExceptionCount);
   const std::uint16_t count = appointment->ExceptionCount;
   const bool readExceptions =
-      count != 0 && count == appointment->RecurrencePattern.ModifiedInstanceCount && count < kInstanceLimit;
+      count != 0 && count == appointment->RecurrencePattern.ModifiedInstanceCount &&
+      Fits(parser, count, kExceptionInfoMinSize);
   if (readExceptions) {
     appointment->ExceptionInfo.resize(count);
     for (ExceptionInfoStruct& entry : appointment->ExceptionInfo) ReadExceptionInfo(parser, entry);

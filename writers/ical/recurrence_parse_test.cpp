@@ -96,7 +96,7 @@ TEST(RecurrenceParse, CutInsideDeletedDatesKeepsWhatFits) {
   EXPECT_EQ(parsed->Trailing.size(), 2u);
 }
 
-TEST(RecurrenceParse, CountsAtTheLimitLeaveTheirListsUnreadAndUnskipped) {
+TEST(RecurrenceParse, CountsTheBlobCannotHoldLeaveTheirListsUnreadAndUnskipped) {
   BlobBuilder blob = DailyHead(500);
   blob.Dword(3).Dword(77).Dword(88);
   auto parsed = ParseRecurrencePattern(blob.Size(), blob.Blob().data());
@@ -126,6 +126,32 @@ TEST(RecurrenceParse, ExceptionCountUnlikeModifiedCountReadsNoExceptions) {
   // The first exception's StartDateTime is taken as the size of reserved block 1.
   EXPECT_EQ(parsed->ReservedBlock1Size, 4u);
   EXPECT_EQ(parsed->ReservedBlock1, (std::vector<std::uint8_t>{0xDD, 0xCC, 0xBB, 0xAA}));
+}
+
+// A long series changed often: every list is read whatever its count, and what follows the
+// lists comes from the bytes after them.
+TEST(RecurrenceParse, ListsOfHundredsOfEntriesAreReadWhole) {
+  constexpr std::uint32_t kCount = 700;
+  BlobBuilder blob = DailyHead(kCount);
+  for (std::uint32_t i = 0; i < kCount; ++i) blob.Dword(1000 + i * 1440);
+  blob.Dword(kCount);
+  for (std::uint32_t i = 0; i < kCount; ++i) blob.Dword(1000 + i * 1440);
+  blob.Dword(1000).Dword(0x0DEC0DE0);
+  AppointmentHead(blob, 0x3008, static_cast<std::uint16_t>(kCount));
+  for (std::uint32_t i = 0; i < kCount; ++i) blob.Dword(2000 + i).Dword(2060 + i).Dword(1000 + i * 1440).Word(0);
+  blob.Dword(0);
+  for (std::uint32_t i = 0; i < kCount; ++i) blob.Dword(0);
+  blob.Dword(0);
+  auto parsed = ParseAppointmentRecurrencePattern(blob.Size(), blob.Blob().data());
+  const RecurrencePatternStruct& pattern = parsed->RecurrencePattern;
+  ASSERT_EQ(pattern.DeletedInstanceDates.size(), kCount);
+  ASSERT_EQ(pattern.ModifiedInstanceDates.size(), kCount);
+  EXPECT_EQ(pattern.DeletedInstanceDates.back(), 1000 + (kCount - 1) * 1440);
+  EXPECT_EQ(pattern.EndDate, 0x0DEC0DE0u);
+  ASSERT_EQ(parsed->ExceptionInfo.size(), kCount);
+  EXPECT_EQ(parsed->ExceptionInfo.back().StartDateTime, 2000 + kCount - 1);
+  EXPECT_EQ(parsed->ExtendedException.size(), kCount);
+  EXPECT_TRUE(parsed->Trailing.empty());
 }
 
 // One modified occurrence whose exception has the subject flag, lengths given by the test.

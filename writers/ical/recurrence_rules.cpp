@@ -1,11 +1,13 @@
 #include "writers/ical/recurrence_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
 #include "encoding/date_formats.h"
 #include "platform/win32/win32_time.h"
+#include "writers/ical/recurrence_overrides.h"
 
 namespace Morwick {
 namespace {
@@ -17,10 +19,10 @@ enum RecurFrequency : std::uint16_t { kDaily = 0x200A, kWeekly = 0x200B, kMonthl
 enum PatternType : std::uint16_t { kDay = 0, kWeek = 1, kMonth = 2, kMonthNth = 3, kMonthEnd = 4 };
 enum EndType : std::uint32_t { kEndByDate = 0x2021, kEndAfterCount = 0x2022 };
 
-constexpr std::uint32_t kMinutesPerDay = 1440;
 constexpr std::uint64_t kFileTimeUnitsPerMinute = 600000000ull;
 
-// The month of a day index within the non-leap year 1601, which yearly patterns count in.
+// The month of a day index within the non-leap year 1601, which a yearly pattern's
+// FirstDateTime counts in.
 int MonthOfFirstDateTime(std::uint32_t firstDateTime) {
   constexpr std::array<std::uint32_t, 12> kMonthLengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const std::uint32_t day = firstDateTime / kMinutesPerDay;
@@ -32,6 +34,17 @@ int MonthOfFirstDateTime(std::uint32_t firstDateTime) {
     monthStart += length;
   }
   return month;
+}
+
+// FirstDateTime is reduced modulo the period, so with a period of two years or more it may fall
+// in a later year of 1601 and name no month; the series' start has the month itself.
+int YearlyMonth(const RecurrencePatternStruct& pattern) {
+  if (pattern.StartDate == 0) return MonthOfFirstDateTime(pattern.FirstDateTime);
+  char text[32] = {};
+  MinutesToStringICAL(pattern.StartDate, text, sizeof text);
+  const std::string_view date(text);
+  if (date.size() < 6) return MonthOfFirstDateTime(pattern.FirstDateTime);
+  return (date[4] - '0') * 10 + (date[5] - '0');
 }
 
 // Which patterns iCalendar can say, and the interval each counts in.
@@ -66,7 +79,7 @@ std::optional<std::string> FrequencyPart(const RecurrencePatternStruct& pattern)
   }
   // An interval of 0 is no iCalendar value; left out, it means every period.
   if (interval > 0) text += ";INTERVAL=" + std::to_string(interval);
-  if (pattern.RecurFrequency == kYearly) text += ";BYMONTH=" + std::to_string(MonthOfFirstDateTime(pattern.FirstDateTime));
+  if (pattern.RecurFrequency == kYearly) text += ";BYMONTH=" + std::to_string(YearlyMonth(pattern));
   return text;
 }
 
@@ -119,13 +132,6 @@ std::string MinutesText(std::uint32_t minutes) {
   return buffer;
 }
 
-// "yyyymmddThhmmss" of local minutes, or "yyyymmdd" for all-day items.
-std::string LocalText(std::uint32_t minutes, bool allDay) {
-  std::string text = MinutesText(minutes);
-  if (!text.empty() && text.back() == 'Z') text.pop_back();
-  if (allDay) text.resize(std::min<std::size_t>(text.size(), 8));
-  return text;
-}
 
 std::uint32_t UtcMinutes(std::uint32_t localMinutes, const TIME_ZONE_INFORMATION& zone) {
   const std::uint64_t units = static_cast<std::uint64_t>(localMinutes) * kFileTimeUnitsPerMinute;
@@ -145,9 +151,12 @@ void AppendEndPart(const AppointmentRecurrencePatternStruct& recurrence, const T
                    std::string& text) {
   const RecurrencePatternStruct& pattern = recurrence.RecurrencePattern;
   if (pattern.EndType == kEndByDate) {
+    // Outlook ends a series on a day: every occurrence that starts on it is in. So UNTIL is the
+    // last minute of that day, not the last start, which readers that take the start's UTC
+    // offset for the whole series lose when a change of daylight saving time lies between.
     // An all-day series has DATE values, and UNTIL must then be a DATE too.
-    const std::uint32_t lastStart = pattern.EndDate + recurrence.StartTimeOffset;
-    text += ";UNTIL=" + (allDay ? LocalText(pattern.EndDate, true) : MinutesText(UtcMinutes(lastStart, zone)));
+    const std::uint32_t lastMinute = MidnightOf(pattern.EndDate) + kMinutesPerDay - 1;
+    text += ";UNTIL=" + (allDay ? LocalText(pattern.EndDate, true) : MinutesText(UtcMinutes(lastMinute, zone)));
   } else if (pattern.EndType == kEndAfterCount) {
     text += ";COUNT=" + std::to_string(pattern.OccurrenceCount);
   }
@@ -167,12 +176,13 @@ void AppendValue(std::string& line, bool& first, const std::string& value) {
   first = false;
 }
 
+// Only exceptions that name no occurrence they replace: the others are overrides of their own.
 void AppendMovedOccurrences(const AppointmentRecurrencePatternStruct& recurrence, const std::string& zoneId,
                             bool allDay, std::string& out) {
   std::string line = "\r\nRDATE" + LocalValueParameters(zoneId, allDay, "PERIOD") + ":";
   bool first = true;
   for (const ExceptionInfoStruct& moved : recurrence.ExceptionInfo) {
-    if (moved.StartDateTime == 0) continue;
+    if (moved.StartDateTime == 0 || CanOverride(moved)) continue;
     std::string value = LocalText(moved.StartDateTime, allDay);
     if (!allDay) value += "/" + LocalText(moved.EndDateTime, false);
     AppendValue(line, first, value);
@@ -180,20 +190,33 @@ void AppendMovedOccurrences(const AppointmentRecurrencePatternStruct& recurrence
   if (!first) out += line;
 }
 
-// The deleted dates include the original dates of the moved occurrences, which come back
-// through RDATE.
+bool IsOverridden(const AppointmentRecurrencePatternStruct& recurrence, std::uint32_t date) {
+  return std::any_of(recurrence.ExceptionInfo.begin(), recurrence.ExceptionInfo.end(), [date](const auto& e) {
+    return CanOverride(e) && MidnightOf(e.OriginalStartDate) == date;
+  });
+}
+
+// The deleted dates include the original dates of the changed occurrences; those stay in the
+// series, for their overrides to replace.
 void AppendDeletedOccurrences(const AppointmentRecurrencePatternStruct& recurrence, const std::string& zoneId,
                               bool allDay, std::string& out) {
   std::string line = "\r\nEXDATE" + LocalValueParameters(zoneId, allDay, "") + ":\r\n ";
   bool first = true;
   for (std::uint32_t date : recurrence.RecurrencePattern.DeletedInstanceDates) {
-    if (date == 0) continue;
+    if (date == 0 || IsOverridden(recurrence, date)) continue;
     AppendValue(line, first, LocalText(date + (allDay ? 0 : recurrence.StartTimeOffset), allDay));
   }
   if (!first) out += line;
 }
 
 }  // namespace
+
+std::string LocalText(std::uint32_t minutes, bool allDay) {
+  std::string text = MinutesText(minutes);
+  if (!text.empty() && text.back() == 'Z') text.pop_back();
+  if (allDay) text.resize(std::min<std::size_t>(text.size(), 8));
+  return text;
+}
 
 void AppendDayList(std::uint32_t mask, std::string& text) {
   bool first = true;

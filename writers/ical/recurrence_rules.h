@@ -19,6 +19,9 @@ namespace Morwick {
 // in that order, separated by ","; higher bits are no day and add nothing.
 void AppendDayList(std::uint32_t mask, std::string& text);
 
+// "yyyymmddThhmmss" of local minutes since 1601, or "yyyymmdd" with allDay.
+std::string LocalText(std::uint32_t minutes, bool allDay);
+
 // Each line with CR LF in front of it. A pattern iCalendar cannot express (the Hijri forms,
 // unknown frequencies or pattern types) gives no lines at all: the item stays one occurrence.
 // zoneId goes into the TZID parameters; allDay writes dates instead of date-times.

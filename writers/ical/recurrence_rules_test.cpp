@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "writers/ical/blob_builder_testutil.h"
 #include "writers/ical/calendar_testutil.h"
 
@@ -65,7 +67,7 @@ TEST(RecurrenceRules, RuleTextOfEachPattern) {
       {"every third day", Pattern(0x200A, 0, 4320), "\r\nRRULE:FREQ=DAILY;INTERVAL=3;WKST=SU"},
       {"every weekday", withEnd(Pattern(0x200A, 1, 0, 0x3E), 0x2022, 5),
        "\r\nRRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=5;WKST=SU"},
-      {"biweekly until", biweekly, "\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20260629T000000Z;WKST=SU"},
+      {"biweekly until", biweekly, "\r\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20260629T235900Z;WKST=SU"},
       {"second tuesday", withEnd(Pattern(0x200C, 3, 1, 0x04, 2), 0x2022, 10),
        "\r\nRRULE:FREQ=MONTHLY;INTERVAL=1;BYDAY=TU;BYSETPOS=2;COUNT=10;WKST=SU"},
       {"last friday", Pattern(0x200C, 3, 1, 0x20, 5), "\r\nRRULE:FREQ=MONTHLY;INTERVAL=1;BYDAY=FR;BYSETPOS=-1;WKST=SU"},
@@ -101,13 +103,28 @@ TEST(RecurrenceRules, RuleTextOfEachPattern) {
   }
 }
 
-TEST(RecurrenceRules, UntilIsTheLastStartInUtc) {
+// FirstDateTime is taken modulo the period: with two years it may lie in 1602 and name no
+// month of 1601. The month is the series' own.
+TEST(RecurrenceRules, YearlyEveryFewYearsKeepsTheMonthOfItsStart) {
+  for (const auto& [months, firstDateTime, month] :
+       {std::tuple{24u, LocalMinutes(1602, 11, 1), 11}, std::tuple{36u, LocalMinutes(1603, 3, 1), 3},
+        std::tuple{12u, LocalMinutes(1601, 3, 1), 3}}) {
+    AppointmentRecurrencePatternStruct recurrence = Pattern(0x200D, 2, months, 20);
+    recurrence.RecurrencePattern.FirstDateTime = firstDateTime;
+    recurrence.RecurrencePattern.StartDate = LocalMinutes(2026, month, 20);
+    EXPECT_EQ(Lines(recurrence), "\r\nRRULE:FREQ=YEARLY;INTERVAL=" + std::to_string(months / 12) +
+                                     ";BYMONTH=" + std::to_string(month) + ";BYMONTHDAY=20;WKST=SU")
+        << months;
+  }
+}
+
+TEST(RecurrenceRules, UntilIsTheEndOfTheLastDayInUtc) {
   AppointmentRecurrencePatternStruct recurrence = Pattern(0x200B, 1, 1, 0x02);
   recurrence.RecurrencePattern.EndType = 0x2021;
   recurrence.RecurrencePattern.EndDate = LocalMinutes(2026, 7, 6);
   recurrence.StartTimeOffset = 9 * 60 + 30;
   const TIME_ZONE_INFORMATION newYork = ical_test::ZoneRecord("America/New_York");
-  EXPECT_EQ(Lines(recurrence, false, newYork), "\r\nRRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;UNTIL=20260706T133000Z;WKST=SU");
+  EXPECT_EQ(Lines(recurrence, false, newYork), "\r\nRRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;UNTIL=20260707T035900Z;WKST=SU");
   // An all-day series counts in dates, and so does its end.
   EXPECT_EQ(Lines(recurrence, true, newYork), "\r\nRRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;UNTIL=20260706;WKST=SU");
 }

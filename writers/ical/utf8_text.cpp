@@ -7,8 +7,12 @@
 namespace Morwick::ical_detail {
 
 std::string Utf8Of(const char16_t* text) {
-  if (text == nullptr || *text == u'\0') return {};
-  std::u16string_view view(text);
+  if (text == nullptr) return {};
+  return Utf8Of(std::u16string_view(text));
+}
+
+std::string Utf8Of(std::u16string_view view) {
+  if (view.empty()) return {};
   if (view.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / 4)) return {};
   const int units = static_cast<int>(view.size());
   std::string out(view.size() * 3, '\0');

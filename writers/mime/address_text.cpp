@@ -1,9 +1,12 @@
 #include "writers/mime/address_text.h"
 
-#include <string_view>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "encoding/header_word.h"
+#include "writers/mime/rfc5322_text.h"
 
 namespace Morwick::mime_detail {
 namespace {
@@ -18,6 +21,37 @@ std::vector<std::u16string> Split(std::u16string_view text, char16_t separator) 
     if (end == std::u16string_view::npos) return parts;
     text.remove_prefix(end + 1);
   }
+}
+
+// An addr-spec a reader can parse: a dot-atom local part and a dot-atom or literal domain.
+// Exchange's X.500 names, bare names and "a@b@c" are none.
+bool IsAddrSpec(const char16_t* text) {
+  if (text == nullptr) return false;
+  std::string ascii;
+  for (const char16_t* p = text; *p != u'\0'; ++p) {
+    if (*p >= 0x80) return false;
+    ascii.push_back(static_cast<char>(*p));
+  }
+  const std::size_t at = ascii.rfind('@');
+  if (at == std::string::npos) return false;
+  const std::string_view local = std::string_view(ascii).substr(0, at);
+  const std::string_view domain = std::string_view(ascii).substr(at + 1);
+  return IsDotAtomText(local) && (IsDotAtomText(domain) || IsDomainLiteral(domain));
+}
+
+bool IsAsciiWordChar(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+         c == u'_';
+}
+
+// FNV-1a over the UTF-16 units: the same name always gives the same address.
+std::uint32_t NameHash(std::u16string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (const char16_t unit : name) {
+    hash = (hash ^ (unit & 0xFFu)) * 16777619u;
+    hash = (hash ^ (unit >> 8)) * 16777619u;
+  }
+  return hash;
 }
 
 }  // namespace
@@ -35,33 +69,76 @@ void AppendHeaderWord(const char16_t* text, bool quote, std::string& out) {
   EncodeHeaderWord(flat.c_str(), quote, out);
 }
 
-void AppendAddress(const AddressSource& source, std::string& out) {
-  if (source.name != nullptr) AppendHeaderWord(source.name, true, out);
-  const bool smtp = source.addressType == nullptr || std::u16string_view(source.addressType) == u"SMTP";
-  const char16_t* address = source.address != nullptr && smtp ? source.address
-                            : source.firstFallback != nullptr ? source.firstFallback
-                                                              : source.secondFallback;
-  if (address == nullptr || *address == u'\0') return;
-  if (source.name == nullptr) AppendHeaderWord(address, true, out);
-  out.append(" <");
-  AppendHeaderWord(address, false, out);
-  out.push_back('>');
+std::string PlaceholderAddress(std::u16string_view name) {
+  std::string local;
+  bool lossy = false;
+  bool blank = false;
+  for (const char16_t c : name) {
+    if (IsAsciiWordChar(c)) {
+      if (blank && !local.empty()) local.push_back('.');
+      blank = false;
+      local.push_back(static_cast<char>(c));
+    } else if (c == u' ') {
+      lossy = lossy || blank;
+      blank = true;
+    } else {
+      lossy = true;
+      blank = true;
+    }
+  }
+  if (lossy || local.empty()) {
+    char hash[10];
+    std::snprintf(hash, sizeof hash, "%s%08x", local.empty() ? "" : ".", static_cast<unsigned>(NameHash(name)));
+    local.append(hash);
+  }
+  return local + "@unknown.invalid";
 }
 
-void AppendReplyList(const char16_t* names, const char16_t* addresses, const std::string& lineEnd,
+const char16_t* ChosenAddress(const AddressSource& source) {
+  const bool smtp = source.addressType == nullptr || std::u16string_view(source.addressType) == u"SMTP";
+  if (smtp && IsAddrSpec(source.address)) return source.address;
+  if (IsAddrSpec(source.firstFallback)) return source.firstFallback;
+  if (IsAddrSpec(source.secondFallback)) return source.secondFallback;
+  return nullptr;
+}
+
+bool AppendAddress(const AddressSource& source, std::string& out) {
+  const bool named = source.name != nullptr && *source.name != u'\0';
+  const char16_t* address = ChosenAddress(source);
+  if (!named && address == nullptr) return false;
+  AppendHeaderWord(named ? source.name : address, true, out);
+  out.append(" <");
+  if (address != nullptr)
+    AppendHeaderWord(address, false, out);
+  else
+    out.append(PlaceholderAddress(source.name));
+  out.push_back('>');
+  return true;
+}
+
+bool AppendReplyList(const char16_t* names, const char16_t* addresses, const std::string& lineEnd,
                      std::string& out) {
-  if (names == nullptr) return;
+  if (names == nullptr) return false;
   const std::vector<std::u16string> nameList = Split(names, u';');
   std::vector<std::u16string> addressList;
   if (addresses != nullptr && *addresses != u'\0') addressList = Split(addresses, u',');
-  for (std::size_t i = 0; i < nameList.size(); ++i) {
-    if (i > 0) out.append(",").append(lineEnd).push_back(' ');
+  // "a@example.com, b@example.com" is as common as the list without blanks.
+  for (std::u16string& address : addressList) {
+    address.erase(0, std::min(address.find_first_not_of(u' '), address.size()));
+    address.erase(address.find_last_not_of(u' ') + 1);
+  }
+  bool any = false;
+  for (std::size_t i = 0; i < nameList.size() && i < addressList.size(); ++i) {
     AddressSource entry;
     entry.name = nameList[i].c_str();
-    entry.address = i < addressList.size() ? addressList[i].c_str() : nullptr;
+    entry.address = addressList[i].c_str();
     entry.addressType = u"SMTP";
+    if (ChosenAddress(entry) == nullptr) continue;
+    if (any) out.append(",").append(lineEnd).push_back(' ');
     AppendAddress(entry, out);
+    any = true;
   }
+  return any;
 }
 
 }  // namespace Morwick::mime_detail

@@ -17,7 +17,7 @@ class AddressCases : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(AddressCases, AppendTheEntry) {
   std::string out = "To: ";
-  AppendAddress(GetParam().source, out);
+  EXPECT_EQ(AppendAddress(GetParam().source, out), !GetParam().text.empty());
   EXPECT_EQ(out, "To: " + GetParam().text);
 }
 
@@ -26,35 +26,55 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AddressCase{"NameAndSmtpAddress", {u"Ann Lee", u"ann@example.com", u"SMTP"}, "\"Ann Lee\" <ann@example.com>"},
         AddressCase{"NoAddressType", {u"Ann", u"ann@example.com", nullptr}, "\"Ann\" <ann@example.com>"},
-        AddressCase{"ExchangeWithoutFallbacksIsTheNameAlone", {u"Ann", u"/o=Org/cn=ann", u"EX"}, "\"Ann\""},
+        // A name alone is no mailbox (RFC 5322): it gets an address nobody can reach.
+        AddressCase{"ExchangeWithoutFallbacksGetsAPlaceholder", {u"Ann Lee", u"/o=Org/cn=ann", u"EX"},
+                    "\"Ann Lee\" <Ann.Lee@unknown.invalid>"},
         AddressCase{"ExchangeTakesTheSmtpFallback",
                     {u"Ann", u"/o=Org/cn=ann", u"EX", u"ann@example.com", u"alt@example.com"},
                     "\"Ann\" <ann@example.com>"},
         AddressCase{"ExchangeTakesTheSecondFallback", {u"Ann", u"/o=Org", u"EX", nullptr, u"alt@example.com"},
                     "\"Ann\" <alt@example.com>"},
-        AddressCase{"AddressTypeIsCaseSensitive", {u"Ann", u"ann@example.com", u"smtp"}, "\"Ann\""},
+        AddressCase{"AddressTypeIsCaseSensitive", {u"Ann", u"ann@example.com", u"smtp"},
+                    "\"Ann\" <Ann@unknown.invalid>"},
+        AddressCase{"TextThatIsNoAddressIsNone", {u"Ann", u"Ann Lee", nullptr, u"a@b@c", u"ann@"},
+                    "\"Ann\" <Ann@unknown.invalid>"},
+        AddressCase{"AddressWithoutNameWhenTheFallbackIsUsable", {nullptr, u"/o=Org", u"EX", u"ann@example.com"},
+                    "\"ann@example.com\" <ann@example.com>"},
         AddressCase{"NoNameQuotesTheAddressInItsPlace", {nullptr, u"ann@example.com", u"SMTP"},
                     "\"ann@example.com\" <ann@example.com>"},
-        AddressCase{"EmptyAddressIsNone", {u"Ann", u"", u"SMTP"}, "\"Ann\""},
+        AddressCase{"EmptyAddressIsNone", {u"Ann", u"", u"SMTP"}, "\"Ann\" <Ann@unknown.invalid>"},
+        AddressCase{"EmptyNameAndNoAddressGiveNothing", {u"", u"/o=Org", u"EX"}, ""},
         AddressCase{"NeitherGivesNothing", {nullptr, nullptr, nullptr}, ""},
         AddressCase{"NonAsciiNameIsOneEncodedWord", {u"J\u00fcrgen", u"j@example.com", u"SMTP"},
                     "=?utf-8?B?SsO8cmdlbg==?= <j@example.com>"},
+        AddressCase{"NonAsciiNameWithoutAddressKeepsItsAsciiAndAHash", {u"J\u00fcrgen M\u00fcller", nullptr, u"EX"},
+                    "=?utf-8?B?SsO8cmdlbiBNw7xsbGVy?= <J.rgen.M.ller.9156fbab@unknown.invalid>"},
         AddressCase{"QuotesInTheNameKeepTheStringWhole", {u"Ann \"Nan\" Lee", u"a@example.com", u"SMTP"},
                     "\"Ann \\\"Nan\\\" Lee\" <a@example.com>"},
         AddressCase{"LineBreaksInTheNameBecomeBlanks", {u"Ann\r\nBcc: x@y.z", u"a@example.com", u"SMTP"},
                     "\"Ann  Bcc: x@y.z\" <a@example.com>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A reply must reach someone: a name without its address is left out.
 TEST(ReplyList, PairsNamesAndAddressesByPosition) {
   std::string out;
-  AppendReplyList(u"Ann;Bob;Cy", u"a@x.org,b@x.org", "\r\n", out);
-  EXPECT_EQ(out, "\"Ann\" <a@x.org>,\r\n \"Bob\" <b@x.org>,\r\n \"Cy\"");
+  EXPECT_TRUE(AppendReplyList(u"Ann;Bob;Cy", u"a@x.org, b@x.org", "\r\n", out));
+  EXPECT_EQ(out, "\"Ann\" <a@x.org>,\r\n \"Bob\" <b@x.org>");
 }
 
-TEST(ReplyList, TrailingSemicolonGivesAnEmptyLastName) {
+TEST(ReplyList, WithoutAnyAddressThereIsNoList) {
   std::string out;
-  AppendReplyList(u"Ann;", u"", "\n", out);
-  EXPECT_EQ(out, "\"Ann\",\n \"\"");
+  EXPECT_FALSE(AppendReplyList(u"Ann;", u"", "\n", out));
+  EXPECT_FALSE(AppendReplyList(u"Ann", u"/o=Org/cn=ann", "\n", out));
+  EXPECT_EQ(out, "");
+}
+
+TEST(PlaceholderAddress, EachNameGetsItsOwn) {
+  EXPECT_EQ(PlaceholderAddress(u"Cyndy Foulkrod"), "Cyndy.Foulkrod@unknown.invalid");
+  EXPECT_NE(PlaceholderAddress(u"Cyndy Foulkrod"), PlaceholderAddress(u"Cyndy  Foulkrod"));
+  EXPECT_NE(PlaceholderAddress(u"O'Brien, Pat"), PlaceholderAddress(u"O Brien Pat"));
+  EXPECT_NE(PlaceholderAddress(u"\u5c71\u7530"), PlaceholderAddress(u"\u7530\u4e2d"));
+  EXPECT_EQ(PlaceholderAddress(u"\u5c71\u7530").find('@'), 8u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "writers/mime/address_text.h"
 #include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_mail_writer.h"
+#include "writers/mime/mime_parameter.h"
 #include "writers/mime/mime_tags.h"
 #include "writers/mime/prop_view.h"
 
@@ -96,16 +97,12 @@ void MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
   } else {
     head.append("application/octet-stream;");
   }
-  if (const char16_t* name = p.String(kPartDisplayNameIndx); NonEmpty(name)) {
-    head.append(e).append(" name=");
-    AppendHeaderWord(name, true, head);
-  }
+  if (const char16_t* name = p.String(kPartDisplayNameIndx); NonEmpty(name))
+    AppendFileNameParameter("name", name, e, head);
   head.append(e).append("Content-Transfer-Encoding: base64").append(e);
   head.append("Content-Disposition: attachment;");
-  if (const char16_t* fileName = p.String(kPartLongFileNameIndx); NonEmpty(fileName)) {
-    head.append(e).append(" filename=");
-    AppendHeaderWord(fileName, true, head);
-  }
+  if (const char16_t* fileName = p.String(kPartLongFileNameIndx); NonEmpty(fileName))
+    AppendFileNameParameter("filename", fileName, e, head);
   if (const char16_t* location = p.String(kPartContentLocationIndx); NonEmpty(location)) {
     head.append(e).append("Content-Location: ");
     AppendHeaderWord(location, false, head);
@@ -134,14 +131,17 @@ void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) c
   if (pAttach->OpenProperty(kAttachDataObjTag, &IID_IMessage, 0, 0, &opened) != S_OK || opened == nullptr) return;
   Held<IMessage> embedded(static_cast<IMessage*>(opened));
   const std::string& e = _lineEnd;
-  out << "Content-Type: message/rfc822" << e << "Content-Transfer-Encoding: 7bit" << e
-      << "Content-Disposition: attachment" << e << e;
+  // 8bit: the bodies inside are written as 8-bit text, which "7bit" would deny.
+  const std::string partHeader = "Content-Type: message/rfc822" + e + "Content-Transfer-Encoding: 8bit" + e +
+                                 "Content-Disposition: attachment" + e + e;
   struct Nesting {
     Nesting() { ++_embeddingDepth; }
     ~Nesting() { --_embeddingDepth; }
   } nesting;
   MIMEMailWriter nested(false, _mboxFormat);
-  nested.WriteMail(out, embedded.Get());
+  // A message that cannot be read leaves its part empty rather than a message/rfc822 part
+  // without a message.
+  nested.WriteMessageAfter(out, embedded.Get(), nullptr, partHeader);
   out.flush();
 }
 

@@ -5,6 +5,7 @@
 #include "encoding/date_formats.h"
 #include "writers/mime/address_text.h"
 #include "writers/mime/mapi_holders.h"
+#include "writers/mime/message_id.h"
 #include "writers/mime/mime_mail_writer.h"
 #include "writers/mime/mime_tags.h"
 #include "writers/mime/prop_view.h"
@@ -65,6 +66,15 @@ void AppendValueLine(std::string_view header, const char16_t* value, const std::
   block.append(lineEnd);
 }
 
+// Ids are ASCII: the value's encoded text, made valid as RFC 5322 wants ids.
+void AppendIdLine(std::string_view header, const char16_t* value, std::string (*valid)(std::string_view),
+                  const std::string& lineEnd, std::string& block) {
+  if (value == nullptr || *value == u'\0') return;
+  std::string text;
+  AppendHeaderWord(value, false, text);
+  block.append(header).append(valid(text)).append(lineEnd);
+}
+
 void AppendPriorityLines(LONG priority, const std::string& lineEnd, std::string& block) {
   if (priority == -1)
     block.append("Priority: nourgent").append(lineEnd).append("X-Priority: 5 (Low)");
@@ -80,24 +90,58 @@ void AppendImportanceLine(LONG importance, const std::string& lineEnd, std::stri
   block.append(lineEnd);
 }
 
-void AppendRecipientEntry(const RecipientRow& row, std::string& line) {
+bool AppendRecipientEntry(const RecipientRow& row, std::string& entry) {
   AddressSource source;
   source.name = row.String(kRecipDisplayNameIndx);
   source.address = row.String(kRecipEmailIndx);
   source.addressType = row.String(kRecipAddrTypeIndx);
   source.firstFallback = row.String(kRecipSmtpIndx);
   source.secondFallback = row.String(kRecipAltAddressIndx);
-  AppendAddress(source, line);
+  return AppendAddress(source, entry);
+}
+
+AddressSource SentRepresenting(const HeaderProps& p) {
+  return {p.String(kSentRepNameIndx), p.String(kSentRepEmailIndx), p.String(kSentRepAddrTypeIndx),
+          p.String(kSentRepSmtpIndx)};
+}
+
+AddressSource Sender(const HeaderProps& p) {
+  return {p.String(kSenderNameIndx), p.String(kSenderEmailIndx), p.String(kSenderAddrTypeIndx),
+          p.String(kSenderSmtpIndx)};
+}
+
+// Every mail has a From line (RFC 5322): the one it was sent for, else its sender, else, for a
+// draft nobody sent, a placeholder. The Sender line only when it names someone else.
+void AppendOriginatorLines(const HeaderProps& p, const std::string& lineEnd, std::string& block) {
+  const AddressSource representing = SentRepresenting(p);
+  const AddressSource sender = Sender(p);
+  std::string from;
+  const bool fromRepresenting = AppendAddress(representing, from);
+  if (!fromRepresenting && !AppendAddress(sender, from)) from = PlaceholderAddress(u"unknown");
+  block.append("From: ").append(from).append(lineEnd);
+  if (!fromRepresenting || sender.name == nullptr) return;
+  if (representing.name != nullptr && std::u16string_view(representing.name) == sender.name) return;
+  std::string line;
+  if (AppendAddress(sender, line)) block.append("Sender: ").append(line).append(lineEnd);
+}
+
+// A message is dated when it was sent; one never sent, when it arrived, was made or last
+// changed; one with no time at all, now.
+FILETIME DateOf(const HeaderProps& p) {
+  for (const HeaderPropIndex index :
+       {kSubmitTimeIndx, kHeaderDeliveryTimeIndx, kCreationTimeIndx, kLastModificationTimeIndx})
+    if (const FILETIME* time = p.Time(index)) return *time;
+  return CurrentFileTime();
 }
 
 }  // namespace
 
-bool MIMEMailWriter::WriteHeaderBlock(std::ostream& out, IMessage* pMessage, const char16_t* subjectPrefix) const {
+std::optional<std::string> MIMEMailWriter::HeaderBlock(IMessage* pMessage, const char16_t* subjectPrefix) const {
   auto tags = MakeTagList(kHeaderPropTags);
   ULONG count = 0;
   HeldProps props;
   pMessage->GetProps(tags.Get(), MAPI_UNICODE, &count, props.Put());
-  if (props.Get() == nullptr) return false;
+  if (props.Get() == nullptr) return std::nullopt;
   const HeaderProps p{PropView(props.Get(), count)};
   std::string block;
 
@@ -106,26 +150,12 @@ bool MIMEMailWriter::WriteHeaderBlock(std::ostream& out, IMessage* pMessage, con
     AppendHeaderWord(returnPath, false, block);
     block.append(">").append(_lineEnd);
   }
-  const char16_t* representing = p.String(kSentRepNameIndx);
-  if (representing != nullptr) {
-    block.append("From: ");
-    AppendAddress({representing, p.String(kSentRepEmailIndx), p.String(kSentRepAddrTypeIndx)}, block);
-    block.append(_lineEnd);
-  }
-  const char16_t* sender = p.String(kSenderNameIndx);
-  if (sender != nullptr && (representing == nullptr || std::u16string_view(representing) != sender)) {
-    block.append("Sender: ");
-    AppendAddress({sender, p.String(kSenderEmailIndx), p.String(kSenderAddrTypeIndx)}, block);
-    block.append(_lineEnd);
-  }
+  AppendOriginatorLines(p, _lineEnd, block);
   AppendRecipientLines(pMessage, block);
-  const char16_t* replyNames = p.String(kReplyNamesIndx);
-  if (replyNames != nullptr && *replyNames != u'\0') {
-    block.append("Reply-To: ");
-    AppendReplyList(replyNames, p.String(kReplyAddressesIndx), _lineEnd, block);
-    block.append(_lineEnd);
-  }
-  if (const FILETIME* submitted = p.Time(kSubmitTimeIndx)) AppendDateLine(*submitted, block);
+  std::string replyTo;
+  if (AppendReplyList(p.String(kReplyNamesIndx), p.String(kReplyAddressesIndx), _lineEnd, replyTo))
+    block.append("Reply-To: ").append(replyTo).append(_lineEnd);
+  AppendDateLine(DateOf(p), block);
   const char16_t* subject = p.String(kSubjectIndx);
   if (subject != nullptr || subjectPrefix != nullptr) {
     // Joined whole: a long prefix and subject are not cut.
@@ -133,16 +163,13 @@ bool MIMEMailWriter::WriteHeaderBlock(std::ostream& out, IMessage* pMessage, con
     joined.append(subject != nullptr ? subject : u"");
     AppendValueLine("Subject: ", joined.c_str(), _lineEnd, block);
   }
-  AppendValueLine("Message-ID: ", p.String(kMessageIdIndx), _lineEnd, block);
+  AppendIdLine("Message-ID: ", p.String(kMessageIdIndx), ValidMessageId, _lineEnd, block);
   if (const auto priority = p.Long(kPriorityIndx)) AppendPriorityLines(*priority, _lineEnd, block);
   if (const auto importance = p.Long(kImportanceIndx)) AppendImportanceLine(*importance, _lineEnd, block);
-  AppendValueLine("In-Reply-To: ", p.String(kInReplyToIndx), _lineEnd, block);
-  AppendValueLine("References: ", p.String(kReferencesIndx), _lineEnd, block);
+  AppendIdLine("In-Reply-To: ", p.String(kInReplyToIndx), ValidMessageIdList, _lineEnd, block);
+  AppendIdLine("References: ", p.String(kReferencesIndx), ValidMessageIdList, _lineEnd, block);
   block.append(kMimeVersionLine).append(_lineEnd);
-
-  out << block;
-  out.flush();
-  return true;
+  return block;
 }
 
 void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block) const {
@@ -167,7 +194,9 @@ void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block
       const RecipientRow row{PropView(rows.Get()->aRow[i])};
       const LONG kind = row.view.Long(kRecipTypeIndx, kRecipientColumnTags[kRecipTypeIndx]).value_or(kRecipientTo);
       AddressLine* line = kind == kRecipientTo ? &to : kind == kRecipientCc ? &cc : kind == kRecipientBcc ? &bcc : nullptr;
-      if (line != nullptr) AppendRecipientEntry(row, line->NextEntry());
+      std::string entry;
+      // A row with neither a name nor an address tells a reader nothing.
+      if (line != nullptr && AppendRecipientEntry(row, entry)) line->NextEntry().append(entry);
     }
   }
   to.AppendTo(block);

@@ -302,7 +302,8 @@ TEST_P(GMimeReadBack, MessageWithStoredHeaders) {
   memory::Message& message = NewMessage().SetString8(
       0x007D001E,
       "Received: from mx.example.com\r\n\tby mail\r\nFrom: Ann <ann@example.com>\r\nTo: bob@example.com\r\n"
-      "Subject: Stored =?utf-8?B?w6k=?=\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n"
+      "Subject: Stored =?utf-8?B?w6k=?=\r\nDate: Tue, 05 Mar 2013 10:20:30 +0000\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed;\r\n"
       "\tboundary=\"old\"\r\n\r\n--old\r\n",
       1252);
   SetBody(message, u"Body");

@@ -6,6 +6,7 @@
 #include "writers/mime/mime_tags.h"
 #include "writers/mime/prop_view.h"
 #include "writers/mime/transport_headers.h"
+#include "writers/mime/zone_suffix.h"
 
 namespace Morwick {
 namespace {
@@ -28,14 +29,6 @@ std::uint32_t ClockBoundaryNumber() {
   return number;
 }
 
-FILETIME Now() {
-  SYSTEMTIME now{};
-  GetSystemTime(&now);
-  FILETIME time{};
-  SystemTimeToFileTime(&now, &time);
-  return time;
-}
-
 }  // namespace
 
 std::uint32_t MIMEMailWriter::_boundaryFixer = 0;
@@ -44,7 +37,9 @@ unsigned MIMEMailWriter::_embeddingDepth = 0;
 MIMEMailWriter::MIMEMailWriter(bool writeSeparator, bool mboxFormat)
     : _writeSeparator(writeSeparator), _mboxFormat(mboxFormat), _lineEnd(mboxFormat ? "\n" : "\r\n") {
   GetTimeZoneInformation(&_timeZone);
-  _boundaryFixer = ClockBoundaryNumber();
+  // A writer for an embedded message goes on counting: its boundaries must differ from those
+  // of every message it is enclosed in, or readers end the outer parts at the inner delimiters.
+  if (_embeddingDepth == 0) _boundaryFixer = ClockBoundaryNumber();
 }
 
 HRESULT MIMEMailWriter::WriteMail(std::ostream& out, IMessage* pMessage) {
@@ -52,6 +47,11 @@ HRESULT MIMEMailWriter::WriteMail(std::ostream& out, IMessage* pMessage) {
 }
 
 HRESULT MIMEMailWriter::WriteMessage(std::ostream& out, IMessage* pMessage, const char16_t* subjectPrefix) {
+  return WriteMessageAfter(out, pMessage, subjectPrefix, {});
+}
+
+HRESULT MIMEMailWriter::WriteMessageAfter(std::ostream& out, IMessage* pMessage, const char16_t* subjectPrefix,
+                                          std::string_view lead) {
   using namespace mime_detail;
   if (pMessage == nullptr) return E_FAIL;
   ScanStructure(pMessage);
@@ -68,15 +68,18 @@ HRESULT MIMEMailWriter::WriteMessage(std::ostream& out, IMessage* pMessage, cons
   if (const auto cpid = state.Long(kInternetCpidIndx, kMessageStateTags[kInternetCpidIndx]))
     _codePage = static_cast<std::uint32_t>(*cpid);
 
+  // The header block is made before anything is written: a message that cannot be read
+  // leaves no separator line or half a message behind.
+  const char* stored = state.String8(kTransportHeadersIndx, kMessageStateTags[kTransportHeadersIndx]);
+  std::optional<std::string> headers;
+  if (stored != nullptr && subjectPrefix == nullptr) headers = FilterTransportHeaders(stored, _lineEnd);
+  if (!headers) headers = HeaderBlock(pMessage, subjectPrefix);
+  if (!headers) return E_FAIL;
+
   if (_writeSeparator && _mboxFormat)
     WriteSeparatorLine(out, state.Time(kDeliveryTimeIndx, kMessageStateTags[kDeliveryTimeIndx]));
-  const char* headers = state.String8(kTransportHeadersIndx, kMessageStateTags[kTransportHeadersIndx]);
-  if (headers != nullptr && subjectPrefix == nullptr) {
-    WriteTransportHeaders(out, headers);
-  } else if (!WriteHeaderBlock(out, pMessage, subjectPrefix)) {
-    return E_FAIL;
-  }
-
+  out << lead << *headers;
+  out.flush();
   WriteMultipartHeader(out);
   WriteBodySection(out, pMessage);
   if (state.Boolean(kHasAttachIndx, kMessageStateTags[kHasAttachIndx]).value_or(false))
@@ -86,14 +89,11 @@ HRESULT MIMEMailWriter::WriteMessage(std::ostream& out, IMessage* pMessage, cons
 }
 
 void MIMEMailWriter::WriteSeparatorLine(std::ostream& out, const FILETIME* deliveryTime) const {
-  const FILETIME now = deliveryTime == nullptr ? Now() : FILETIME{};
+  const FILETIME now = deliveryTime == nullptr ? mime_detail::CurrentFileTime() : FILETIME{};
   char date[kMboxDateBytes] = {};
   FileTimeToStringMBOX(deliveryTime != nullptr ? deliveryTime : &now, date, sizeof date, &_timeZone);
   out << "From - " << date << _lineEnd;
 }
 
-void MIMEMailWriter::WriteTransportHeaders(std::ostream& out, const char* headers) const {
-  out << mime_detail::FilterTransportHeaders(headers, _lineEnd);
-}
 
 }  // namespace Morwick

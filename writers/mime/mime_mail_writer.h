@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/win32/win32_types.h"
@@ -40,6 +42,11 @@ class MIMEMailWriter : public IMailWriter {
   static constexpr const char* _relatedBoundary = "----=_NEXTPART_RELATED_";
   static constexpr const char* _alternateBoundary = "----=_NEXTPART_ALTERNATE_";
 
+  // WriteMessage with `lead` written just before the header block, and only when the message
+  // can be written: the part header of an embedded message.
+  HRESULT WriteMessageAfter(std::ostream& out, IMessage* pMessage, const char16_t* subjectPrefix,
+                            std::string_view lead);
+
   // Before anything is written.
   void ScanStructure(IMessage* pMessage);
   PartKind TopKind() const;
@@ -47,8 +54,8 @@ class MIMEMailWriter : public IMailWriter {
 
   // Header blocks.
   void WriteSeparatorLine(std::ostream& out, const FILETIME* deliveryTime) const;
-  void WriteTransportHeaders(std::ostream& out, const char* headers) const;
-  bool WriteHeaderBlock(std::ostream& out, IMessage* pMessage, const char16_t* subjectPrefix) const;
+  // None when the message's properties cannot be read.
+  std::optional<std::string> HeaderBlock(IMessage* pMessage, const char16_t* subjectPrefix) const;
   void AppendRecipientLines(IMessage* pMessage, std::string& block) const;
   void AppendDateLine(const FILETIME& submitTime, std::string& block) const;
 
@@ -65,7 +72,8 @@ class MIMEMailWriter : public IMailWriter {
   void CloseRelatedPart(std::ostream& out);
   void WriteClosingDelimiter(std::ostream& out);
 
-  // The boundary numbers of all writers of the process; a new writer sets it from the clock.
+  // The boundary numbers of all writers of the process; a new outermost writer sets it from
+  // the clock, the writers of embedded messages go on from where it is.
   static std::uint32_t _boundaryFixer;
   // How deep the writers of embedded messages are nested right now.
   static unsigned _embeddingDepth;

@@ -50,6 +50,7 @@ TEST_F(MailWriterBytes, MboxMessageWithTextOnly) {
   EXPECT_EQ(written.text, WithNumber("From - Tue Mar 05 14:03:07 2013\n"
                                      "From: \"Ann Lee\" <ann@example.com>\n"
                                      "To: \"Bob\" <bob@example.com>\n"
+                                     "Date: Tue, 05 Mar 2013 14:03:07 -0000\n"
                                      "Subject: Hi\n"
                                      "MIME-Version: 1.0 (Converted by Brackwater Pro MIME Engine V 1.5)\n"
                                      "Content-Type: multipart/alternative;\n"
@@ -59,7 +60,7 @@ TEST_F(MailWriterBytes, MboxMessageWithTextOnly) {
                                      "\n"
                                      "------=_NEXTPART_ALTERNATE_{N}\n"
                                      "Content-Type: text/plain;charset=\"utf-8\"\n"
-                                     "Content-Transfer-Encoding: 8bit;\n"
+                                     "Content-Transfer-Encoding: 8bit\n"
                                      "\n"
                                      "Hello\n>From here\n"
                                      "\n"
@@ -76,7 +77,9 @@ TEST_F(MailWriterBytes, EmlMessageWithInlineImageAndFile) {
   const Written written = WriteWithWriter(message.Open().get(), false);
   EXPECT_EQ(written.hr, S_OK);
   EXPECT_EQ(written.text,
-            WithNumber("Subject: Photos\r\n"
+            WithNumber("From: unknown@unknown.invalid\r\n"
+                       "Date: Tue, 05 Mar 2013 10:20:30 -0000\r\n"
+                       "Subject: Photos\r\n"
                        "MIME-Version: 1.0 (Converted by Brackwater Pro MIME Engine V 1.5)\r\n"
                        "Content-Type: multipart/mixed;\r\n"
                        " boundary=\"----=_NEXTPART_MIXED_{N}\"\r\n"
@@ -85,7 +88,7 @@ TEST_F(MailWriterBytes, EmlMessageWithInlineImageAndFile) {
                        "\r\n"
                        "------=_NEXTPART_MIXED_{N}\r\n"
                        "Content-Type: multipart/related;\r\n"
-                       " boundary=----=_NEXTPART_RELATED_{N}\r\n"
+                       " boundary=\"----=_NEXTPART_RELATED_{N}\"\r\n"
                        "\r\n"
                        "------=_NEXTPART_RELATED_{N}\r\n"
                        "Content-Type: multipart/alternative;\r\n"
@@ -93,12 +96,12 @@ TEST_F(MailWriterBytes, EmlMessageWithInlineImageAndFile) {
                        "Content-Disposition: inline;\r\n"
                        "\r\n------=_NEXTPART_ALTERNATE_{N}\r\n"
                        "Content-Type: text/plain;charset=\"iso-8859-1\"\r\n"
-                       "Content-Transfer-Encoding: 8bit;\r\n"
+                       "Content-Transfer-Encoding: 8bit\r\n"
                        "\r\n"
                        "Caf\xE9\r\n"
                        "\r\n------=_NEXTPART_ALTERNATE_{N}\r\n"
                        "Content-Type: text/html;charset=\"iso-8859-1\"\r\n"
-                       "Content-Transfer-Encoding: 8bit;\r\n"
+                       "Content-Transfer-Encoding: 8bit\r\n"
                        "\r\n"
                        "<p>x</p>\r\n"
                        "\r\n------=_NEXTPART_ALTERNATE_{N}--\r\n\r\n"
@@ -136,7 +139,7 @@ TEST_F(MailWriterBytes, MboxHtmlIsFilteredAndEndsWithOneLineEnd) {
   const Written written = WriteWithWriter(message.Open().get(), true);
   // The HTML part follows an empty first part, and carries no charset without PR_INTERNET_CPID.
   EXPECT_THAT(written.text, HasSubstr(WithNumber("------=_NEXTPART_ALTERNATE_{N}\n\n------=_NEXTPART_ALTERNATE_{N}\n"
-                                                 "Content-Type: text/html\nContent-Transfer-Encoding: 8bit;\n\n"
+                                                 "Content-Type: text/html\nContent-Transfer-Encoding: 8bit\n\n"
                                                  "<p>\n>From x</p>\n\n")));
 }
 
@@ -214,14 +217,14 @@ TEST_F(MailWriterBytes, HeaderBlockInItsOrder) {
   EXPECT_EQ(HeaderBlock(WriteWithWriter(message.Open().get(), false).text),
             "Return-Path: <bounce@example.com>\r\n"
             "From: \"Ann\" <ann@example.com>\r\n"
-            "Sender: \"Assistant\"\r\n"
+            "Sender: \"Assistant\" <Assistant@unknown.invalid>\r\n"
             "To: \"Dan\" <dan@example.com>,\r\n"
-            " \"\" <eve@example.com>,\r\n"
-            " \"Fay\",\r\n"
-            " \"NoType\"\r\n"
+            " \"eve@example.com\" <eve@example.com>,\r\n"
+            " \"Fay\" <Fay@unknown.invalid>,\r\n"
+            " \"NoType\" <NoType@unknown.invalid>\r\n"
             "Cc: \"Carol\" <carol@example.com>\r\n"
             "Bcc: \"Gil\" <gil@example.com>\r\n"
-            "Reply-To: \"Ann\" <a@x.org>,\r\n \"Bob\" <b@x.org>,\r\n \"Cy\"\r\n"
+            "Reply-To: \"Ann\" <a@x.org>,\r\n \"Bob\" <b@x.org>\r\n"
             "Date: Tue, 05 Mar 2013 14:03:07 -0000\r\n"
             "Subject: Plan\r\n"
             "Message-ID: <m1@example.com>\r\n"
@@ -235,7 +238,7 @@ TEST_F(MailWriterBytes, HeaderBlockInItsOrder) {
 TEST_F(MailWriterBytes, EqualSenderAndRepresentingGiveNoSenderLine) {
   auto& message = NewMessage().Set(0x0042001F, u"Ann").Set(PR_SENDER_NAME_W, u"Ann");
   const std::string head = HeaderBlock(WriteWithWriter(message.Open().get(), true).text);
-  EXPECT_THAT(head, HasSubstr("From: \"Ann\"\n"));
+  EXPECT_THAT(head, HasSubstr("From: \"Ann\" <Ann@unknown.invalid>\n"));
   EXPECT_THAT(head, Not(HasSubstr("Sender:")));
 }
 
@@ -301,14 +304,19 @@ TEST_F(MailWriterBytes, TransportHeadersReplaceTheHeaderBlock) {
   auto& message = NewMessage()
                       .Set(PR_SUBJECT_W, u"From properties")
                       .SetString8(kTransportHeadersTag,
+                                  "From ann@example.com Tue Mar  5 10:20:30 2013\r\n"
                                   "Received: by mx\r\n\tfor x\r\nSubject: Stored\r\nMIME-Version: 1.0\r\n"
+                                  "From: ann@example.com\r\nDate: Tue, 05 Mar 2013 10:20:30 +0000\r\n"
                                   "Content-Type: text/plain;\r\n\tcharset=us-ascii\r\nX-Last: 1\r\n\r\n",
                                   1252);
   const std::string text = WriteWithWriter(message.Open().get(), true).text;
   EXPECT_THAT(text, HasSubstr("From - Tue Mar 05 10:20:30 2013\n"
                               "Received: by mx\n\tfor x\nSubject: Stored\n"
                               "MIME-Version: 1.0 (Converted by Brackwater Pro MIME Engine V 1.5)\n"
+                              "From: ann@example.com\nDate: Tue, 05 Mar 2013 10:20:30 +0000\n"
                               "X-Last: 1\nContent-Type: multipart/alternative;\n"));
+  // The envelope line would start a second message in an mbox file.
+  EXPECT_THAT(text, Not(HasSubstr("From ann@example.com")));
   EXPECT_THAT(text, Not(HasSubstr("From properties")));
 }
 
@@ -338,12 +346,75 @@ TEST_F(MailWriterBytes, UnreadableMessageFailsAndWritesNothing) {
   EXPECT_EQ(written.text, "");
 }
 
-TEST_F(MailWriterBytes, UnreadableHeaderPropertiesFailAfterTheSeparator) {
+// Not even the separator line is left behind: an mbox file keeps splitting into whole messages.
+TEST_F(MailWriterBytes, UnreadableHeaderPropertiesFailBeforeTheSeparator) {
   auto& message = NewMessage();
   message.Faults().FailCall("GetProps", MAPI_E_CALL_FAILED, 1, 1);
   const Written written = WriteWithWriter(message.Open().get(), true);
   EXPECT_EQ(written.hr, E_FAIL);
-  EXPECT_EQ(written.text, "From - Tue Mar 05 10:20:30 2013\n");
+  EXPECT_EQ(written.text, "");
+}
+
+// Damaged stored headers would leave the mail without Subject, From or Date for any reader.
+TEST_F(MailWriterBytes, StoredHeadersThatAreNoHeaderBlockGiveWayToTheProperties) {
+  auto& message = NewMessage()
+                      .Set(PR_SUBJECT_W, u"From properties")
+                      .Set(0x0042001F, u"Ann")
+                      .Set(0x0065001F, u"ann@example.com")
+                      .SetString8(kTransportHeadersTag, "\x01\x02junk\x7f\r\nSubject stored\r\n", 1252);
+  const std::string text = WriteWithWriter(message.Open().get(), false).text;
+  EXPECT_THAT(text, StartsWith("From: \"Ann\" <ann@example.com>\r\nDate: "));
+  EXPECT_THAT(text, HasSubstr("Subject: From properties\r\n"));
+  EXPECT_THAT(text, Not(HasSubstr("junk")));
+}
+
+// Every mail has From and Date (RFC 5322): a draft is dated when it was made or last changed.
+TEST_F(MailWriterBytes, DraftIsDatedByItsCreationOrLastChange) {
+  auto& created = NewMessage()
+                      .Set(0x30070040, FileTimeOf(2012, 1, 2, 3, 4, 5))
+                      .Set(0x30080040, FileTimeOf(2012, 6, 7, 8, 9, 10));
+  auto& changed = NewMessage().Set(0x30080040, FileTimeOf(2012, 6, 7, 8, 9, 10));
+  auto& timeless = NewMessage();
+  EXPECT_THAT(HeaderBlock(WriteWithWriter(created.Open().get(), true).text),
+              HasSubstr("Date: Mon, 02 Jan 2012 03:04:05 -0000\n"));
+  EXPECT_THAT(HeaderBlock(WriteWithWriter(changed.Open().get(), true).text),
+              HasSubstr("Date: Thu, 07 Jun 2012 08:09:10 -0000\n"));
+  EXPECT_THAT(HeaderBlock(WriteWithWriter(timeless.Open().get(), true).text),
+              HasSubstr("From: unknown@unknown.invalid\nDate: Tue, 05 Mar 2013 10:20:30 -0000\n"));
+}
+
+// An Exchange sender is written with the SMTP address the store keeps beside the X.500 one.
+TEST_F(MailWriterBytes, ExchangeSendersTakeTheirSmtpAddresses) {
+  auto& message = NewMessage()
+                      .Set(0x0042001F, u"Ann")
+                      .Set(0x0065001F, u"/o=Org/cn=ann")
+                      .Set(0x0064001F, u"EX")
+                      .Set(0x5D02001F, u"ann@example.com")
+                      .Set(PR_SENDER_NAME_W, u"Assistant")
+                      .Set(0x0C1F001F, u"/o=Org/cn=asst")
+                      .Set(0x0C1E001F, u"EX")
+                      .Set(0x5D01001F, u"asst@example.com");
+  const std::string head = HeaderBlock(WriteWithWriter(message.Open().get(), false).text);
+  EXPECT_THAT(head, StartsWith("From: \"Ann\" <ann@example.com>\r\nSender: \"Assistant\" <asst@example.com>\r\n"));
+}
+
+// Without the mail it was sent for, the sender is the From line.
+TEST_F(MailWriterBytes, SenderAloneIsTheFromLine) {
+  auto& message = NewMessage().Set(PR_SENDER_NAME_W, u"Bob").Set(0x0C1F001F, u"bob@example.com");
+  const std::string head = HeaderBlock(WriteWithWriter(message.Open().get(), false).text);
+  EXPECT_THAT(head, StartsWith("From: \"Bob\" <bob@example.com>\r\n"));
+  EXPECT_THAT(head, Not(HasSubstr("Sender:")));
+}
+
+TEST_F(MailWriterBytes, IdsAreWrittenValidAndAlike) {
+  auto& message = NewMessage()
+                      .Set(0x1035001F, u"<01cc$@razzaq@xp.local>")
+                      .Set(0x1042001F, u"<00cc$@razzaq@xp.local>")
+                      .Set(0x1039001F, u"<a@b> <00cc$@razzaq@xp.local>");
+  const std::string head = HeaderBlock(WriteWithWriter(message.Open().get(), true).text);
+  EXPECT_THAT(head, HasSubstr("Message-ID: <01cc$@[razzaq@xp.local]>\n"));
+  EXPECT_THAT(head, HasSubstr("In-Reply-To: <00cc$@[razzaq@xp.local]>\n"));
+  EXPECT_THAT(head, HasSubstr("References: <a@b> <00cc$@[razzaq@xp.local]>\n"));
 }
 
 TEST_F(MailWriterBytes, UnreadableRecipientTableLeavesOutTheRecipients) {

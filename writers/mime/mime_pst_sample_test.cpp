@@ -1,5 +1,5 @@
 // Real store files through a PST session: every mail written in both styles and read back by
-// GMime, with every attachment byte for byte as the store gives it.
+// GMime and by the strict reader, with every attachment byte for byte as the store gives it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,9 +7,12 @@
 #include <sstream>
 
 #include "mapi/mapi_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "tessaly.h"
 #include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_mail_writer.h"
+#include "writers/mime/mime_store_walk_testutil.h"
+#include "writers/mime/mime_strict_testutil.h"
 #include "writers/mime/mime_testutil.h"
 
 namespace Morwick::mime_test {
@@ -19,17 +22,10 @@ using mime_detail::Held;
 using mime_detail::HeldProps;
 using mime_detail::HeldRows;
 
+// Exchange cache files have a sample folder of their own.
 std::filesystem::path SamplePath(const char* name) {
-  return std::filesystem::path(TESSALY_TESTDATA_DIR) / "pst" / name;
-}
-
-std::string ReadAll(IStream* stream) {
-  std::string bytes;
-  LARGE_INTEGER start{};
-  if (stream->Seek(start, STREAM_SEEK_SET, nullptr) != S_OK) return bytes;
-  char piece[8192];
-  for (ULONG got = 0; stream->Read(piece, sizeof piece, &got) == S_OK && got > 0;) bytes.append(piece, got);
-  return bytes;
+  const bool ost = std::filesystem::path(name).extension() == ".ost";
+  return std::filesystem::path(TESSALY_TESTDATA_DIR) / (ost ? "ost" : "pst") / name;
 }
 
 // The data of every attachment by value that the writer takes into account, as the store
@@ -57,7 +53,7 @@ std::vector<std::string> SourceAttachments(IMessage* message) {
       continue;
     }
     Held<IStream> stream(static_cast<IStream*>(opened));
-    data.push_back(ReadAll(stream.Get()));
+    data.push_back(ReadStream(stream.Get()));
   }
   std::sort(data.begin(), data.end());
   return data;
@@ -67,17 +63,6 @@ std::vector<std::string> SourceAttachments(IMessage* message) {
 void CollectDecoded(const MimePart& part, std::vector<std::string>& data) {
   if (part.disposition == "attachment" && part.children.empty() && part.embedded.empty()) data.push_back(part.content);
   for (const MimePart& child : part.children) CollectDecoded(child, data);
-}
-
-bool HasAttach(IMessage* message) {
-  struct {
-    ULONG cValues = 1;
-    ULONG aulPropTag[1] = {PR_HASATTACH};
-  } tags;
-  ULONG count = 0;
-  HeldProps props;
-  message->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), MAPI_UNICODE, &count, props.Put());
-  return props.Get() != nullptr && count == 1 && props.Get()[0].ulPropTag == PR_HASATTACH && props.Get()[0].Value.b != 0;
 }
 
 struct Counts {
@@ -137,13 +122,13 @@ class PstSampleReadBack : public testing::MapiTest {
 };
 
 TEST_F(PstSampleReadBack, EveryMailOfTheSamplesReadsBack) {
-  if (!HaveGMime()) GTEST_SKIP() << "GMime is not installed";
+  if (!HaveGMime()) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
   const char* samples[] = {"outlook-mixed.pst", "mixed-contacts-calendar.pst", "single-mail.pst",
-                           "embedded-messages.pst"};
-  if (!std::filesystem::exists(SamplePath(samples[0]))) GTEST_SKIP() << "no sample stores";
+                           "embedded-messages.pst", "exchange-cache-small.ost"};
   Counts counts;
   for (const char* sample : samples) {
     SCOPED_TRACE(sample);
+    if (!std::filesystem::exists(SamplePath(sample))) TESSALY_SKIP_OR_FAIL() << "no sample " << SamplePath(sample);
     const std::string path = SamplePath(sample).string();
     PSTSession session(std::u16string(path.begin(), path.end()));
     session.LogOn(0, SessionLogonFlags::kNone);
@@ -161,6 +146,30 @@ TEST_F(PstSampleReadBack, EveryMailOfTheSamplesReadsBack) {
   RecordProperty("messages", static_cast<int>(counts.messages));
   RecordProperty("messages_with_attachments", static_cast<int>(counts.withAttachments));
   RecordProperty("attachments_compared", static_cast<int>(counts.attachments));
+}
+
+class StrictSampleReadBack : public testing::MapiTest {};
+
+// Every mail folder of every sample store with mail, the cached Exchange store included.
+TEST_F(StrictSampleReadBack, EveryMailOfTheSamplesHasNoDefect) {
+  if (!HaveStrictReader()) TESSALY_SKIP_OR_FAIL() << "Debian's python3 is not installed";
+  const char* samples[] = {"outlook-mixed.pst",         "mixed-contacts-calendar.pst",  "single-mail.pst",
+                           "embedded-messages.pst",     "ansi-japanese-contact.pst",    "unicode-japanese-contact.pst",
+                           "exchange-cache-small.ost"};
+  StoreWalkCounts counts;
+  for (const char* name : samples) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path path = SamplePath(name);
+    if (!std::filesystem::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample store " << path;
+    EXPECT_EQ(WalkStoreStrictly(path, counts), StoreWalk::kWalked) << name << " did not open";
+  }
+  // The three levels of embedded-messages.pst and the other samples' embedded mails.
+  EXPECT_GE(counts.messages, 40u);
+  EXPECT_GE(counts.embedded, 3u);
+  RecordProperty("folders", static_cast<int>(counts.folders));
+  RecordProperty("messages", static_cast<int>(counts.messages));
+  RecordProperty("attachments_compared", static_cast<int>(counts.attachments));
+  RecordProperty("embedded_messages", static_cast<int>(counts.embedded));
 }
 
 }  // namespace

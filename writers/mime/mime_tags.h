@@ -46,6 +46,11 @@ enum HeaderPropIndex : ULONG {
   kReturnPathIndx,
   kReferencesIndx,
   kPriorityIndx,
+  kSenderSmtpIndx,
+  kSentRepSmtpIndx,
+  kHeaderDeliveryTimeIndx,
+  kCreationTimeIndx,
+  kLastModificationTimeIndx,
   kHeaderPropCount
 };
 inline constexpr std::array<ULONG, kHeaderPropCount> kHeaderPropTags = {
@@ -65,6 +70,11 @@ inline constexpr std::array<ULONG, kHeaderPropCount> kHeaderPropTags = {
     0x1046001F,  // the Return-Path address
     0x1039001F,  // PR_INTERNET_REFERENCES_W
     0x00260003,  // PR_PRIORITY
+    0x5D01001F,  // PR_SENDER_SMTP_ADDRESS_W, for a sender whose address is an Exchange one
+    0x5D02001F,  // PR_SENT_REPRESENTING_SMTP_ADDRESS_W, the same for the From line
+    0x0E060040,  // PR_MESSAGE_DELIVERY_TIME, the Date of a message never submitted
+    0x30070040,  // PR_CREATION_TIME, the Date of a draft
+    0x30080040,  // PR_LAST_MODIFICATION_TIME, the Date of a draft without a creation time
 };
 static_assert(kHeaderPropTags.size() == kHeaderPropCount);
 

@@ -14,6 +14,8 @@ namespace {
 using namespace mime_detail;
 
 constexpr std::string_view kPreamble = "This is a multi-part message in MIME 1.0 format";
+// The encoding is a bare token: a ";" after it is no parameter list but a broken header.
+constexpr std::string_view kEightBitLine = "Content-Transfer-Encoding: 8bit";
 
 const char* ContentTypeLine(std::string_view kind) {
   if (kind == "mixed") return "Content-Type: multipart/mixed;";
@@ -50,7 +52,8 @@ void MIMEMailWriter::WriteMultipartHeader(std::ostream& out) {
   out << kPreamble << e;
   out << e << Delimiter(top) << e;
   if (top == PartKind::kMixed && HasFlag(kRelatedFlag)) {
-    out << "Content-Type: multipart/related;" << e << " boundary=" << Boundary(PartKind::kRelated) << e << e
+    // Quoted as the others are: "=" may not stand in a bare parameter value.
+    out << "Content-Type: multipart/related;" << e << " boundary=\"" << Boundary(PartKind::kRelated) << "\"" << e << e
         << Delimiter(PartKind::kRelated) << e;
     _relatedOpen = true;
   }
@@ -71,14 +74,14 @@ void MIMEMailWriter::WriteBodySection(std::ostream& out, IMessage* pMessage) con
   if (Held<IStream> text = OpenStream(pMessage, kBodyTag)) {
     if (nested) out << e << Delimiter(PartKind::kAlternative) << e;
     out << "Content-Type: text/plain" << ";charset=\"" << (ownCharset ? charset : "utf-8") << "\"" << e
-        << "Content-Transfer-Encoding: 8bit;" << e << e;
+        << kEightBitLine << e << e;
     CopyPlainText(text.Get(), ownCharset ? _codePage : CP_UTF8, _mboxFormat, out);
     out << e;
   }
   if (Held<IStream> html = OpenStream(pMessage, kHtmlTag)) {
     out << e << Delimiter(PartKind::kAlternative) << e << "Content-Type: text/html";
     if (charset != nullptr) out << ";charset=\"" << charset << "\"";
-    out << e << "Content-Transfer-Encoding: 8bit;" << e << e;
+    out << e << kEightBitLine << e << e;
     CopyHtml(html.Get(), _mboxFormat, out);
     out << e;
   }

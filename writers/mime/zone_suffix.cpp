@@ -38,3 +38,15 @@ std::string ZoneSuffix(const FILETIME& time, const TIME_ZONE_INFORMATION& zone) 
 }
 
 }  // namespace Morwick::mime_detail
+
+namespace Morwick::mime_detail {
+
+FILETIME CurrentFileTime() {
+  SYSTEMTIME now{};
+  GetSystemTime(&now);
+  FILETIME time{};
+  SystemTimeToFileTime(&now, &time);
+  return time;
+}
+
+}  // namespace Morwick::mime_detail

@@ -1,4 +1,5 @@
-// The zone of an RFC 822 date: the offset of local time from UTC in force at that instant.
+// The zone of an RFC 822 date: the offset of local time from UTC in force at that instant; and
+// the instant a message without any time of its own is dated with.
 #pragma once
 
 #include <string>
@@ -10,5 +11,8 @@ namespace Morwick::mime_detail {
 // "+hhmm" when local time is ahead of UTC, "-hhmm" otherwise; a zero offset, or an instant the
 // zone cannot convert (whose date is then printed in UTC), gives "-0000".
 std::string ZoneSuffix(const FILETIME& time, const TIME_ZONE_INFORMATION& zone);
+
+// Now, from the UTC clock (GetSystemTime).
+FILETIME CurrentFileTime();
 
 }  // namespace Morwick::mime_detail

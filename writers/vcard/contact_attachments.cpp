@@ -1,5 +1,7 @@
-// Certificates and the contact photo: the binary parts at the end of a card, in Base64.
+// Certificates and the contact photo: the binary parts at the end of a card, in Base64, folded
+// like every other line.
 #include "encoding/base64.h"
+#include "encoding/content_lines.h"
 #include "writers/vcard/contact_photo_rows.h"
 #include "writers/vcard/mime_contact_writer.h"
 #include "writers/vcard/vcard_holders.h"
@@ -8,28 +10,56 @@ namespace Morwick {
 
 using namespace vcard_detail;
 
-void MIMEContactWriter::WriteCertificates(std::ostream& out, const SBinaryArray& certificates) {
+namespace vcard_detail {
+
+namespace {
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+}  // namespace
+
+// ENCODING=b and TYPE=X509: vCard 3.0 knows no other encoding and no parameter without a name.
+void WriteCertificateLines(std::ostream& out, const SBinaryArray& certificates, UINT codePage,
+                           std::string_view lineStart) {
   if (certificates.lpbin == nullptr) return;
+  ContentLineWriter lines(out, codePage);
   for (ULONG i = 0; i < certificates.cValues; ++i) {
-    const SBinary& value = certificates.lpbin[i];
-    const std::optional<CertificateBytes> der = CertificateOf(value);
+    const std::optional<CertificateBytes> der = CertificateOf(certificates.lpbin[i]);
     if (!der) continue;
-    out << "\r\nkey;x509;ENCODING=BASE64:\r\n ";
-    WriteBase64Buffer(der->data, der->length, out, "\r\n ");
+    lines.AppendAscii(lineStart);
+    ContentLineStream text(lines);
+    WriteBase64Buffer(der->data, der->length, text, "");
+    lines.EndLine();
   }
+}
+
+}  // namespace vcard_detail
+
+void MIMEContactWriter::WriteCertificates(std::ostream& out, const SBinaryArray& certificates) {
+  WriteCertificateLines(out, certificates, CodePage(), "key;ENCODING=b;type=x509:");
 }
 
 void MIMEContactWriter::WritePhoto(std::ostream& out, IMessage* pMessage) {
   ForEachPhoto(pMessage, [&](const PhotoRow& photo, IAttach* pAttach) {
-    out << "\r\nphoto;ENCODING=b;" << (photo.bitmap ? "type=bmp:\r\n " : "type=jpeg:\r\n ");
-    if (pAttach != nullptr && photo.byValue) WritePhotoData(out, pAttach);
+    Held<IStream> data;
+    if (pAttach != nullptr && photo.byValue) OpenAttachData(pAttach, data);
+    ContentLineWriter lines(out, CodePage());
+    lines.AppendAscii("photo;ENCODING=b;type=" + LowerCase(PhotoTypeOf(data.Get(), photo)) + ":");
+    if (data) {
+      ContentLineStream text(lines);
+      WritePhotoData(text, pAttach);
+    }
+    lines.EndLine();
   });
 }
 
 void MIMEContactWriter::WritePhotoData(std::ostream& out, IAttach* pAttach) {
   Held<IStream> data;
   if (!OpenAttachData(pAttach, data)) return;
-  WriteBase64Stream(data.Get(), out, "\r\n ");
+  WriteBase64Stream(data.Get(), out, "");
   out.flush();
 }
 

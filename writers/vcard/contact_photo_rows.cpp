@@ -1,5 +1,6 @@
 #include "writers/vcard/contact_photo_rows.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "writers/vcard/contact_tags.h"
@@ -29,9 +30,25 @@ PhotoRow PhotoRowOf(const SRow& row) {
   return photo;
 }
 
+// The columns the row left out, from the attachment: the same tags, in the same positions.
+void CompleteFromAttachment(IAttach* pAttach, SRow& row, HeldBuffer<SPropValue>& held) {
+  if (pAttach == nullptr) return;
+  auto tags = MakeTagList(kPhotoColumnTags);
+  ULONG count = 0;
+  if (FAILED(pAttach->GetProps(tags.Get(), MAPI_UNICODE, &count, held.Put())) || count != kPhotoColumnCount) return;
+  for (ULONG i = 0; i < kPhotoColumnCount && i < row.cValues; ++i)
+    if (row.lpProps[i].ulPropTag != kPhotoColumnTags[i]) row.lpProps[i] = held.Get()[i];
+}
+
 bool IsPhoto(const SRow& row) {
   const SPropValue* flag = Column(row, kContactPhotoIndx);
   return flag != nullptr && flag->Value.b != 0;
+}
+
+bool StartsWith(const BYTE* bytes, ULONG size, std::string_view magic) {
+  return size >= magic.size() && std::equal(magic.begin(), magic.end(), bytes, [](char m, BYTE b) {
+           return static_cast<BYTE>(m) == b;
+         });
 }
 
 }  // namespace
@@ -51,17 +68,36 @@ void ForEachPhoto(IMessage* pMessage, const std::function<void(const PhotoRow&, 
   for (;;) {
     HeldRows rows;
     if (FAILED(table->QueryRows(1, 0, rows.Put())) || rows.Count() == 0) break;
-    const SRow& row = rows.Get()->aRow[0];
-    if (!IsPhoto(row)) continue;
+    SRow& row = rows.Get()->aRow[0];
+    const bool flagInRow = Column(row, kContactPhotoIndx) != nullptr;
+    if (flagInRow && !IsPhoto(row)) continue;
     Held<IAttach> attach;
     if (const SPropValue* number = Column(row, kAttachNumIndx))
       if (FAILED(pMessage->OpenAttach(static_cast<ULONG>(number->Value.l), nullptr, 0, attach.Put()))) attach.Reset();
+    HeldBuffer<SPropValue> ownProps;
+    if (!flagInRow || Column(row, kAttachExtensionIndx) == nullptr) CompleteFromAttachment(attach.Get(), row, ownProps);
+    if (!IsPhoto(row)) continue;
     photo(PhotoRowOf(row), attach.Get());
   }
 }
 
 bool OpenAttachData(IAttach* pAttach, Held<IStream>& data) {
   return OpenPropertyStream(pAttach, kAttachDataBinTag, data);
+}
+
+const char* PhotoTypeOf(IStream* data, const PhotoRow& row) {
+  const char* byExtension = row.bitmap ? "BMP" : "JPEG";
+  if (data == nullptr) return byExtension;
+  BYTE head[8] = {};
+  ULONG size = 0;
+  if (FAILED(data->Read(head, sizeof head, &size))) size = 0;
+  LARGE_INTEGER start{};
+  data->Seek(start, STREAM_SEEK_SET, nullptr);
+  if (StartsWith(head, size, "\xFF\xD8\xFF")) return "JPEG";
+  if (StartsWith(head, size, "\x89PNG\r\n\x1A\n")) return "PNG";
+  if (StartsWith(head, size, "GIF87a") || StartsWith(head, size, "GIF89a")) return "GIF";
+  if (StartsWith(head, size, "BM")) return "BMP";
+  return byExtension;
 }
 
 }  // namespace Morwick::vcard_detail

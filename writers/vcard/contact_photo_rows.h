@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <string_view>
 
 #include "platform/mapi/mapi_interfaces.h"
+#include "platform/win32/win32_types.h"
 #include "writers/vcard/vcard_holders.h"
 
 namespace Morwick::vcard_detail {
@@ -24,11 +27,21 @@ struct PhotoRow {
   bool byValue = false;  // the data is the attachment's own (an absent method counts as by value)
 };
 
-// Calls `photo` for every attachment row marked as the contact photo, in table order, with the
-// opened attachment or null when it could not be opened. Without a table nothing is called.
+// Calls `photo` for every attachment marked as the contact photo, in table order, with the
+// opened attachment or null when it could not be opened. A row without the photo flag column
+// is answered by the attachment itself. Without a table nothing is called.
 void ForEachPhoto(IMessage* pMessage, const std::function<void(const PhotoRow&, IAttach*)>& photo);
 
 // PR_ATTACH_DATA_BIN as a stream; false when it does not open.
 bool OpenAttachData(IAttach* pAttach, Held<IStream>& data);
+
+// One KEY line per certificate, in the card's encoding.
+void WriteCertificateLines(std::ostream& out, const SBinaryArray& certificates, UINT codePage,
+                           std::string_view lineStart);
+
+// The image type of the photo for the TYPE parameter, "JPEG", "PNG", "GIF" or "BMP": from the
+// first bytes of its data (readers show a PNG typed as JPEG as a broken image), else from the
+// extension. The stream is rewound.
+const char* PhotoTypeOf(IStream* data, const PhotoRow& row);
 
 }  // namespace Morwick::vcard_detail

@@ -184,6 +184,10 @@ enum ContactNamedIndex : ULONG {
   kEmail3AddressIndx,
   kKeywordsIndx,
   kBillingIndx,
+  kBirthdayLocalIndx,
+  kWeddingAnniversaryLocalIndx,
+  kDistributionListMembersIndx,
+  kDistributionListOneOffMembersIndx,
   kContactNamedCount
 };
 
@@ -223,11 +227,18 @@ inline constexpr std::array<ContactNamedProp, kContactNamedCount> gContactProps 
     {0x80A3, nullptr, &PSETID_Address, PT_UNICODE},       // PidLidEmail3EmailAddress
     {0, u"Keywords", &PS_PUBLIC_STRINGS, PT_MV_UNICODE},  // PidNameKeywords
     {0x8535, nullptr, &PSETID_Common, PT_UNICODE},        // PidLidBilling
+    // The days as entered, kept beside the UTC instants without any zone conversion.
+    {0x80DE, nullptr, &PSETID_Address, PT_SYSTIME},     // PidLidBirthdayLocal
+    {0x80DF, nullptr, &PSETID_Address, PT_SYSTIME},     // PidLidWeddingAnniversaryLocal
+    {0x8055, nullptr, &PSETID_Address, PT_MV_BINARY},   // PidLidDistributionListMembers
+    {0x8054, nullptr, &PSETID_Address, PT_MV_BINARY},   // PidLidDistributionListOneOffMembers
 }};
 static_assert(gContactProps.size() == kContactNamedCount);
-static_assert(kContactNamedCount == 26);
+static_assert(kContactNamedCount == 30);
 
-// Columns of the attachment table that find the contact photo.
+// Columns of the attachment table that find the contact photo. A store's attachment table may
+// hold only the columns of its template (Outlook's own files do not keep the photo flag there):
+// then the attachment itself is asked.
 enum PhotoColumnIndex : ULONG {
   kAttachNumIndx,
   kAttachMethodIndx,
@@ -244,6 +255,9 @@ inline constexpr std::array<ULONG, kPhotoColumnCount> kPhotoColumnTags = {
 static_assert(kPhotoColumnTags.size() == kPhotoColumnCount);
 
 inline constexpr ULONG kBodyTag = 0x1000001F;           // PR_BODY_W
+inline constexpr ULONG kEntryIdTag = 0x0FFF0102;        // PR_ENTRYID
+inline constexpr ULONG kStoreRecordKeyTag = 0x0FFA0102; // PR_STORE_RECORD_KEY
+inline constexpr ULONG kMessageClassTag = 0x001A001F;   // PR_MESSAGE_CLASS_W
 inline constexpr ULONG kAttachDataBinTag = 0x37010102;  // PR_ATTACH_DATA_BIN
 inline constexpr LONG kAttachByValue = 1;
 

@@ -1,25 +1,26 @@
 #include "writers/vcard/mime_contact_writer.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "encoding/charset_names.h"
-#include "encoding/text_escape.h"
+#include "encoding/content_lines.h"
 #include "platform/win32/win32_text.h"
 #include "writers/vcard/contact_props.h"
+#include "writers/vcard/contact_values.h"
+#include "writers/vcard/property_stream.h"
 
 namespace Morwick {
 
-using vcard_detail::ContactProps;
+using namespace vcard_detail;
 
 namespace {
 
 constexpr UINT kUtf8CodePage = 65001;
 
 // The structure of a card is ASCII; a code page that does not keep these characters as they
-// are (UTF-16, UTF-32, EBCDIC) or that cannot be converted to at all would give a card no
-// reader can split into its lines and values.
+// are (UTF-16, UTF-32, EBCDIC, UTF-7) or that cannot be converted to at all would give a card
+// no reader can split into its lines and values.
 bool KeepsCardStructure(UINT codePage) {
   static constexpr char16_t kProbe[] = u"Az09;:,\\=\r\n";
   static constexpr char kExpected[] = "Az09;:,\\=\r\n";
@@ -29,21 +30,19 @@ bool KeepsCardStructure(UINT codePage) {
   return size == kUnits && std::memcmp(converted, kExpected, kUnits) == 0;
 }
 
-// The UID as the record gets it: every unit cut to its low byte. Long UIDs are written whole.
-void AppendUid(const char16_t* uid, std::string& card) {
-  card.append("\r\nUID:");
-  for (const char16_t* unit = uid; *unit != u'\0'; ++unit) card.push_back(static_cast<char>(*unit & 0xFF));
-}
-
 }  // namespace
 
 MIMEContactWriter::MIMEContactWriter(TargetContactFormat targetFormat, bool forceUnicode)
     : _targetFormat(targetFormat), _forceUnicode(forceUnicode) {}
 
-void MIMEContactWriter::ChooseCodePage(const ContactProps& props) {
+void MIMEContactWriter::UseUtf8() {
   _codePage = kUtf8CodePage;
   _charsetName = "utf-8";
-  const SPropValue* cpid = props.Value(vcard_detail::kInternetCpidIndx);
+}
+
+void MIMEContactWriter::ChooseCodePage(const ContactProps& props) {
+  UseUtf8();
+  const SPropValue* cpid = props.Value(kInternetCpidIndx);
   if (_forceUnicode || cpid == nullptr) return;
   const UINT codePage = static_cast<UINT>(cpid->Value.l);
   const char* name = CodePageToCharsetName(static_cast<std::int32_t>(codePage));
@@ -52,71 +51,66 @@ void MIMEContactWriter::ChooseCodePage(const ContactProps& props) {
   _charsetName = name;
 }
 
+// A text the contact's code page has no form for is written in UTF-8 instead: a card that
+// says charset=utf-8 loses nothing, one full of question marks loses the name itself.
 HRESULT MIMEContactWriter::WriteContact(std::ostream& out, IMessage* pMessage, const char16_t* uid) {
   const ContactProps props(pMessage);
   ChooseCodePage(props);
+  const std::u16string cardUid = uid != nullptr ? std::u16string(uid) : ContactUid(pMessage);
+  const bool group = IsDistributionList(pMessage);
+  std::u16string card;
+  std::u16string note;
+  BuildCard(props, cardUid, group, card, note);
+  if (_codePage != kUtf8CodePage) {
+    Held<IStream> body;
+    OpenPropertyStream(pMessage, kBodyTag, body);
+    if (!RepresentableIn(_codePage, card) || !RepresentableIn(_codePage, note) ||
+        !BodyRepresentableIn(body.Get(), _codePage)) {
+      UseUtf8();
+      card.clear();
+      note.clear();
+      BuildCard(props, cardUid, group, card, note);
+    }
+  }
+  WriteCardParts(out, pMessage, props, card, note, "end:vcard");
+  return S_OK;
+}
 
-  std::string card = "begin:vcard\r\nversion:3.0";
-  if (uid != nullptr) AppendUid(uid, card);
-  std::string note;
+void MIMEContactWriter::WriteCardParts(std::ostream& out, IMessage* pMessage, const ContactProps& props,
+                                       std::u16string_view card, std::u16string& note, std::string_view endLine) {
+  {
+    ContentLineWriter lines(out, _codePage);
+    WriteContentLines(card, lines);
+  }
+  WriteNote(out, pMessage, note);
+  if (const SPropValue* certificates = props.Value(kUserX509CertificateIndx))
+    WriteCertificates(out, certificates->Value.MVbin);
+  if (props.Value(kHasAttachIndx) != nullptr) WritePhoto(out, pMessage);
+  ContentLineWriter lines(out, _codePage);
+  lines.AppendAscii(endLine);
+  lines.EndLine();
+}
+
+void MIMEContactWriter::BuildCard(const ContactProps& props, const std::u16string& uid, bool group,
+                                  std::u16string& card, std::u16string& note) const {
+  card = u"begin:vcard\r\nversion:3.0";
+  if (!uid.empty()) card.append(u"\r\nUID:").append(uid);
   AppendNameLines(props, card);
   AppendAddressLines(props, card);
   AppendWorkLines(props, card);
   AppendPhoneLines(props, card);
   AppendEmailLines(props, card);
   AppendCategoriesLine(props, card);
+  if (group) vcard_detail::AppendGroupLines(props, card, note);
   AppendExtendedLines(props, card, note);
   AppendNoteOnlyEntries(props, note);
-  out.write(card.data(), static_cast<std::streamsize>(card.size()));
-
-  WriteNote(out, pMessage, note);
-  if (const SPropValue* certificates = props.Value(vcard_detail::kUserX509CertificateIndx))
-    WriteCertificates(out, certificates->Value.MVbin);
-  if (props.Value(vcard_detail::kHasAttachIndx) != nullptr) WritePhoto(out, pMessage);
-  out.write("\r\nend:vcard", 11);
-  return S_OK;
 }
 
-std::string MIMEContactWriter::Line(const char* start, const char* end) const {
-  std::string line(start);
-  line.append(_charsetName);
+std::u16string MIMEContactWriter::Line(std::u16string_view start, std::u16string_view end) const {
+  std::u16string line(start);
+  for (const char* c = _charsetName; *c != '\0'; ++c) line.push_back(static_cast<unsigned char>(*c));
   line.append(end);
   return line;
-}
-
-void MIMEContactWriter::AppendValue(std::string& text, const SPropValue* values, ULONG index) const {
-  AppendPropText(text, values, index, _codePage, true);
-}
-
-// A semicolon inside a street or a name would start the next component for every reader. The
-// text is converted run by run between its semicolons, so that in a stateful code page
-// (ISO-2022-JP) the escape stands where the text is back in ASCII.
-void MIMEContactWriter::AppendComponent(std::string& text, const SPropValue* values, ULONG index) const {
-  if (values == nullptr || PROP_TYPE(values[index].ulPropTag) != PT_UNICODE || values[index].Value.lpszW == nullptr)
-    return;
-  const std::u16string_view value(values[index].Value.lpszW);
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = std::min(value.find(u';', start), value.size());
-    std::u16string run(value.substr(start, end - start));
-    SPropValue one{};
-    one.ulPropTag = PT_UNICODE;
-    one.Value.lpszW = run.data();
-    AppendValue(text, &one, 0);
-    if (end == value.size()) return;
-    text.append("\\;");
-    start = end + 1;
-  }
-}
-
-std::string MIMEContactWriter::Converted(const char16_t* text) const {
-  std::string converted;
-  if (text == nullptr) return converted;
-  SPropValue value{};
-  value.ulPropTag = PT_UNICODE;
-  value.Value.lpszW = const_cast<LPWSTR>(text);
-  AppendPropText(converted, &value, 0, _codePage, false);
-  return converted;
 }
 
 }  // namespace Morwick

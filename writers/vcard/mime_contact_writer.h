@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/win32/win32_types.h"
@@ -31,40 +32,47 @@ class MIMEContactWriter {
   MIMEContactWriter& operator=(const MIMEContactWriter&) = delete;
 
   // Always 0: the caller judges the contact by its stream. `uid`, when given, is written as the
-  // UID line.
+  // UID line; without one the card gets a UID made from the contact's place in its store. The
+  // card ends with a line end.
   virtual HRESULT WriteContact(std::ostream& out, IMessage* pMessage, const char16_t* uid);
   // The PHOTO line of each contact-photo attachment.
   virtual void WritePhoto(std::ostream& out, IMessage* pMessage);
-  // The attachment's data in Base64.
+  // The attachment's data in Base64, as text of the line the caller started.
   virtual void WritePhotoData(std::ostream& out, IAttach* pAttach);
   // One KEY line per certificate of PR_USER_X509_CERTIFICATE.
   virtual void WriteCertificates(std::ostream& out, const SBinaryArray& certificates);
-  // The NOTE line: the note fields, then the body.
-  virtual void WriteNote(std::ostream& out, IMessage* pMessage, std::string& noteFields);
+  // The NOTE line: the note fields, then the body, as escaped text.
+  virtual void WriteNote(std::ostream& out, IMessage* pMessage, std::u16string& noteFields);
+
+  // The code page the last card was written in, 65001 for UTF-8.
+  UINT CodePage() const { return _codePage; }
 
  protected:
   TargetContactFormat TargetFormat() const { return _targetFormat; }
+  void SetCodePage(UINT codePage) { _codePage = codePage; }
+  // The card's content lines, then its note, certificates and photos, and its last line, all
+  // in the writer's code page.
+  void WriteCardParts(std::ostream& out, IMessage* pMessage, const vcard_detail::ContactProps& props,
+                      std::u16string_view card, std::u16string& note, std::string_view endLine);
 
  private:
   void ChooseCodePage(const vcard_detail::ContactProps& props);
-  void AppendNameLines(const vcard_detail::ContactProps& props, std::string& card) const;
-  void AppendAddressLines(const vcard_detail::ContactProps& props, std::string& card) const;
-  void AppendWorkLines(const vcard_detail::ContactProps& props, std::string& card) const;
-  void AppendPhoneLines(const vcard_detail::ContactProps& props, std::string& card) const;
-  void AppendEmailLines(const vcard_detail::ContactProps& props, std::string& card) const;
-  void AppendCategoriesLine(const vcard_detail::ContactProps& props, std::string& card) const;
-  void AppendExtendedLines(const vcard_detail::ContactProps& props, std::string& card, std::string& note) const;
-  void AppendExtendedNotes(const vcard_detail::ContactProps& props, std::string& note) const;
-  void AppendNoteOnlyEntries(const vcard_detail::ContactProps& props, std::string& note) const;
+  void UseUtf8();
+  void BuildCard(const vcard_detail::ContactProps& props, const std::u16string& uid, bool group,
+                 std::u16string& card, std::u16string& note) const;
+  void AppendNameLines(const vcard_detail::ContactProps& props, std::u16string& card) const;
+  void AppendAddressLines(const vcard_detail::ContactProps& props, std::u16string& card) const;
+  void AppendWorkLines(const vcard_detail::ContactProps& props, std::u16string& card) const;
+  void AppendPhoneLines(const vcard_detail::ContactProps& props, std::u16string& card) const;
+  void AppendEmailLines(const vcard_detail::ContactProps& props, std::u16string& card) const;
+  void AppendCategoriesLine(const vcard_detail::ContactProps& props, std::u16string& card) const;
+  void AppendExtendedLines(const vcard_detail::ContactProps& props, std::u16string& card,
+                           std::u16string& note) const;
+  void AppendExtendedNotes(const vcard_detail::ContactProps& props, std::u16string& note) const;
+  void AppendNoteOnlyEntries(const vcard_detail::ContactProps& props, std::u16string& note) const;
 
-  // A line start with the charset filled in: Line("\r\nfn;charset=", ":").
-  std::string Line(const char* start, const char* end) const;
-  // The value escaped in the contact's code page.
-  void AppendValue(std::string& text, const SPropValue* values, ULONG index) const;
-  // As AppendValue, for one component of a structured value: its semicolons are escaped too.
-  void AppendComponent(std::string& text, const SPropValue* values, ULONG index) const;
-  void AppendChild(const char16_t* name, std::string& card) const;
-  std::string Converted(const char16_t* text) const;
+  // A line start with the charset filled in: Line(u"\r\nfn;charset=", u":").
+  std::u16string Line(std::u16string_view start, std::u16string_view end) const;
 
   UINT _codePage = 65001;
   const char* _charsetName = "utf-8";

@@ -1,82 +1,79 @@
 #include "writers/vcard/mime_contact_writer_be.h"
 
 #include "encoding/base64.h"
-#include "encoding/date_formats.h"
-#include "encoding/line_folding.h"
-#include "encoding/text_escape.h"
+#include "encoding/content_lines.h"
+#include "writers/vcard/card_text.h"
 #include "writers/vcard/contact_photo_rows.h"
 #include "writers/vcard/contact_props.h"
+#include "writers/vcard/contact_values.h"
 #include "writers/vcard/property_stream.h"
-#include "writers/vcard/wide_card.h"
 
 namespace Morwick {
 
 using namespace vcard_detail;
 
-MIMEContactWriterBE::MIMEContactWriterBE(TargetContactFormat targetFormat) : MIMEContactWriter(targetFormat, true) {}
+namespace {
+
+}  // namespace
+
+MIMEContactWriterBE::MIMEContactWriterBE(TargetContactFormat targetFormat) : MIMEContactWriter(targetFormat, true) {
+  SetCodePage(kUtf16BECodePage);
+}
 
 HRESULT MIMEContactWriterBE::WriteContact(std::ostream& out, IMessage* pMessage, const char16_t* uid) {
   const ContactProps props(pMessage);
-  out.write("\xFE\xFF", 2);
+  // The byte-order mark opens the file: within a merged file it would read as a zero-width
+  // space in front of BEGIN:VCARD, and readers would take that card for no card at all.
+  if (out.tellp() <= 0) out.write("\xFE\xFF", 2);
+  std::u16string card = u"BEGIN:VCARD\r\nVERSION:3.0";
+  const std::u16string cardUid = uid != nullptr ? std::u16string(uid) : ContactUid(pMessage);
+  if (!cardUid.empty()) card.append(u"\r\nUID:").append(cardUid);
   std::u16string note;
-  {
-    WideCard card(out);
-    card.Append(u"BEGIN:VCARD\rVERSION:3.0");
-    if (uid != nullptr) card.Append(u"\rUID:").Append(uid);
-    AppendNameLines(props, card);
-    AppendAddressLines(props, card);
-    AppendWorkLines(props, card);
-    AppendPhoneLines(props, card);
-    AppendEmailLines(props, card);
-    WriteCategoriesLine(props, card);
-    WriteExtendedLines(props, card);
-    AppendNoteOnlyEntries(props, note);
-  }
-  WriteNoteBE(out, pMessage, note);
-  if (const SPropValue* certificates = props.Value(kUserX509CertificateIndx))
-    WriteCertificates(out, certificates->Value.MVbin);
-  if (props.Value(kHasAttachIndx) != nullptr) WritePhoto(out, pMessage);
-  WriteUnitsBE(out, u"\rEND:VCARD");
+  AppendNameLines(props, card);
+  AppendAddressLines(props, card);
+  AppendWorkLines(props, card);
+  AppendPhoneLines(props, card);
+  AppendEmailLines(props, card);
+  AppendCategoriesLine(props, card);
+  if (IsDistributionList(pMessage)) AppendGroupLines(props, card, note);
+  AppendExtendedLines(props, card);
+  AppendNoteOnlyEntries(props, note);
+  WriteCardParts(out, pMessage, props, card, note, "END:VCARD");
   return S_OK;
 }
 
-// A CR alone does not start a folded line: the note text goes on after a CR and a blank, so
-// that readers take it as the NOTE value instead of a line of its own.
+void MIMEContactWriterBE::WriteNote(std::ostream& out, IMessage* pMessage, std::u16string& noteFields) {
+  WriteNoteBE(out, pMessage, noteFields);
+}
+
 void MIMEContactWriterBE::WriteNoteBE(std::ostream& out, IMessage* pMessage, std::u16string& noteFields) {
   Held<IStream> body;
   OpenPropertyStream(pMessage, kBodyTag, body);
   if (noteFields.empty() && !body) return;
-  WriteUnitsBE(out, u"\rNOTE:\r ");
-  if (!noteFields.empty()) {
-    noteFields.push_back(u'\r');
-    WriteFoldedTextBE(out, noteFields.data(), noteFields.size());
-  }
-  if (body) WriteFoldedTextStreamBE(body.Get(), out);
+  ContentLineWriter lines(out, kUtf16BECodePage);
+  lines.AppendAscii("NOTE:");
+  lines.Append(Escaped(noteFields, false));
+  if (!noteFields.empty() && body) lines.AppendAscii("\\n");
+  if (body) AppendEscapedBody(body.Get(), lines);
+  lines.EndLine();
 }
 
 void MIMEContactWriterBE::WriteCertificates(std::ostream& out, const SBinaryArray& certificates) {
-  if (certificates.lpbin == nullptr) return;
-  for (ULONG i = 0; i < certificates.cValues; ++i) {
-    const std::optional<CertificateBytes> der = CertificateOf(certificates.lpbin[i]);
-    if (!der) continue;
-    WriteUnitsBE(out, u"\rKEY;X509;ENCODING=BASE64:\r ");
-    WriteBase64BufferBE(der->data, der->length, out, u"\r ");
-  }
+  WriteCertificateLines(out, certificates, kUtf16BECodePage, "KEY;ENCODING=b;TYPE=X509:");
 }
 
 void MIMEContactWriterBE::WritePhoto(std::ostream& out, IMessage* pMessage) {
   ForEachPhoto(pMessage, [&](const PhotoRow& photo, IAttach* pAttach) {
-    WriteUnitsBE(out, u"\rPHOTO;ENCODING=b;");
-    WriteUnitsBE(out, photo.bitmap ? u"TYPE=BMP:\r " : u"TYPE=JPEG:\r ");
-    if (pAttach != nullptr && photo.byValue) WritePhotoData(out, pAttach);
+    Held<IStream> data;
+    if (pAttach != nullptr && photo.byValue) OpenAttachData(pAttach, data);
+    ContentLineWriter lines(out, kUtf16BECodePage);
+    lines.AppendAscii(std::string("PHOTO;ENCODING=b;TYPE=") + PhotoTypeOf(data.Get(), photo) + ":");
+    if (data) {
+      ContentLineStream text(lines);
+      WritePhotoData(text, pAttach);
+    }
+    lines.EndLine();
   });
-}
-
-void MIMEContactWriterBE::WritePhotoData(std::ostream& out, IAttach* pAttach) {
-  Held<IStream> data;
-  if (!OpenAttachData(pAttach, data)) return;
-  WriteBase64StreamBE(data.Get(), out, u"\r ");
-  out.flush();
 }
 
 }  // namespace Morwick

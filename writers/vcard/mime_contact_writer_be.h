@@ -1,6 +1,6 @@
 // The same vCard 3.0 record as MIMEContactWriter, as UTF-16 big-endian text: a byte-order mark
-// per contact, CR line ends, upper-case names, no charset parameters, the X- lines for every
-// target and a note in plain folded text.
+// per contact, CR LF line ends as UTF-16BE units, upper-case names, no charset parameters, the
+// X- lines for every target and a note in plain folded text.
 #pragma once
 
 #include <string>
@@ -9,10 +9,6 @@
 
 namespace Morwick {
 
-namespace vcard_detail {
-class WideCard;
-}
-
 class MIMEContactWriterBE : public MIMEContactWriter {
  public:
   // The target format makes no difference to the wide card.
@@ -20,18 +16,19 @@ class MIMEContactWriterBE : public MIMEContactWriter {
 
   HRESULT WriteContact(std::ostream& out, IMessage* pMessage, const char16_t* uid) override;
   void WritePhoto(std::ostream& out, IMessage* pMessage) override;
-  void WritePhotoData(std::ostream& out, IAttach* pAttach) override;
   void WriteCertificates(std::ostream& out, const SBinaryArray& certificates) override;
+  // The wide note, for the parts of the card the base class writes.
+  void WriteNote(std::ostream& out, IMessage* pMessage, std::u16string& noteFields) override;
   void WriteNoteBE(std::ostream& out, IMessage* pMessage, std::u16string& noteFields);
 
  private:
-  static void AppendNameLines(const vcard_detail::ContactProps& props, vcard_detail::WideCard& card);
-  static void AppendAddressLines(const vcard_detail::ContactProps& props, vcard_detail::WideCard& card);
-  static void AppendWorkLines(const vcard_detail::ContactProps& props, vcard_detail::WideCard& card);
-  static void AppendPhoneLines(const vcard_detail::ContactProps& props, vcard_detail::WideCard& card);
-  static void AppendEmailLines(const vcard_detail::ContactProps& props, vcard_detail::WideCard& card);
-  static void WriteCategoriesLine(const vcard_detail::ContactProps& props, vcard_detail::WideCard& card);
-  static void WriteExtendedLines(const vcard_detail::ContactProps& props, vcard_detail::WideCard& card);
+  static void AppendNameLines(const vcard_detail::ContactProps& props, std::u16string& card);
+  static void AppendAddressLines(const vcard_detail::ContactProps& props, std::u16string& card);
+  static void AppendWorkLines(const vcard_detail::ContactProps& props, std::u16string& card);
+  static void AppendPhoneLines(const vcard_detail::ContactProps& props, std::u16string& card);
+  static void AppendEmailLines(const vcard_detail::ContactProps& props, std::u16string& card);
+  static void AppendCategoriesLine(const vcard_detail::ContactProps& props, std::u16string& card);
+  static void AppendExtendedLines(const vcard_detail::ContactProps& props, std::u16string& card);
   static void AppendNoteOnlyEntries(const vcard_detail::ContactProps& props, std::u16string& note);
 };
 

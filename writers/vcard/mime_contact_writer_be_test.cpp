@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/mapi/mapi_guids.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/vcard/vcard_testutil.h"
 
 namespace Morwick::vcard_test {
@@ -25,7 +26,7 @@ class WideContactWriterTest : public ContactStoreTest {
     EXPECT_EQ(writer.WriteContact(out, contact.Open().get(), uid), S_OK);
     return out.str();
   }
-  // The card after its byte-order mark, as UTF-8 text with its CR line ends kept.
+  // The card after its byte-order mark, as UTF-8 text with its line ends kept.
   std::string Write(memory::Message& contact, TargetContactFormat format = kTargetContactFormatStandard,
                     const char16_t* uid = nullptr) {
     const std::string bytes = WriteBytes(contact, format, uid);
@@ -34,21 +35,30 @@ class WideContactWriterTest : public ContactStoreTest {
   }
 };
 
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    out.push_back(c);
-    if (c == '\r') out.push_back('\n');
-  }
-  return out;
-}
-
+// Every line ends with CR LF as UTF-16BE units (a CR alone ends no line for any reader), and
+// the card ends with its line end. Two octets a unit: a line holds 37 units, a continuation
+// line its blank and 36 more.
 TEST_F(WideContactWriterTest, ByteOrderMarkAndUtf16BigEndianText) {
   memory::Message& contact = NewContact().Set(kSubject, u"Zoë");
-  const std::string bytes = WriteBytes(contact);
-  EXPECT_EQ(bytes, "\xFE\xFF" + ToUtf16BE(u"BEGIN:VCARD\rVERSION:3.0\rFN:Zoë\rEND:VCARD"));
-  EXPECT_EQ(Write(contact, kTargetContactFormatStandard, u"MOSSVAL9-TRQ9-PST9-ENG9-999999999999"),
-            "BEGIN:VCARD\rVERSION:3.0\rUID:MOSSVAL9-TRQ9-PST9-ENG9-999999999999\rFN:Zoë\rEND:VCARD");
+  const std::string bytes = WriteBytes(contact, kTargetContactFormatStandard, u"MOSSVAL9-TRQ9-PST9-ENG9-999999999999");
+  EXPECT_EQ(bytes, "\xFE\xFF" + ToUtf16BE(u"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:MOSSVAL9-TRQ9-PST9-ENG9-999999999"
+                                            u"\r\n 999\r\nFN:Zoë\r\nEND:VCARD\r\n"));
+  EXPECT_THAT(Write(contact), ::testing::MatchesRegex("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:[0-9A-F-]{33}\r\n [0-9A-F]{3}"
+                                                      "\r\nFN:Zoë\r\nEND:VCARD\r\n"));
+}
+
+// A second card in the same stream (a merged file) has no byte-order mark of its own: in the
+// middle of a file it reads as a zero-width space in front of BEGIN:VCARD.
+TEST_F(WideContactWriterTest, OneByteOrderMarkAtTheStartOfTheStream) {
+  memory::Message& contact = NewContact().Set(kSubject, u"A");
+  MIMEContactWriterBE writer(kTargetContactFormatStandard);
+  std::ostringstream out;
+  writer.WriteContact(out, contact.Open().get(), u"1");
+  writer.WriteContact(out, contact.Open().get(), u"2");
+  const std::string card = ToUtf16BE(u"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:1\r\nFN:A\r\nEND:VCARD\r\n");
+  std::string second = card;
+  second[second.find(ToUtf16BE(u"UID:1")) + 9] = '2';
+  EXPECT_EQ(out.str(), "\xFE\xFF" + card + second);
 }
 
 TEST_F(WideContactWriterTest, LinesOfTheWideCard) {
@@ -76,7 +86,7 @@ TEST_F(WideContactWriterTest, LinesOfTheWideCard) {
   contact.SetNamed(PSETID_Address, kEmail2AddressType, PT_UNICODE, u"EX");
   SetAddressText(contact, 0x8094, u"Ann (ann@corp.example)");
   SetKeywords(contact, {u"A", u"B,C"});
-  const std::vector<std::string> lines = SplitLines(Write(contact), "\r");
+  const std::vector<std::string> lines = SplitLines(Unfolded(Write(contact)));
   EXPECT_THAT(lines, Contains("N:Smith;Ann;Beth;Dr.;Jr."));
   EXPECT_THAT(lines, Contains("NICKNAME:Annie"));
   EXPECT_THAT(lines, Contains("ADR;TYPE=HOME:;;;Town\\; North;;;"));
@@ -92,8 +102,7 @@ TEST_F(WideContactWriterTest, LinesOfTheWideCard) {
   EXPECT_THAT(lines, Contains("TEL;TYPE=FAX,HOME:5"));
   EXPECT_THAT(lines, Contains("EMAIL;TYPE=INTERNET:ann@x.org"));
   EXPECT_THAT(lines, Contains("EMAIL;TYPE=INTERNET:Ann (ann@corp.example)"));
-  EXPECT_THAT(lines, Contains("CATEGORIES:A\\,"));
-  EXPECT_THAT(lines, Contains(" B\\,C"));
+  EXPECT_THAT(lines, Contains("CATEGORIES:A,B\\,C"));
   EXPECT_THAT(lines, Not(Contains(HasSubstr("charset"))));
 }
 
@@ -110,9 +119,9 @@ TEST_F(WideContactWriterTest, XLinesForEveryTargetAndOnlyNoteOnlyEntriesInTheNot
                                    .Set(kAccount, u"1")
                                    .Set(kCustomerId, u"2");
     EXPECT_THAT(Write(contact, format),
-                HasSubstr("\rX-INTERESTS:Go\rX-ASSISTANT:Al\rX-GENDER:Female"
-                          "\rX-ANNIVERSARY:2002-02-02\rX-SPOUSE:Di\rX-CHILD:Ed\rX-CHILD:Flo"
-                          "\rX-MANAGER:Gil\rNOTE:\r Account : 1\\nCustomer ID : 2\\n\rEND:VCARD"))
+                HasSubstr("\r\nX-INTERESTS:Go\r\nX-ASSISTANT:Al\r\nX-GENDER:Female"
+                          "\r\nX-ANNIVERSARY:2002-02-02\r\nX-SPOUSE:Di\r\nX-CHILD:Ed\r\nX-CHILD:Flo"
+                          "\r\nX-MANAGER:Gil\r\nNOTE:Account : 1\\nCustomer ID : 2\r\nEND:VCARD\r\n"))
         << format;
   }
 }
@@ -121,7 +130,8 @@ TEST_F(WideContactWriterTest, NoteWithBodyAndNoNoteWithoutEither) {
   memory::Message& bare = NewContact().Set(kSubject, u"X");
   EXPECT_THAT(Write(bare), Not(HasSubstr("NOTE")));
   memory::Message& body = NewContact().SetStream(kBody, memory::TextSource(u"Line 1\r\nLine; 2"));
-  EXPECT_THAT(Write(body), HasSubstr("\rNOTE:\r Line 1\\nLine\\; 2\rEND:VCARD"));
+  // A semicolon stays bare in a text value: ical.js would show the backslash of an escaped one.
+  EXPECT_THAT(Write(body), HasSubstr("\r\nNOTE:Line 1\\nLine; 2\r\nEND:VCARD\r\n"));
 }
 
 TEST_F(WideContactWriterTest, CertificatesAndPhotosInWideText) {
@@ -129,16 +139,17 @@ TEST_F(WideContactWriterTest, CertificatesAndPhotosInWideText) {
   certificate[12] = 0xFF;
   memory::Message& contact = NewContact().Set(kCertificate, std::vector<Bytes>{Bytes(44, 1), certificate});
   AddPhoto(contact, u".bmp", BytesOf("BM"));
+  AddPhoto(contact, u".gif", BytesOf("GIF89a"));
   AddPhoto(contact, u".gif", BytesOf("GIF"));
   EXPECT_THAT(Write(contact),
-              HasSubstr("\rKEY;X509;ENCODING=BASE64:\r /wAAAAAAAAAAAAAAAA==\rPHOTO;ENCODING=b;TYPE=BMP:\r Qk0="
-                        "\rPHOTO;ENCODING=b;TYPE=JPEG:\r R0lG\rEND:VCARD"));
+              HasSubstr("\r\nKEY;ENCODING=b;TYPE=X509:/wAAAAAAAAAA\r\n AAAAAA==\r\nPHOTO;ENCODING=b;TYPE=BMP:Qk0="
+                        "\r\nPHOTO;ENCODING=b;TYPE=GIF:R0lGODlh\r\nPHOTO;ENCODING=b;TYPE=JPEG:R0lG\r\nEND:VCARD\r\n"));
 }
 
-// vobject reads CR LF, not CR alone; with the line ends widened the wide card must read as the
-// same card, its note included.
-TEST_F(WideContactWriterTest, ReadsBackWithVobject) {
-  if (!HaveVobject()) GTEST_SKIP() << "/usr/bin/python3 with vobject is not installed";
+// Both readers read the UTF-16 file as it is, its note, list and folded lines included.
+TEST_F(WideContactWriterTest, ReadsBackInBothReaders) {
+  if (!HaveVobject()) TESSALY_SKIP_OR_FAIL() << "/usr/bin/python3 with vobject is not installed";
+  if (!HaveIcalJs()) TESSALY_SKIP_OR_FAIL() << "ical.js is not installed under tools/readers (tools/setup.sh)";
   memory::Message& contact = NewContact()
                                  .Set(kSubject, u"Ann Smith")
                                  .Set(kSurname, u"Smith")
@@ -147,14 +158,17 @@ TEST_F(WideContactWriterTest, ReadsBackWithVobject) {
                                  .Set(kAccount, u"Acc")
                                  .SetStream(kBody, memory::TextSource(std::u16string(200, u'x') + u"\r\nEnd"));
   SetKeywords(contact, {u"One", u"Two"});
-  const VobjectAnswer answer = ReadWithVobject(WithCrLf(Write(contact)));
-  ASSERT_TRUE(answer.readable) << answer.output;
-  ASSERT_EQ(answer.cards.size(), 1u);
-  const std::vector<std::string>& lines = answer.cards.front();
-  EXPECT_THAT(lines, Contains("n=Smith|Ann|||"));
-  EXPECT_THAT(lines, Contains("adr;type=home=||Main St, 5||||"));
-  EXPECT_THAT(lines, Contains("categories=One,Two"));
-  EXPECT_THAT(lines, Contains("note=Account : Acc\\n" + std::string(200, 'x') + "\\nEnd"));
+  const std::string bytes = WriteBytes(contact);
+  EXPECT_LE(LongestLine(bytes, std::string("\0\r\0\n", 4)), 75u);
+  for (const ReaderAnswer& answer : {ReadWithVobject(bytes, "utf-16"), ReadWithIcalJs(bytes, "utf-16")}) {
+    ASSERT_TRUE(answer.readable) << answer.output;
+    ASSERT_EQ(answer.cards.size(), 1u);
+    const std::vector<std::string>& lines = answer.cards.front();
+    EXPECT_THAT(lines, Contains(::testing::StartsWith("n=Smith|Ann|")));
+    EXPECT_THAT(lines, Contains(::testing::StartsWith("adr;type=home=||Main St, 5|")));
+    EXPECT_THAT(lines, Contains("categories=One|Two"));
+    EXPECT_THAT(lines, Contains("note=Account : Acc\\n" + std::string(200, 'x') + "\\nEnd"));
+  }
 }
 
 }  // namespace

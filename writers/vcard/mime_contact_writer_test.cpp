@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "platform/mapi/mapi_guids.h"
+#include "platform/testing/skip_or_fail_testutil.h"
+#include "platform/win32/win32_hooks_testutil.h"
 #include "writers/vcard/vcard_testutil.h"
 
 namespace Morwick::vcard_test {
@@ -25,26 +29,31 @@ class ContactWriterTest : public ContactStoreTest {
     return out.str();
   }
 
-  // The card read back by vobject, which must accept it.
+  // The card read back by vobject, which must accept it, and by ical.js when it is there.
   std::vector<std::string> Read(const std::string& card, const char* encoding = "utf-8") {
-    const VobjectAnswer answer = ReadWithVobject(card, encoding);
+    if (HaveIcalJs()) ReadByIcalJs(card, encoding);
+    return ReadBy(ReadWithVobject(card, encoding), card);
+  }
+  std::vector<std::string> ReadByIcalJs(const std::string& card, const char* encoding = "utf-8") {
+    return ReadBy(ReadWithIcalJs(card, encoding), card);
+  }
+
+ private:
+  static std::vector<std::string> ReadBy(const ReaderAnswer& answer, const std::string& card) {
     EXPECT_TRUE(answer.readable) << answer.output << "\n" << card;
     EXPECT_EQ(answer.cards.size(), 1u) << answer.output;
     return answer.cards.empty() ? std::vector<std::string>{} : answer.cards.front();
   }
 };
 
-// Quoted-printable text with its soft line breaks taken out.
-std::string WithoutSoftBreaks(std::string text) {
-  for (std::size_t at = text.find("=\r\n"); at != std::string::npos; at = text.find("=\r\n", at)) text.erase(at, 3);
-  return text;
-}
-
 #define SKIP_WITHOUT_VOBJECT() \
-  if (!HaveVobject()) GTEST_SKIP() << "/usr/bin/python3 with vobject is not installed"
+  if (!HaveVobject()) TESSALY_SKIP_OR_FAIL() << "/usr/bin/python3 with vobject is not installed"
+#define SKIP_WITHOUT_READERS()                                                              \
+  if (!HaveVobject()) TESSALY_SKIP_OR_FAIL() << "/usr/bin/python3 with vobject is not installed"; \
+  if (!HaveIcalJs()) TESSALY_SKIP_OR_FAIL() << "ical.js is not installed under tools/readers (tools/setup.sh)"
 
-TEST_F(ContactWriterTest, FullContactReadsBackWithVobject) {
-  SKIP_WITHOUT_VOBJECT();
+TEST_F(ContactWriterTest, FullContactReadsBackInBothReaders) {
+  SKIP_WITHOUT_READERS();
   memory::Message& contact = NewContact()
                                  .Set(kSubject, u"Ann Smith, PhD")
                                  .Set(kSurname, u"Smith")
@@ -76,7 +85,10 @@ TEST_F(ContactWriterTest, FullContactReadsBackWithVobject) {
   SetKeywords(contact, {u"Friends", u"Work, old"});
   contact.Set(kBody, u"First line\r\nSecond: ünïcode");
 
-  const std::vector<std::string> lines = Read(Write(contact));
+  const std::string card = Write(contact);
+  EXPECT_LE(LongestLine(card), 75u) << card;
+  const std::vector<std::string> lines = Read(card);
+  EXPECT_THAT(lines, Contains(::testing::MatchesRegex("uid=[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")));
   EXPECT_THAT(lines, Contains("n=Smith|Ann|B.|Dr.|Jr."));
   EXPECT_THAT(lines, Contains("fn=Ann Smith, PhD"));
   EXPECT_THAT(lines, Contains("nickname=Annie"));
@@ -91,19 +103,31 @@ TEST_F(ContactWriterTest, FullContactReadsBackWithVobject) {
   EXPECT_THAT(lines, Contains("tel;type=pref,work=+41 3"));
   EXPECT_THAT(lines, Contains("url;type=home=http://ann.example/"));
   EXPECT_THAT(lines, Contains("email;type=internet=ann@example.com"));
-  EXPECT_THAT(lines, Contains("categories=Friends,Work, old"));
-  EXPECT_THAT(lines, Contains("note=Customer ID : C-17\\nFirst line\\nSecond: ünïcode\\n"));
+  EXPECT_THAT(lines, Contains("categories=Friends|Work, old"));
+  EXPECT_THAT(lines, Contains("note=Customer ID : C-17\\nFirst line\\nSecond: ünïcode"));
+  const std::vector<std::string> icalJs = ReadByIcalJs(card);
+  EXPECT_THAT(icalJs, Contains("categories=Friends|Work, old"));
+  EXPECT_THAT(icalJs, Contains("note=Customer ID : C-17\\nFirst line\\nSecond: ünïcode"));
+  EXPECT_THAT(icalJs, Contains("adr;type=home,pref=PO 7||1 Elm St\\nFlat 2|Zürich|ZH|8001|Switzerland"));
+  EXPECT_THAT(icalJs, Contains("bday=1970-04-05"));
 }
 
+// Every card has a UID, which address books need to tell cards apart: the caller's, or one made
+// from the contact's entry identifier, the same on every export and another for every contact.
+// The card ends with its line end.
 TEST_F(ContactWriterTest, CardFrameAndUid) {
   memory::Message& contact = NewContact().Set(kSubject, u"Bob");
-  EXPECT_EQ(Write(contact), "begin:vcard\r\nversion:3.0\r\nfn;charset=utf-8:Bob\r\nend:vcard");
+  const std::string card = Write(contact);
+  EXPECT_THAT(card, ::testing::MatchesRegex("begin:vcard\r\nversion:3.0\r\nUID:[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
+                                            "[0-9A-F]{4}-[0-9A-F]{12}\r\nfn;charset=utf-8:Bob\r\nend:vcard\r\n"));
+  EXPECT_EQ(Write(contact), card);
+  EXPECT_NE(Write(NewContact().Set(kSubject, u"Bob")), card);
   EXPECT_EQ(Write(contact, kTargetContactFormatStandard, false, u"MOSSVAL9-TRQ9-PST9-ENG9-999999999999"),
             "begin:vcard\r\nversion:3.0\r\nUID:MOSSVAL9-TRQ9-PST9-ENG9-999999999999\r\nfn;charset=utf-8:Bob\r\n"
-            "end:vcard");
-  // Longer than the 63 characters a fixed buffer would hold: nothing is cut.
+            "end:vcard\r\n");
+  // Longer than the 63 characters a fixed buffer would hold: nothing is cut, the line folds.
   const std::u16string longUid(100, u'7');
-  EXPECT_THAT(Write(contact, kTargetContactFormatStandard, false, longUid.c_str()),
+  EXPECT_THAT(Unfolded(Write(contact, kTargetContactFormatStandard, false, longUid.c_str())),
               HasSubstr("\r\nUID:" + std::string(100, '7') + "\r\n"));
 }
 
@@ -244,18 +268,22 @@ TEST_F(ContactWriterTest, ThreeAddressesInOrder) {
                                         "\r\nemail;type=internet;charset=utf-8:c@x.org\r\n"));
 }
 
-TEST_F(ContactWriterTest, CategoriesAreOneFoldedValueWithEscapedCommas) {
-  memory::Message& contact = NewContact();
-  SetKeywords(contact, {u"Red", u"Green; dark", u"Blue,Navy"});
+// A list of keywords, each escaped, in the card's charset: readers give back every keyword.
+TEST_F(ContactWriterTest, CategoriesAreAListOfEscapedKeywords) {
+  memory::Message& contact = NewContact().Set(kInternetCpid, 1252);
+  SetKeywords(contact, {u"Red", u"Grün; dark", u"Blue,Navy"});
   const std::string card = Write(contact);
-  EXPECT_THAT(card, HasSubstr("\r\ncategories:Red\\,\r\n Green\\; dark\\,\r\n Blue\\,Navy\r\nend:vcard"));
+  EXPECT_THAT(card, HasSubstr("\r\ncategories;charset=windows-1252:Red,Gr\xFCn; dark,Blue\\,Navy\r\nend:vcard"));
   if (HaveVobject()) {
-    EXPECT_THAT(Read(card), Contains("categories=Red,Green; dark,Blue,Navy"));
+    EXPECT_THAT(Read(card, "cp1252"), Contains("categories=Red|Grün; dark|Blue,Navy"));
+  }
+  if (HaveIcalJs()) {
+    EXPECT_THAT(ReadByIcalJs(card, "windows-1252"), Contains("categories=Red|Grün; dark|Blue,Navy"));
   }
 
   memory::Message& empty = NewContact();
   SetKeywords(empty, {});
-  EXPECT_THAT(Write(empty), HasSubstr("\r\ncategories:\r\nend:vcard"));
+  EXPECT_THAT(Write(empty), Not(HasSubstr("categories")));
 }
 
 TEST_F(ContactWriterTest, FailedNameLookupLeavesOutNamedLines) {
@@ -307,9 +335,8 @@ TEST_F(ExtendedValuesTest, EntourageTargetWritesXLines) {
                               "\r\nX-child;charset=utf-8:Eve"
                               "\r\nX-child;charset=utf-8:Finn"
                               "\r\nX-manager;charset=utf-8:Gus"
-                              "\r\nnote;charset=utf-8;ENCODING=QUOTED-PRINTABLE:=\r\n"
-                              "Account : A1=0D=0ABilling Information : Hourly=0D=0ATTY/TDD Phone : 555=0D=0A"
-                              "\r\nend:vcard"));
+                              "\r\nnote;charset=utf-8:Account : A1\\nBilling Information : Hourly\\nTTY/TDD Phon"
+                              "\r\n e : 555\r\nend:vcard\r\n"));
   if (HaveVobject()) {
     const std::vector<std::string> lines = Read(card);
     EXPECT_THAT(lines, Contains("x-child=Eve"));
@@ -320,17 +347,18 @@ TEST_F(ExtendedValuesTest, EntourageTargetWritesXLines) {
 TEST_F(ExtendedValuesTest, OtherTargetsKeepThemInTheNote) {
   const std::string card = Write(Extended(1), kTargetContactFormatStandard);
   EXPECT_THAT(card, Not(HasSubstr("X-")));
-  EXPECT_THAT(WithoutSoftBreaks(card),
-              HasSubstr("\r\nnote;charset=utf-8;ENCODING=QUOTED-PRINTABLE:"
-                        "Hobbies : Chess\\, Go=0D=0AAssistant : Carl=0D=0AGender : Female=0D=0A"
-                        "Anniversary : 2001-06-30=0D=0ASpouse Name : Dana=0D=0AChildren : Eve\\, Finn=0D=0A"
-                        "Manager : Gus=0D=0AAccount : A1=0D=0ABilling Information : Hourly=0D=0A"
-                        "TTY/TDD Phone : 555=0D=0A\r\nend:vcard"));
+  EXPECT_THAT(Unfolded(card),
+              HasSubstr("\r\nnote;charset=utf-8:"
+                        "Hobbies : Chess\\, Go\\nAssistant : Carl\\nGender : Female\\n"
+                        "Anniversary : 2001-06-30\\nSpouse Name : Dana\\nChildren : Eve\\, Finn\\n"
+                        "Manager : Gus\\nAccount : A1\\nBilling Information : Hourly\\n"
+                        "TTY/TDD Phone : 555\r\nend:vcard\r\n"));
+  EXPECT_LE(LongestLine(card), 75u);
   if (HaveVobject()) {
     EXPECT_THAT(Read(card), Contains("note=Hobbies : Chess, Go\\nAssistant : Carl\\nGender : Female\\n"
                                      "Anniversary : 2001-06-30\\nSpouse Name : Dana\\nChildren : Eve, Finn\\n"
                                      "Manager : Gus\\nAccount : A1\\nBilling Information : Hourly\\n"
-                                     "TTY/TDD Phone : 555\\n"));
+                                     "TTY/TDD Phone : 555"));
   }
 }
 
@@ -358,18 +386,18 @@ TEST_F(ExtendedValuesTest, GenderOnlyWhenKnown) {
 TEST_F(ContactWriterTest, SpouseAndChildrenNoteEntries) {
   memory::Message& contact =
       NewContact().Set(kSpouse, u"Sam").Set(kChildren, std::vector<std::u16string>{u"Ann", u"Ben"});
-  EXPECT_THAT(Write(contact), HasSubstr(":=\r\nSpouse Name : Sam=0D=0AChildren : Ann\\, Ben=0D=0A\r\nend:vcard"));
+  EXPECT_THAT(Write(contact), HasSubstr("\r\nnote;charset=utf-8:Spouse Name : Sam\\nChildren : Ann\\, Ben\r\nend:vcard"));
   memory::Message& noChildren = NewContact().Set(kChildren, std::vector<std::u16string>{});
-  EXPECT_THAT(Write(noChildren), HasSubstr(":=\r\nChildren : =0D=0A\r\nend:vcard"));
+  EXPECT_THAT(Write(noChildren), HasSubstr("\r\nnote;charset=utf-8:Children : \r\nend:vcard"));
 }
 
 TEST_F(ContactWriterTest, NoteLineOnlyWithFieldsOrBody) {
   memory::Message& bare = NewContact().Set(kSubject, u"X");
   EXPECT_THAT(Write(bare), Not(HasSubstr("note")));
   memory::Message& emptyBody = NewContact().Set(kSubject, u"X").SetStream(kBody, memory::TextSource(u""));
-  EXPECT_THAT(Write(emptyBody), HasSubstr("\r\nnote;charset=utf-8;ENCODING=QUOTED-PRINTABLE:=\r\n"));
+  EXPECT_THAT(Write(emptyBody), HasSubstr("\r\nnote;charset=utf-8:\r\nend:vcard"));
   memory::Message& body = NewContact().SetStream(kBody, memory::TextSource(u"Hi=there"));
-  EXPECT_THAT(Write(body), HasSubstr("QUOTED-PRINTABLE:=\r\nHi=3Dthere=0D=0A\r\nend:vcard"));
+  EXPECT_THAT(Write(body), HasSubstr("\r\nnote;charset=utf-8:Hi=there\r\nend:vcard"));
 }
 
 TEST_F(ContactWriterTest, CertificatesWithoutHeaderAndTrailer) {
@@ -380,45 +408,57 @@ TEST_F(ContactWriterTest, CertificatesWithoutHeaderAndTrailer) {
   memory::Message& contact = NewContact().Set(kCertificate, std::vector<Bytes>{shortest, longer, justLonger});
   const std::string card = Write(contact);
   // Bytes 12 to 44 of the first, 13 bytes of the last; the 44-byte value is skipped.
-  EXPECT_THAT(card, HasSubstr("\r\nkey;x509;ENCODING=BASE64:\r\n DA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKiss\r\n"
-                              "key;x509;ENCODING=BASE64:\r\n QUFBQUFBQUFBQUFBQQ==\r\nend:vcard"));
+  EXPECT_THAT(card, HasSubstr("\r\nkey;ENCODING=b;type=x509:DA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKiss\r\n"
+                              "key;ENCODING=b;type=x509:QUFBQUFBQUFBQUFBQQ==\r\nend:vcard\r\n"));
   if (HaveVobject()) {
-    EXPECT_THAT(Read(card), Contains("key=bytes:33:0c0d0e0f10111213"));
+    EXPECT_THAT(Read(card), Contains("key;type=x509=bytes:33:0c0d0e0f10111213"));
   }
 }
 
-TEST_F(ContactWriterTest, PhotoTypedByExtension) {
+// Readers show a PNG typed as JPEG as a broken image: the type comes from the photo's bytes,
+// and from the extension only for bytes of no known image type.
+TEST_F(ContactWriterTest, PhotoTypedByItsBytes) {
   struct Case {
     std::u16string extension;
+    std::string bytes;
     const char* type;
   };
-  const Case cases[] = {{u".jpg", "jpeg"}, {u".jpeg", "jpeg"}, {u".png", "jpeg"},
-                        {u"", "jpeg"},     {u".bmp", "bmp"},   {u".BMP", "jpeg"}};
+  const Case cases[] = {
+      {u".png", "\xFF\xD8\xFF\xE0 photo bytes", "jpeg"}, {u".jpg", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR", "png"},
+      {u"", "GIF89a\x01\0\x01\0", "gif"},              {u"", "GIF87a\x01\0\x01\0", "gif"},
+      {u".jpg", "BM\x36\0\0\0", "bmp"},                  {u".bmp", "no image", "bmp"},
+      {u".BMP", "no image", "jpeg"},                      {u"", "no image", "jpeg"},
+  };
   for (const Case& c : cases) {
     memory::Message& contact = NewContact();
     contact.AddAttachment(u"other.txt", BytesOf("not the photo"));
-    AddPhoto(contact, c.extension, BytesOf("\xFF\xD8\xFF\xE0 photo bytes"));
+    AddPhoto(contact, c.extension, BytesOf(c.bytes));
     const std::string card = Write(contact);
-    EXPECT_THAT(card, HasSubstr(std::string("\r\nphoto;ENCODING=b;type=") + c.type +
-                                ":\r\n /9j/4CBwaG90byBieXRlcw==\r\nend:vcard"))
-        << Utf8(c.extension);
+    EXPECT_THAT(card, HasSubstr(std::string("\r\nphoto;ENCODING=b;type=") + c.type + ":")) << c.bytes;
     EXPECT_EQ(card.find("photo;"), card.rfind("photo;")) << "one photo line";
   }
+  memory::Message& contact = NewContact();
+  AddPhoto(contact, u".jpg", BytesOf("\xFF\xD8\xFF\xE0 photo bytes"));
+  EXPECT_THAT(Write(contact), HasSubstr("\r\nphoto;ENCODING=b;type=jpeg:/9j/4CBwaG90byBieXRlcw==\r\nend:vcard\r\n"));
 }
 
+// The Base64 text folds like any other value, within 75 octets.
 TEST_F(ContactWriterTest, LongPhotoReadsBackWhole) {
-  SKIP_WITHOUT_VOBJECT();
-  Bytes photo(57 * 3 + 10);
+  SKIP_WITHOUT_READERS();
+  Bytes photo(57 * 300 + 10);
   for (std::size_t i = 0; i < photo.size(); ++i) photo[i] = static_cast<BYTE>(i * 7);
   memory::Message& contact = NewContact().Set(kSubject, u"P");
   AddPhoto(contact, u".jpg", photo);
-  EXPECT_THAT(Read(Write(contact)), Contains("photo;type=jpeg=bytes:181:00070e151c232a31"));
+  const std::string card = Write(contact);
+  EXPECT_LE(LongestLine(card), 75u);
+  EXPECT_THAT(Read(card), Contains("photo;type=jpeg=bytes:17110:00070e151c232a31"));
+  EXPECT_THAT(ReadByIcalJs(card), Contains("photo;type=jpeg=bytes:17110:00070e151c232a31"));
 }
 
 TEST_F(ContactWriterTest, PhotoLineWithoutDataWhenTheAttachmentWontOpen) {
   memory::Message& contact = NewContact();
   AddPhoto(contact, u".jpg", BytesOf("abc")).Faults().FailCall("Open", MAPI_E_NOT_FOUND);
-  EXPECT_THAT(Write(contact), HasSubstr("\r\nphoto;ENCODING=b;type=jpeg:\r\n \r\nend:vcard"));
+  EXPECT_THAT(Write(contact), HasSubstr("\r\nphoto;ENCODING=b;type=jpeg:\r\nend:vcard"));
   memory::Message& noTable = NewContact();
   AddPhoto(noTable, u".jpg", BytesOf("abc"));
   noTable.AttachmentTableFaults().FailCall("Open", MAPI_E_NO_ACCESS);
@@ -432,7 +472,7 @@ TEST_F(ContactWriterTest, CodePageOfTheContactOrForcedUtf8) {
   const std::string cp1252 = Write(contact, kTargetContactFormatStandard, false);
   EXPECT_THAT(cp1252, HasSubstr("\r\nn;charset=windows-1252:M\xFCller;;;;\r\n"));
   EXPECT_THAT(cp1252, HasSubstr("\r\nadr;charset=windows-1252;type=work:;;;K\xF6ln;;;\r\n"));
-  EXPECT_THAT(cp1252, HasSubstr("\r\nnote;charset=windows-1252;ENCODING=QUOTED-PRINTABLE:=\r\nCustomer ID : =E9"));
+  EXPECT_THAT(cp1252, HasSubstr("\r\nnote;charset=windows-1252:Customer ID : \xE9\r\n"));
   EXPECT_THAT(cp1252, Not(HasSubstr("utf-8")));
   if (HaveVobject()) {
     EXPECT_THAT(Read(cp1252, "cp1252"), Contains("n=Müller||||"));
@@ -457,7 +497,7 @@ TEST_F(ContactWriterTest, ChildNamesInTheContactsCodePage) {
       NewContact().Set(kInternetCpid, 1252).Set(kChildren, std::vector<std::u16string>{u"Zoë", u"Jörg"});
   const std::string entourage = Write(contact, kTargetContactFormatEntourage);
   EXPECT_THAT(entourage, HasSubstr("\r\nX-child;charset=windows-1252:Zo\xEB\r\nX-child;charset=windows-1252:J\xF6rg"));
-  EXPECT_THAT(Write(contact), HasSubstr("Children : Zo=EB\\, J=F6rg=0D=0A"));
+  EXPECT_THAT(Write(contact), HasSubstr("Children : Zo\xEB\\, J\xF6rg\r\n"));
 }
 
 TEST_F(ContactWriterTest, PhoneAndWebLinesInOrder) {
@@ -474,9 +514,146 @@ TEST_F(ContactWriterTest, PhoneAndWebLinesInOrder) {
   EXPECT_THAT(Write(contact), HasSubstr("\r\ntel;type=pref;charset=utf-8:1\r\ntel;type=home;charset=utf-8:2"
                                         "\r\ntel;type=home;charset=utf-8:3\r\ntel;type=fax,home;charset=utf-8:5"
                                         "\r\ntel;type=work,pref;charset=utf-8:4\r\ntel;type=work;charset=utf-8:6"
-                                        "\r\nurl;type=home;charset=utf-8:7\r\nnote;charset=utf-8;ENCODING="
-                                        "QUOTED-PRINTABLE:=\r\nRadio Telephone Number : radio=0D=0A"
-                                        "Telex Number : telex=0D=0A\r\nend:vcard"));
+                                        "\r\nurl;type=home;charset=utf-8:7\r\nnote;charset=utf-8:"
+                                        "Radio Telephone Number : radio\\nTelex Number : telex\r\nend:vcard"));
+}
+
+
+// Outlook keeps a birthday as the instant of its midnight in the user's zone, and beside it the
+// day itself. The card holds the day the user entered, not the UTC date of that instant.
+TEST_F(ContactWriterTest, BirthdaysOnTheDayTheUserEntered) {
+  constexpr LONG kBirthdayLocal = 0x80DE;
+  constexpr LONG kAnniversaryLocal = 0x80DF;
+  struct Case {
+    const char* what;
+    const char* machineZone;
+    FILETIME stored;
+    std::optional<FILETIME> localDay;
+  };
+  const Case cases[] = {
+      {"entered in Tokyo, read there", "Asia/Tokyo", FileTimeOf(1985, 6, 14, 15), std::nullopt},
+      {"entered in New York, read there", "America/New_York", FileTimeOf(1985, 6, 15, 4), std::nullopt},
+      {"entered in Tokyo, read in London", "Europe/London", FileTimeOf(1985, 6, 14, 15), std::nullopt},
+      {"midnight UTC, read in Los Angeles", "America/Los_Angeles", FileTimeOf(1985, 6, 15, 0), std::nullopt},
+      {"the day kept beside the instant", "Pacific/Kiritimati", FileTimeOf(1985, 6, 1, 0), FileTimeOf(1985, 6, 15, 0)},
+  };
+  for (const Case& c : cases) {
+    const tessaly::platform::testing::ScopedMachineZone zone(c.machineZone);
+    memory::Message& contact = NewContact().Set(kBirthday, c.stored).Set(kAnniversary, c.stored);
+    if (c.localDay) {
+      contact.SetNamed(PSETID_Address, kBirthdayLocal, PT_SYSTIME, *c.localDay);
+      contact.SetNamed(PSETID_Address, kAnniversaryLocal, PT_SYSTIME, *c.localDay);
+    }
+    EXPECT_THAT(Write(contact), HasSubstr("\r\nbday:1985-06-15\r\n")) << c.what;
+    EXPECT_THAT(Write(contact, kTargetContactFormatEntourage), HasSubstr("\r\nX-anniversary:1985-06-15\r\n"))
+        << c.what;
+    EXPECT_THAT(Write(contact), HasSubstr("Anniversary : 1985-06-15")) << c.what;
+  }
+}
+
+// A text the contact's code page has no form for sends the whole card to UTF-8, body included:
+// question marks would lose the text, and a card of two charsets reads wrong everywhere.
+TEST_F(ContactWriterTest, TextOutsideTheCodePageWritesTheCardInUtf8) {
+  memory::Message& city = NewContact().Set(kInternetCpid, 1252).Set(kSurname, u"Müller").Set(kHomeCity, u"Łódź");
+  const std::string card = Write(city);
+  EXPECT_THAT(card, HasSubstr("\r\nn;charset=utf-8:M\xC3\xBCller;;;;\r\n"));
+  EXPECT_THAT(card, HasSubstr("\r\nadr;charset=utf-8;type=home:;;;\xC5\x81\xC3\xB3" "d\xC5\xBA;;;\r\n"));
+  EXPECT_THAT(card, Not(HasSubstr("windows-1252")));
+
+  memory::Message& body =
+      NewContact().Set(kInternetCpid, 1252).Set(kSurname, u"Müller").SetStream(kBody, memory::TextSource(u"Tschüß ☺"));
+  EXPECT_THAT(Write(body), HasSubstr("\r\nnote;charset=utf-8:Tsch\xC3\xBC\xC3\x9F \xE2\x98\xBA\r\n"));
+
+  memory::Message& fits = NewContact().Set(kInternetCpid, 1252).Set(kSurname, u"Müller");
+  EXPECT_THAT(Write(fits), HasSubstr("\r\nn;charset=windows-1252:M\xFCller;;;;\r\n"));
+}
+
+// No line passes 75 octets of the card's own encoding, and no fold cuts a character: in UTF-8
+// not between the bytes of "é", in Shift_JIS not between the bytes of a double-byte character,
+// in ISO-2022-JP every line is back in ASCII at its end.
+TEST_F(ContactWriterTest, LinesFoldAt75OctetsBetweenCharacters) {
+  struct Case {
+    LONG codePage;
+    const char* pythonCodec;
+  };
+  const Case cases[] = {{65001, "utf-8"}, {932, "shift_jis"}, {50220, "iso2022_jp"}, {1252, "cp1252"}};
+  for (const Case& c : cases) {
+    std::u16string note;
+    std::u16string title;
+    for (int i = 0; i < 40; ++i) {
+      note += c.codePage == 1252 ? u"caf\u00E9, " : u"\u65E5\u672C\u8A9E\u30C6\u30AD\u30B9\u30C8;\u00E9";
+      title += c.codePage == 1252 ? u"\u00E9" : u"\u8868";
+    }
+    if (c.codePage == 932 || c.codePage == 50220) note.erase(std::remove(note.begin(), note.end(), u'\u00E9'), note.end());
+    memory::Message& contact = NewContact().Set(kInternetCpid, c.codePage).Set(kTitle, u"x" + title).Set(kCustomerId, note);
+    const std::string card = Write(contact);
+    if (c.codePage != 65001) {
+      EXPECT_THAT(card, Not(HasSubstr("charset=utf-8"))) << c.pythonCodec;
+    }
+    EXPECT_LE(LongestLine(card), 75u) << c.pythonCodec;
+    for (const std::string& line : SplitLines(card)) {
+      const std::u16string decoded = c.codePage == 65001 ? FromUtf8(line) : std::u16string();
+      if (c.codePage == 65001) {
+        EXPECT_EQ(decoded.find(u'\uFFFD'), std::u16string::npos) << line;
+      }
+      if (c.codePage == 50220 && line.find('\x1B') != std::string::npos) {
+        EXPECT_EQ(line.substr(line.rfind('\x1B'), 3), "\x1B(B") << line;
+      }
+    }
+    if (HaveVobject()) {
+      const std::vector<std::string> lines = Read(card, c.pythonCodec);
+      EXPECT_THAT(lines, Contains("title=" + Utf8(u"x" + title))) << c.pythonCodec;
+      EXPECT_THAT(lines, Contains("note=Customer ID : " + Utf8(note))) << c.pythonCodec;
+    }
+  }
+}
+
+// A personal distribution list becomes a group card that address books read as a group, its
+// members' addresses also in the note; members of another address type stay in the note only.
+TEST_F(ContactWriterTest, DistributionListIsAGroupCard) {
+  const auto oneOff = [](std::u16string name, std::u16string type, std::u16string address) {
+    Bytes id = {0, 0, 0, 0, 0x81, 0x2B, 0x1F, 0xA4, 0xBE, 0xA3, 0x10, 0x19,
+                0x9D, 0x6E, 0x00, 0xDD, 0x01, 0x0F, 0x54, 0x02, 0, 0, 0x01, 0x80};
+    for (const std::u16string* text : {&name, &type, &address}) {
+      for (const char16_t unit : *text) {
+        id.push_back(static_cast<BYTE>(unit & 0xFF));
+        id.push_back(static_cast<BYTE>(unit >> 8));
+      }
+      id.push_back(0);
+      id.push_back(0);
+    }
+    return id;
+  };
+  Bytes ansi = {0, 0, 0, 0, 0x81, 0x2B, 0x1F, 0xA4, 0xBE, 0xA3, 0x10, 0x19, 0x9D, 0x6E, 0x00, 0xDD, 0x01, 0x0F, 0x54, 0x02, 0, 0, 0x01, 0x00};
+  for (const char* text : {"J\xF6rg", "SMTP", "joerg@example.de"}) {
+    ansi.insert(ansi.end(), text, text + std::strlen(text));
+    ansi.push_back(0);
+  }
+  Bytes cut = oneOff(u"Cut", u"SMTP", u"cut@example.org");
+  cut.resize(cut.size() - 6);
+  memory::Message& list = _contacts.AddMessage().Set(0x001A001F, u"IPM.DistList").Set(kSubject, u"Team, core");
+  list.SetNamed(PSETID_Address, 0x8054, PT_MV_BINARY,
+                std::vector<Bytes>{oneOff(u"Ann Lee", u"SMTP", u"ann@example.org"), ansi,
+                                   oneOff(u"Bob", u"EX", u"/o=Org/cn=bob"), cut});
+  const std::string card = Write(list);
+  EXPECT_THAT(card, HasSubstr("\r\nfn;charset=utf-8:Team\\, core\r\n"));
+  EXPECT_THAT(card, HasSubstr("\r\nX-ADDRESSBOOKSERVER-KIND:group\r\n"
+                              "X-ADDRESSBOOKSERVER-MEMBER:mailto:ann@example.org\r\n"
+                              "X-ADDRESSBOOKSERVER-MEMBER:mailto:joerg@example.de\r\n"));
+  EXPECT_THAT(card, Not(HasSubstr("mailto:/o=")));
+  if (HaveVobject()) {
+    const std::vector<std::string> lines = Read(card);
+    EXPECT_THAT(lines, Contains("x-addressbookserver-kind=group"));
+    EXPECT_THAT(lines, Contains("x-addressbookserver-member=mailto:ann@example.org"));
+    EXPECT_THAT(lines, Contains("note=Member : Ann Lee <ann@example.org>\\nMember : Jörg <joerg@example.de>\\n"
+                                "Member : Bob\\nMembers not readable : 1"));
+  }
+  if (HaveIcalJs()) {
+    EXPECT_THAT(ReadByIcalJs(card), Contains("x-addressbookserver-member=mailto:joerg@example.de"));
+  }
+  memory::Message& contact = NewContact().Set(kSubject, u"Not a list");
+  contact.SetNamed(PSETID_Address, 0x8054, PT_MV_BINARY, std::vector<Bytes>{oneOff(u"A", u"SMTP", u"a@b.org")});
+  EXPECT_THAT(Write(contact), Not(HasSubstr("X-ADDRESSBOOKSERVER")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kPython = "/usr/bin/python3";
 
 std::string ScriptPath() { return std::string(TESSALY_SOURCE_DIR) + "/writers/vcard/testdata/read_vcards.py"; }
+std::string IcalJsScript() { return std::string(TESSALY_SOURCE_DIR) + "/tools/readers/read_vcards.mjs"; }
 
 // Output and exit status of a command that takes no input.
 std::pair<std::string, int> Run(const std::string& command) {
@@ -42,11 +44,12 @@ fs::path TempFile() {
 
 }  // namespace
 
-FILETIME FileTimeOf(int year, int month, int day) {
+FILETIME FileTimeOf(int year, int month, int day, int hour) {
   SYSTEMTIME st{};
   st.wYear = static_cast<WORD>(year);
   st.wMonth = static_cast<WORD>(month);
   st.wDay = static_cast<WORD>(day);
+  st.wHour = static_cast<WORD>(hour);
   FILETIME ft{};
   SystemTimeToFileTime(&st, &ft);
   return ft;
@@ -144,15 +147,22 @@ bool HaveVobject() {
   return have;
 }
 
-VobjectAnswer ReadWithVobject(std::string_view bytes, const char* encoding) {
-  VobjectAnswer answer;
+bool HaveIcalJs() {
+  static const bool have = Run("command -v node >/dev/null 2>&1").second == 0 &&
+                           fs::exists(fs::path(TESSALY_SOURCE_DIR) / "tools/readers/node_modules/ical.js/package.json");
+  return have;
+}
+
+namespace {
+
+ReaderAnswer ReadWith(const std::string& program, std::string_view bytes, const char* encoding) {
+  ReaderAnswer answer;
   const fs::path file = TempFile();
   {
     std::ofstream out(file, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  const auto [output, status] =
-      Run(std::string(kPython) + " " + ScriptPath() + " " + file.string() + " " + encoding + " 2>&1");
+  const auto [output, status] = Run(program + " " + file.string() + " " + encoding + " 2>&1");
   fs::remove(file);
   answer.output = output;
   answer.readable = status == 0;
@@ -163,6 +173,34 @@ VobjectAnswer ReadWithVobject(std::string_view bytes, const char* encoding) {
       answer.cards.back().push_back(line);
   }
   return answer;
+}
+
+}  // namespace
+
+VobjectAnswer ReadWithVobject(std::string_view bytes, const char* encoding) {
+  return ReadWith(std::string(kPython) + " " + ScriptPath(), bytes, encoding);
+}
+
+ReaderAnswer ReadWithIcalJs(std::string_view bytes, const char* encoding) {
+  return ReadWith("node " + IcalJsScript(), bytes, encoding);
+}
+
+std::vector<std::vector<std::string>> WithoutTrailingEmptyComponents(std::vector<std::vector<std::string>> cards) {
+  for (auto& card : cards)
+    for (std::string& line : card)
+      while (!line.empty() && line.back() == '|') line.pop_back();
+  return cards;
+}
+
+std::string Unfolded(std::string text) {
+  for (std::size_t at = text.find("\r\n "); at != std::string::npos; at = text.find("\r\n ", at)) text.erase(at, 3);
+  return text;
+}
+
+std::size_t LongestLine(std::string_view text, std::string_view lineEnd) {
+  std::size_t longest = 0;
+  for (const std::string& line : SplitLines(text, lineEnd)) longest = std::max(longest, line.size());
+  return longest;
 }
 
 std::vector<std::string> SplitLines(std::string_view text, std::string_view lineEnd) {

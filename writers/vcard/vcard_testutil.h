@@ -87,7 +87,7 @@ enum AddressLid : LONG {
 };
 inline constexpr LONG kBillingLid = 0x8535;  // PSETID_Common
 
-FILETIME FileTimeOf(int year, int month, int day);
+FILETIME FileTimeOf(int year, int month, int day, int hour = 0);
 Bytes BytesOf(std::string_view text);
 std::string Utf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
@@ -100,16 +100,28 @@ void SetKeywords(memory::Message& contact, std::vector<std::u16string> keywords)
 // A photo attachment with its extension (none when empty), flagged as the contact photo.
 memory::Attachment& AddPhoto(memory::Message& contact, std::u16string extension, Bytes data);
 
-// The cards vobject read from the bytes (decoded from `encoding` first): one list of lines per
-// card, each line "name;param=value...=value" as testdata/read_vcards.py prints it. Null when
-// /usr/bin/python3 or vobject is missing; a card vobject refuses fails the test.
+// The cards a reader read from the bytes (decoded from `encoding` first, "utf-16" for the wide
+// cards): one list of lines per card, each line "name;param=value...=value" as
+// testdata/read_vcards.py prints it. vobject runs in its default mode (no quoted-printable, no
+// line ends mended); ical.js is the npm package installed under tools/readers.
 struct VobjectAnswer {
   bool readable = false;
   std::string output;
   std::vector<std::vector<std::string>> cards;
 };
+using ReaderAnswer = VobjectAnswer;
 bool HaveVobject();
 VobjectAnswer ReadWithVobject(std::string_view bytes, const char* encoding = "utf-8");
+bool HaveIcalJs();
+// The readers' lines as they can be held against each other: they differ only in whether they
+// show the empty components at the end of a structured value.
+std::vector<std::vector<std::string>> WithoutTrailingEmptyComponents(std::vector<std::vector<std::string>> cards);
+ReaderAnswer ReadWithIcalJs(std::string_view bytes, const char* encoding = "utf-8");
+
+// The text with its folds (CR LF and a blank) taken out.
+std::string Unfolded(std::string text);
+// The longest line of the text, in octets, its lines split at `lineEnd`.
+std::size_t LongestLine(std::string_view text, std::string_view lineEnd = "\r\n");
 
 // The lines of a card, split at every CR LF (folds stay as lines of their own).
 std::vector<std::string> SplitLines(std::string_view text, std::string_view lineEnd = "\r\n");

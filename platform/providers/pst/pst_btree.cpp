@@ -3,49 +3,45 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/providers/pst/pst_crc.h"
+#include "platform/providers/pst/pst_page.h"
 
 namespace tessaly::platform::pst {
 namespace {
 
-constexpr std::uint8_t kPageBbt = 0x80;
-constexpr std::uint8_t kPageNbt = 0x81;
 // The format allows far fewer; a deeper tree is a loop in a damaged file.
 constexpr int kMaxLevels = 8;
 // Pages never lie in the header's region.
-constexpr std::uint64_t kFirstScannedPage = 2 * Header::kPageSize;
-
-struct PageInfo {
-  std::size_t entryCount;
-  std::size_t entrySize;
-  int level;
-};
+constexpr std::uint64_t kFirstScannedPage = 1024;
+// Pages start on 512-byte boundaries: in 4 KiB-page files they come from the same 512-byte
+// allocation units as the blocks, so a scan cannot step a whole page at a time.
+constexpr std::size_t kScanStep = 512;
+constexpr std::size_t kScanChunk = 128 * 512;
 
 class TreeReader {
  public:
   TreeReader(const PstFile& file, const Header& header, BTreeIndex& index)
       : file_(file), header_(header), index_(index) {}
 
-  // Every 512-byte page of the file that is a sound leaf page of either tree.
+  // Every page-sized run of the file, at each step of kScanStep, that is a sound leaf page of
+  // either tree.
   void ScanLeaves() {
-    constexpr std::size_t kChunk = 128 * Header::kPageSize;
-    const std::size_t trailer = Header::kPageSize - header_.PageTrailerSize();
-    const std::size_t levelAt = (header_.IsAnsi() ? 496 : 488) + 3;
-    for (std::uint64_t at = kFirstScannedPage; at + Header::kPageSize <= file_.Size(); at += kChunk) {
-      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, file_.Size() - at));
+    const PageLayout& layout = PageLayoutOf(header_);
+    const std::size_t pageSize = layout.size;
+    for (std::uint64_t at = kFirstScannedPage; at + pageSize <= file_.Size();) {
+      auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kScanChunk, file_.Size() - at));
       ByteVector chunk;
       try {
-        chunk = file_.Read(at, size - size % Header::kPageSize);
+        chunk = file_.Read(at, size - size % kScanStep);
       } catch (const CorruptData&) {
         return;
       }
-      for (std::size_t p = 0; p + Header::kPageSize <= chunk.size(); p += Header::kPageSize) {
-        const ByteSpan page = ByteSpan(chunk).subspan(p, Header::kPageSize);
-        const std::uint8_t ptype = page[trailer];
-        if ((ptype != kPageNbt && ptype != kPageBbt) || page[trailer + 1] != ptype || page[levelAt] != 0) continue;
-        if (visited_.count(at + p) != 0) continue;  // already read through the trees
+      std::size_t p = 0;
+      for (; p + pageSize <= chunk.size(); p += kScanStep) {
+        const ByteSpan page = ByteSpan(chunk).subspan(p, pageSize);
+        if (!LooksLikeLeaf(page, layout) || visited_.count(at + p) != 0) continue;  // or read through the trees
+        const std::uint8_t ptype = page[layout.trailer];
         try {
-          const PageInfo info = CheckPage(page, ptype, 0);
+          const BTreePage info = CheckBTreePage(page, header_, ptype, 0);
           for (std::size_t i = 0; i < info.entryCount; ++i) {
             const ByteSpan entry = SubSpan(page, i * info.entrySize, info.entrySize);
             if (ptype == kPageNbt) AddNode(entry, recoveredNodes);
@@ -55,6 +51,8 @@ class TreeReader {
           // Not a page after all, or a damaged one.
         }
       }
+      // The next chunk starts at the first page start not yet looked at; always further on.
+      at += std::max(p, kScanStep);
     }
   }
 
@@ -67,8 +65,8 @@ class TreeReader {
       return;
     }
     try {
-      const ByteVector page = file_.Read(ib, Header::kPageSize);
-      const PageInfo info = CheckPage(page, ptype, expectedLevel);
+      const ByteVector page = file_.Read(ib, header_.PageSize());
+      const BTreePage info = CheckBTreePage(page, header_, ptype, expectedLevel);
       for (std::size_t i = 0; i < info.entryCount; ++i) {
         const ByteSpan entry = SubSpan(page, i * info.entrySize, info.entrySize);
         if (info.level > 0) {
@@ -89,21 +87,6 @@ class TreeReader {
     return header_.IsAnsi() ? Le32(entry, offset) : Le64(entry, offset);
   }
 
-  PageInfo CheckPage(ByteSpan page, std::uint8_t ptype, int expectedLevel) const {
-    const std::size_t trailer = Header::kPageSize - header_.PageTrailerSize();
-    if (page[trailer] != ptype || page[trailer + 1] != ptype) throw CorruptData("page of the wrong type");
-    const std::uint32_t storedCrc = Le32(page, header_.IsAnsi() ? trailer + 8 : trailer + 4);
-    if (ComputeCrc(0, page.first(trailer)) != storedCrc) throw CorruptData("page checksum mismatch");
-    const std::size_t counts = header_.IsAnsi() ? 496 : 488;
-    PageInfo info{page[counts], page[counts + 2], page[counts + 3]};
-    if (expectedLevel >= 0 && info.level != expectedLevel) throw CorruptData("page at the wrong level");
-    const std::size_t id = header_.IdSize();
-    const std::size_t minimum = info.level > 0 ? 3 * id : (ptype == kPageNbt ? 4 * id : 2 * id + 4);
-    if (info.entrySize < minimum || info.entryCount * info.entrySize > counts)
-      throw CorruptData("page entries do not fit the page");
-    return info;
-  }
-
   void AddNode(ByteSpan entry, std::vector<NodeEntry>& out) {
     const std::size_t id = header_.IdSize();
     NodeEntry node;
@@ -120,6 +103,7 @@ class TreeReader {
     block.bid = BlockKey(Id(entry, 0));
     block.ib = Id(entry, id);
     block.cb = Le16(entry, 2 * id);
+    block.cbInflated = header_.HasLargePages() ? Le16(entry, 2 * id + 2) : block.cb;
     out.push_back(block);
   }
 

@@ -20,7 +20,11 @@ struct NodeEntry {
 struct BlockEntry {
   std::uint64_t bid = 0;  // with the reserved low bit cleared
   std::uint64_t ib = 0;
-  std::uint16_t cb = 0;
+  std::uint16_t cb = 0;  // as stored
+  // What a compressed block inflates to; cb for a block that is not compressed.
+  std::uint16_t cbInflated = 0;
+
+  bool Compressed() const { return cb != cbInflated; }
 };
 
 struct BTreeIndex {

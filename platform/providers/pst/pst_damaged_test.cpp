@@ -11,6 +11,7 @@
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/pst_node_database.h"
 #include "platform/providers/pst/pst_service.h"
+#include "platform/providers/pst/pst_store_walk_testutil.h"
 #include "platform/providers/pst/pst_testutil.h"
 
 namespace tessaly::platform::pst {
@@ -27,68 +28,7 @@ void WriteAll(const std::filesystem::path& path, const std::vector<char>& bytes)
 }
 
 // Reads everything reachable, taking no failure for an error; the count of objects opened.
-std::size_t Visit(IMsgStore* store, IMAPIContainer* folder, int depth) {
-  if (depth > 64) return 0;
-  std::size_t opened = 1;
-  for (bool hierarchy : {false, true}) {
-    ComPtr<IMAPITable> table;
-    const HRESULT hr = hierarchy ? folder->GetHierarchyTable(0, table.put()) : folder->GetContentsTable(0, table.put());
-    if (FAILED(hr)) continue;
-    LPSRowSet rows = nullptr;
-    if (table->QueryRows(100000, 0, &rows) != S_OK) continue;
-    for (ULONG r = 0; r < rows->cRows; ++r) {
-      const SRow& row = rows->aRow[r];
-      for (ULONG c = 0; c < row.cValues; ++c) {
-        if (row.lpProps[c].ulPropTag != PR_ENTRYID) continue;
-        ULONG type = 0;
-        ComPtr<IUnknown> object;
-        const SBinary& id = row.lpProps[c].Value.bin;
-        if (FAILED(store->OpenEntry(id.cb, reinterpret_cast<LPENTRYID>(id.lpb), nullptr, 0, &type, object.put())))
-          continue;
-        if (type == MAPI_FOLDER) {
-          opened += Visit(store, static_cast<IMAPIFolder*>(object.get()), depth + 1);
-          continue;
-        }
-        auto* message = static_cast<IMessage*>(object.get());
-        ULONG count = 0;
-        LPSPropValue values = nullptr;
-        if (SUCCEEDED(message->GetProps(nullptr, MAPI_UNICODE, &count, &values))) ++opened;
-        MAPIFreeBuffer(values);
-        ComPtr<IMAPITable> attachments;
-        if (SUCCEEDED(message->GetAttachmentTable(0, attachments.put()))) {
-          ULONG n = 0;
-          attachments->GetRowCount(0, &n);
-          for (ULONG a = 0; a < n; ++a) {
-            ComPtr<IAttach> attach;
-            if (FAILED(message->OpenAttach(a, nullptr, 0, attach.put()))) continue;
-            ComPtr<IUnknown> stream;
-            if (SUCCEEDED(attach->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, 0, stream.put()))) {
-              BYTE buffer[4096];
-              ULONG got = 0;
-              while (static_cast<IStream*>(stream.get())->Read(buffer, sizeof buffer, &got) == S_OK && got > 0) {
-              }
-            }
-          }
-        }
-      }
-    }
-    FreeProws(rows);
-  }
-  return opened;
-}
-
-std::size_t OpenAndVisit(const std::filesystem::path& path) {
-  PropertyBag settings;
-  const std::string s = path.string();
-  settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
-  if (FAILED(ConfigureFile(settings, 0, 0))) return 0;
-  std::vector<ProviderStore> stores;
-  if (FAILED(LogonFile(settings, 0, 0, stores)) || stores.empty()) return 0;
-  ULONG type = 0;
-  ComPtr<IUnknown> root;
-  if (FAILED(stores[0].store->OpenEntry(0, nullptr, nullptr, 0, &type, root.put()))) return 1;
-  return Visit(stores[0].store.get(), static_cast<IMAPIFolder*>(root.get()), 0);
-}
+std::size_t OpenAndVisit(const std::filesystem::path& path) { return WalkStore(path).opened; }
 
 class PstDamaged : public ::testing::Test {
  protected:
@@ -154,9 +94,10 @@ TEST_F(PstDamaged, LostTreeRootsAreReplacedByAScan) {
     ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
     const std::uint64_t root = db->GetHeader().nbtRoot.ib;
     auto bytes = ReadAll(path);
-    ASSERT_LE(root + Header::kPageSize, bytes.size());
+    const std::size_t pageSize = db->GetHeader().PageSize();
+    ASSERT_LE(root + pageSize, bytes.size());
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(root),
-              bytes.begin() + static_cast<std::ptrdiff_t>(root + Header::kPageSize), '\0');
+              bytes.begin() + static_cast<std::ptrdiff_t>(root + pageSize), '\0');
     const auto copy = scratch_ / path.filename();
     WriteAll(copy, bytes);
     std::shared_ptr<const NodeDatabase> damaged;

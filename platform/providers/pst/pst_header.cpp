@@ -38,8 +38,12 @@ HeaderVerdict ParseHeader(ByteSpan bytes, Header& header) {
   } else if (header.version == 23) {
     header.format = FileFormat::kUnicode;
     layout = &kUnicodeLayout;
+  } else if (header.version == 36) {
+    // The 4 KiB-page variant keeps the Unicode header as it is.
+    header.format = FileFormat::kUnicode4k;
+    layout = &kUnicodeLayout;
   } else {
-    // 36 (4 KiB pages) and 37 (protected contents) have no sample to check a reader against.
+    // 37 (contents protected by a Windows key) and versions not yet seen.
     return HeaderVerdict::kUnsupportedVersion;
   }
   if (bytes.size() < layout->crypt + 1) return HeaderVerdict::kNotAStore;

@@ -9,7 +9,9 @@
 
 namespace tessaly::platform::pst {
 
-enum class FileFormat { kAnsi, kUnicode };
+// The 32-bit variant of Outlook 97 to 2002, the 64-bit one of Outlook 2003 on, and the 64-bit
+// one with 4 KiB pages and compressible blocks that Outlook 2013 and later write for caches.
+enum class FileFormat { kAnsi, kUnicode, kUnicode4k };
 
 struct BlockRef {
   std::uint64_t bid = 0;
@@ -25,14 +27,17 @@ struct Header {
   BlockRef bbtRoot;
 
   bool IsAnsi() const { return format == FileFormat::kAnsi; }
-  // Sizes that differ between the 32-bit (ANSI) and 64-bit (Unicode) variants.
+  bool HasLargePages() const { return format == FileFormat::kUnicode4k; }
+  // Sizes that differ between the variants.
   std::size_t IdSize() const { return IsAnsi() ? 4 : 8; }
-  std::size_t PageTrailerSize() const { return IsAnsi() ? 12 : 16; }
-  std::size_t BlockTrailerSize() const { return IsAnsi() ? 12 : 16; }
-  std::size_t MaxBlockData() const { return kBlockAlign * 128 - BlockTrailerSize(); }
-
-  static constexpr std::size_t kPageSize = 512;
-  static constexpr std::size_t kBlockAlign = 64;
+  std::size_t PageSize() const { return HasLargePages() ? 4096 : 512; }
+  std::size_t PageTrailerSize() const { return IsAnsi() ? 12 : HasLargePages() ? 24 : 16; }
+  std::size_t BlockTrailerSize() const { return IsAnsi() ? 12 : HasLargePages() ? 24 : 16; }
+  // Blocks start on, and fill up to, a multiple of this.
+  std::size_t BlockAlign() const { return HasLargePages() ? 512 : 64; }
+  // Trailer included.
+  std::size_t MaxBlockSize() const { return HasLargePages() ? 65536 : 8192; }
+  std::size_t MaxBlockData() const { return MaxBlockSize() - BlockTrailerSize(); }
 };
 
 // Bytes the header parse needs from the start of the file.
@@ -40,7 +45,8 @@ inline constexpr std::size_t kHeaderReadSize = 564;
 
 enum class HeaderVerdict { kOk, kNotAStore, kUnsupportedVersion };
 
-// Parses the first kHeaderReadSize bytes (fewer when the file is shorter).
+// Parses the first kHeaderReadSize bytes (fewer when the file is shorter). The version is set
+// whenever the magic is right, so that a refusal can name it.
 HeaderVerdict ParseHeader(ByteSpan bytes, Header& header);
 
 }  // namespace tessaly::platform::pst

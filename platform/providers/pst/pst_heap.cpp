@@ -2,8 +2,23 @@
 
 namespace tessaly::platform::pst {
 namespace {
+
 constexpr std::uint8_t kHeapSignature = 0xEC;
+
+// Above the five type bits a HID holds the allocation's index in its block, then the block's
+// index in the node: 11 and 16 bits, or 14 and 13 bits in 4 KiB-page files, whose larger
+// blocks hold more allocations.
+struct HidParts {
+  std::size_t index;
+  std::size_t blockIndex;
+};
+
+HidParts SplitHid(std::uint32_t hid, bool largePages) {
+  const unsigned indexBits = largePages ? 14 : 11;
+  return {(hid >> 5) & ((1u << indexBits) - 1), hid >> (5 + indexBits)};
 }
+
+}  // namespace
 
 Heap::Heap(Node node) : node_(std::move(node)) {
   if (node_.BlockCount() == 0) throw CorruptData("heap without data");
@@ -18,8 +33,7 @@ Heap::Heap(Node node) : node_(std::move(node)) {
 ByteVector Heap::Item(std::uint32_t hid) const {
   if (hid == 0) return {};
   if (!IsHeapId(hid)) throw CorruptData("not a heap id");
-  const std::size_t index = (hid >> 5) & 0x7FF;
-  const std::size_t blockIndex = hid >> 16;
+  const auto [index, blockIndex] = SplitHid(hid, node_.Database()->GetHeader().HasLargePages());
   const ByteSpan block = node_.Block(blockIndex);
   const std::size_t map = Le16(block, 0);
   const std::size_t count = Le16(block, map);

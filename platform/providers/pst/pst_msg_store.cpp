@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <array>
+#include <deque>
+#include <set>
 
 #include "platform/mapi/mapi_guids.h"
 #include "platform/mapi/mapi_tags.h"
@@ -12,10 +15,18 @@ namespace {
 // Entry ids unique, read-only, Unicode values: what a reader of this store can rely on.
 constexpr std::int32_t kStoreSupportMask = 0x00000001 | 0x00000002 | 0x00040000;
 
-// The names Outlook gives the IPM subtree under an OST's root.
+// The names Outlook gives the IPM subtree of a store that does not say which folder it is.
 constexpr std::array<std::u16string_view, 4> kIpmSubtreeNames{
     u"IPM_SUBTREE", u"Top of Information Store", u"Top of Outlook data file", u"Top of Personal Folders"};
 static_assert(kIpmSubtreeNames.size() == 4);
+
+// An OST's public folders carry an IPM_SUBTREE of their own, which is never the mailbox's.
+constexpr std::u16string_view kPublicFoldersRootName = u"Root - Public";
+// The subtree sits one level below the root in a PST and two in an OST ("Root - Mailbox" then
+// "IPM_SUBTREE"); the search looks a little deeper than that and reads a bounded number of
+// folders, whatever a damaged hierarchy claims.
+constexpr int kSubtreeSearchDepth = 4;
+constexpr std::size_t kSubtreeSearchRows = 1024;
 
 class MsgStore final : public PropObject<IMsgStore> {
  public:
@@ -37,32 +48,61 @@ std::optional<std::u16string> DisplayNameOf(const PropertyBag& row) {
   return std::nullopt;
 }
 
-}  // namespace
+bool IsIpmSubtreeName(const std::u16string& name) {
+  return std::find(kIpmSubtreeNames.begin(), kIpmSubtreeNames.end(), name) != kIpmSubtreeNames.end();
+}
 
-std::optional<Bytes> FindIpmSubtree(const StoreContext& store) {
+// The store's own PR_IPM_SUBTREE_ENTRYID, when it names a node of this store.
+std::optional<Bytes> NamedIpmSubtree(const StoreContext& store) {
   try {
     auto node = Node::Find(store.db, kMessageStoreNid);
-    if (node) {
-      PropertyContext pc(*node);
-      if (const PcEntry* e = pc.Find(PROP_ID(PR_IPM_SUBTREE_ENTRYID)); e != nullptr && e->type == PT_BINARY) {
-        const ByteVector value = pc.Value(*e);
-        if (store.NidOf(static_cast<ULONG>(value.size()), value.data())) return Bytes(value.begin(), value.end());
-      }
+    if (!node) return std::nullopt;
+    PropertyContext pc(*node);
+    if (const PcEntry* e = pc.Find(PROP_ID(PR_IPM_SUBTREE_ENTRYID)); e != nullptr && e->type == PT_BINARY) {
+      const ByteVector value = pc.Value(*e);
+      if (store.NidOf(static_cast<ULONG>(value.size()), value.data())) return Bytes(value.begin(), value.end());
     }
   } catch (const CorruptData&) {
     // Fall back on the search by name.
   }
-  auto table = OpenTableNode(store.db, RelatedNid(kRootFolderNid, kNidHierarchyTable));
-  if (!table) return std::nullopt;
-  for (std::size_t i = 0; i < table->RowCount(); ++i) {
-    PropertyBag row;
-    std::uint32_t nid = 0;
-    if (!LoadRow(*table, i, 1252, row, nid)) continue;
-    const auto name = DisplayNameOf(row);
-    if (!name) continue;
-    for (auto wanted : kIpmSubtreeNames)
-      if (*name == wanted) return store.EntryId(nid);
+  return std::nullopt;
+}
+
+// Breadth first from the root, so that a PST's subtree right below the root is found before
+// anything deeper; the public folders are not entered.
+std::optional<std::uint32_t> SearchIpmSubtree(const StoreContext& store) {
+  struct Pending {
+    std::uint32_t nid;
+    int depth;
+  };
+  std::deque<Pending> pending{{kRootFolderNid, 0}};
+  std::set<std::uint32_t> visited{kRootFolderNid};
+  std::size_t rowsRead = 0;
+  while (!pending.empty()) {
+    const Pending folder = pending.front();
+    pending.pop_front();
+    auto table = OpenTableNode(store.db, RelatedNid(folder.nid, kNidHierarchyTable));
+    if (!table) continue;
+    for (std::size_t i = 0; i < table->RowCount(); ++i) {
+      if (++rowsRead > kSubtreeSearchRows) return std::nullopt;
+      PropertyBag row;
+      std::uint32_t nid = 0;
+      if (!LoadRow(*table, i, 1252, row, nid)) continue;
+      if (NidTypeOf(nid) != kNidNormalFolder || !visited.insert(nid).second) continue;
+      const std::u16string name = DisplayNameOf(row).value_or(u"");
+      if (IsIpmSubtreeName(name)) return nid;
+      if (name != kPublicFoldersRootName && folder.depth + 1 < kSubtreeSearchDepth)
+        pending.push_back({nid, folder.depth + 1});
+    }
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Bytes> FindIpmSubtree(const StoreContext& store) {
+  if (auto named = NamedIpmSubtree(store)) return named;
+  if (auto nid = SearchIpmSubtree(store)) return store.EntryId(*nid);
   return std::nullopt;
 }
 

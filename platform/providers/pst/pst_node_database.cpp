@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/providers/pst/pst_crc.h"
+#include "platform/providers/pst/pst_block.h"
 
 namespace tessaly::platform::pst {
 namespace {
@@ -11,11 +11,6 @@ constexpr std::uint8_t kBlockTypeData = 0x01;     // XBLOCK, XXBLOCK
 constexpr std::uint8_t kBlockTypeSubnode = 0x02;  // SLBLOCK, SIBLOCK
 // XXBLOCK over XBLOCK, SIBLOCK over SLBLOCK: deeper trees are not in the format.
 constexpr int kMaxTreeDepth = 2;
-
-std::uint16_t BlockSignature(std::uint64_t ib, std::uint64_t bid) {
-  ib ^= bid;
-  return static_cast<std::uint16_t>(static_cast<std::uint16_t>(ib >> 16) ^ static_cast<std::uint16_t>(ib));
-}
 
 }  // namespace
 
@@ -54,29 +49,19 @@ std::uint64_t NodeDatabase::Id(ByteSpan data, std::size_t offset) const {
 }
 
 ByteVector NodeDatabase::ReadRaw(const BlockEntry& block) const {
-  if (block.cb > header_.MaxBlockData()) throw CorruptData("block larger than the format allows");
-  const std::size_t trailerSize = header_.BlockTrailerSize();
-  const std::size_t onDisk = (block.cb + trailerSize + Header::kBlockAlign - 1) / Header::kBlockAlign *
-                             Header::kBlockAlign;
-  ByteVector raw = file_->Read(block.ib, onDisk);
-  const std::size_t t = onDisk - trailerSize;
-  const std::uint16_t cb = Le16(raw, t);
-  const std::uint16_t sig = Le16(raw, t + 2);
-  const std::uint32_t crc = Le32(raw, header_.IsAnsi() ? t + 8 : t + 4);
-  const std::uint64_t bid = header_.IsAnsi() ? Le32(raw, t + 4) : Le64(raw, t + 8);
-  if (cb != block.cb || BlockKey(bid) != block.bid) throw CorruptData("block trailer does not match its index");
-  if (sig != BlockSignature(block.ib, bid)) throw CorruptData("block signature mismatch");
-  raw.resize(block.cb);
-  if (ComputeCrc(0, raw) != crc) throw CorruptData("block checksum mismatch");
-  return raw;
+  return CheckedStoredData(file_->Read(block.ib, BlockSpan(block, header_)), block, header_);
+}
+
+ByteVector NodeDatabase::ReadInternal(const BlockEntry& block) const {
+  return BlockContent(ReadRaw(block), block, CryptMethod::kNone);
 }
 
 ByteVector NodeDatabase::ReadBlock(std::uint64_t bid) const {
   const BlockEntry* block = FindBlock(bid);
   if (block == nullptr) throw CorruptData("block not in the index");
   if (auto cached = cache_.Find(block->bid)) return std::move(*cached);
-  ByteVector data = ReadRaw(*block);
-  if (!IsInternalBid(block->bid)) DecodeBlock(header_.crypt, block->bid, data);
+  const CryptMethod crypt = IsInternalBid(block->bid) ? CryptMethod::kNone : header_.crypt;
+  ByteVector data = BlockContent(ReadRaw(*block), *block, crypt);
   cache_.Add(block->bid, data);
   return data;
 }
@@ -91,11 +76,11 @@ void NodeDatabase::CollectData(std::uint64_t bid, int depth, std::vector<DataBlo
   const BlockEntry* block = FindBlock(bid);
   if (block == nullptr) throw CorruptData("data block not in the index");
   if (!IsInternalBid(block->bid)) {
-    out.push_back({block->bid, block->cb});
+    out.push_back({block->bid, block->cbInflated});
     return;
   }
   if (depth >= kMaxTreeDepth) throw CorruptData("data tree too deep");
-  const ByteVector x = ReadRaw(*block);
+  const ByteVector x = ReadInternal(*block);
   if (Le8(x, 0) != kBlockTypeData) throw CorruptData("not a data tree block");
   const int level = Le8(x, 1);
   const std::size_t count = Le16(x, 2);
@@ -106,7 +91,7 @@ void NodeDatabase::CollectData(std::uint64_t bid, int depth, std::vector<DataBlo
     if (level == 1) {
       const BlockEntry* leaf = FindBlock(child);
       if (leaf == nullptr || IsInternalBid(leaf->bid)) throw CorruptData("data tree leaf missing");
-      out.push_back({leaf->bid, leaf->cb});
+      out.push_back({leaf->bid, leaf->cbInflated});
     } else {
       CollectData(child, depth + 1, out);
     }
@@ -124,7 +109,7 @@ void NodeDatabase::CollectSubnodes(std::uint64_t bid, int depth, std::vector<Sub
   if (depth >= kMaxTreeDepth) throw CorruptData("subnode tree too deep");
   const BlockEntry* block = FindBlock(bid);
   if (block == nullptr) throw CorruptData("subnode block not in the index");
-  const ByteVector s = ReadRaw(*block);
+  const ByteVector s = ReadInternal(*block);
   if (Le8(s, 0) != kBlockTypeSubnode) throw CorruptData("not a subnode block");
   const int level = Le8(s, 1);
   const std::size_t count = Le16(s, 2);

@@ -35,6 +35,7 @@ class NodeDatabase {
 
   const Header& GetHeader() const { return header_; }
   const std::vector<NodeEntry>& Nodes() const { return index_.nodes; }
+  const std::vector<BlockEntry>& Blocks() const { return index_.blocks; }
   std::size_t DamagedPages() const { return index_.damagedPages; }
   std::uint64_t FileSize() const { return file_->Size(); }
 
@@ -51,7 +52,10 @@ class NodeDatabase {
 
  private:
   NodeDatabase() = default;
+  // The block's data as stored, checked against its trailer.
   ByteVector ReadRaw(const BlockEntry& block) const;
+  // An XBLOCK, XXBLOCK, SLBLOCK or SIBLOCK: inflated when compressed, never encoded.
+  ByteVector ReadInternal(const BlockEntry& block) const;
   void CollectData(std::uint64_t bid, int depth, std::vector<DataBlockRef>& out) const;
   void CollectSubnodes(std::uint64_t bid, int depth, std::vector<SubnodeEntry>& out) const;
   std::uint64_t Id(ByteSpan data, std::size_t offset) const;
@@ -59,7 +63,8 @@ class NodeDatabase {
   std::unique_ptr<PstFile> file_;
   Header header_;
   BTreeIndex index_;
-  // At most kCachedBlocks of 8 KiB each, whatever the size of the file.
+  // At most kCachedBlocks of 8 KiB each (64 KiB in 4 KiB-page files), whatever the size of
+  // the file.
   static constexpr std::size_t kCachedBlocks = 64;
   mutable BlockCache cache_{kCachedBlocks};
 };

@@ -22,7 +22,8 @@ HRESULT OpenStoreEntry(const std::shared_ptr<const StoreContext>& store, ULONG c
                        LPENTRYID entryId, ULONG* objectType, LPUNKNOWN* out);
 
 // The entry id of the IPM subtree: the store's PR_IPM_SUBTREE_ENTRYID, or for a store without
-// one (an OST) the root's subfolder of one of the names Outlook gives it.
+// one (an OST) the nearest folder below the root, outside the public folders, of one of the
+// names Outlook gives it.
 std::optional<Bytes> FindIpmSubtree(const StoreContext& store);
 
 }  // namespace tessaly::platform::pst

@@ -7,6 +7,7 @@
 #include "platform/mapi/mapi_guids.h"
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/pst_address_book.h"
+#include "platform/providers/pst/pst_client_kind.h"
 #include "platform/providers/pst/pst_objects.h"
 #include "platform/providers/pst/pst_property_context.h"
 #include "platform/providers/pst/pst_password.h"
@@ -43,6 +44,7 @@ std::string Utf8Path(const std::u16string& path) {
 
 struct OpenedStore {
   std::shared_ptr<StoreContext> context;
+  // 0 when the store asks for no password.
   std::uint32_t passwordCrc = 0;
 };
 
@@ -69,8 +71,10 @@ HRESULT OpenStore(const PropertyBag& settings, OpenedStore& out) {
     const ByteVector value = pc.Value(*key);
     if (value.size() != 16) return MAPI_E_CORRUPT_STORE;
     context->recordKey.assign(value.begin(), value.end());
-    if (const PcEntry* pw = pc.Find(PROP_ID(PR_PST_PASSWORD)); pw != nullptr && pw->type == PT_LONG)
-      out.passwordCrc = pw->hnid;
+    // An OST's value (0xFFFFFFFF as Exchange leaves it) is no checksum of any password: the
+    // Windows profile guards such a file, and Outlook never asks for one.
+    const PcEntry* pw = pc.Find(PROP_ID(PR_PST_PASSWORD));
+    if (pw != nullptr && pw->type == PT_LONG && !IsOfflineStoreFile(Utf8Path(path))) out.passwordCrc = pw->hnid;
   } catch (const CorruptData&) {
     return MAPI_E_CORRUPT_STORE;
   }

@@ -9,6 +9,7 @@
 #include "platform/mapi/mapi_guids.h"
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/pst_client_kind.h"
 #include "platform/providers/pst/pst_name_map.h"
 #include "platform/providers/pst/pst_password.h"
 #include "platform/providers/pst/pst_prop_loader.h"
@@ -150,7 +151,10 @@ class PstStore : public ::testing::Test {
     EXPECT_EQ(ConfigureFile(settings, 0, SERVICE_UI_ALLOWED), S_OK);
     EXPECT_EQ(LogonFile(settings, 0, 0, stores), S_OK);
     if (stores.size() != 1) return ComPtr<IMsgStore>();
-    EXPECT_FALSE(stores[0].displayName.empty());
+    // An Exchange cache leaves its store unnamed.
+    if (!IsOfflineStoreFile(path)) {
+      EXPECT_FALSE(stores[0].displayName.empty());
+    }
     return stores[0].store;
   }
 };
@@ -185,6 +189,12 @@ TEST_F(PstStore, EverySampleWalksFromItsIpmSubtree) {
     }
     if (path.filename() == "embedded-messages.pst") {
       EXPECT_GE(walk.maxDepth, 3u);
+    }
+    if (path.filename() == "exchange-cache-small.ost") {
+      // What libpff lists below Root - Mailbox: the subtree and its 19 folders, Inbox with 4
+      // mails and Junk E-Mail with 1.
+      EXPECT_EQ(walk.folders, 20u);
+      EXPECT_EQ(walk.messages, 5u);
     }
     if (path.filename() == "outlook-mixed.pst") {
       EXPECT_GT(walk.attachments, 0u);

@@ -51,9 +51,13 @@ TableContext::TableContext(Node node) : heap_(std::move(node)) {
   } else {
     rowNode_ = heap_.GetNode().Subnode(hnidRows_);
     if (!rowNode_) throw CorruptData("table rows subnode missing");
-    rowsPerBlock_ = heap_.GetNode().Database()->GetHeader().MaxBlockData() / rowSize_;
     // Counted from the index alone: a table of a million rows is not read to be opened.
-    for (std::size_t b = 0; b < rowNode_->BlockCount(); ++b) stored += rowNode_->BlockSize(b) / rowSize_;
+    blockFirstRow_.reserve(rowNode_->BlockCount() + 1);
+    for (std::size_t b = 0; b < rowNode_->BlockCount(); ++b) {
+      blockFirstRow_.push_back(stored);
+      stored += rowNode_->BlockSize(b) / rowSize_;
+    }
+    blockFirstRow_.push_back(stored);
   }
   // The row index counts the live rows; the matrix may hold slack after them.
   rowCount_ = std::min(indexed, stored);
@@ -66,8 +70,10 @@ ByteVector TableContext::Row(std::size_t index) const {
     const ByteSpan row = SubSpan(all, index * rowSize_, rowSize_);
     return ByteVector(row.begin(), row.end());
   }
-  const ByteSpan block = rowNode_->Block(index / rowsPerBlock_);
-  const ByteSpan row = SubSpan(block, (index % rowsPerBlock_) * rowSize_, rowSize_);
+  const auto after = std::upper_bound(blockFirstRow_.begin(), blockFirstRow_.end(), index);
+  const auto b = static_cast<std::size_t>(after - blockFirstRow_.begin()) - 1;
+  const ByteSpan block = rowNode_->Block(b);
+  const ByteSpan row = SubSpan(block, (index - blockFirstRow_[b]) * rowSize_, rowSize_);
   return ByteVector(row.begin(), row.end());
 }
 

@@ -40,7 +40,10 @@ class TableContext {
   std::size_t rowCount_ = 0;
   std::uint32_t hnidRows_ = 0;
   std::optional<Node> rowNode_;
-  std::size_t rowsPerBlock_ = 0;
+  // The first row of each block of rowNode_, and the row count after the last: rows never
+  // straddle blocks, and how many a block holds follows from its size, whatever block size
+  // the variant allows.
+  std::vector<std::size_t> blockFirstRow_;
 };
 
 }  // namespace tessaly::platform::pst

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/providers/pst/pst_block.h"
 #include "platform/providers/pst/pst_crc.h"
 #include "platform/providers/pst/pst_crypt.h"
 #include "platform/providers/pst/pst_node_database.h"
@@ -11,11 +12,13 @@ namespace tessaly::platform::pst {
 
 std::vector<std::filesystem::path> SamplePstFiles() {
   std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = std::filesystem::path(TESSALY_TESTDATA_DIR) / "pst";
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-    if (entry.path().extension() == ".pst" || entry.path().extension() == ".ost") files.push_back(entry.path());
+  for (const char* folder : {"pst", "ost"}) {
+    const std::filesystem::path dir = std::filesystem::path(TESSALY_TESTDATA_DIR) / folder;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+      if (entry.path().extension() == ".pst" || entry.path().extension() == ".ost") files.push_back(entry.path());
+  }
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -32,7 +35,7 @@ bool CopyWithEditedNode(const std::filesystem::path& source, const std::filesyst
   if (NodeDatabase::Open(source, db) != OpenVerdict::kOk) return false;
   const NodeEntry* node = db->FindNode(nid);
   const BlockEntry* block = node != nullptr ? db->FindBlock(node->bidData) : nullptr;
-  if (block == nullptr || IsInternalBid(block->bid)) return false;
+  if (block == nullptr || IsInternalBid(block->bid) || block->Compressed()) return false;
   std::vector<std::uint8_t> file(static_cast<std::size_t>(std::filesystem::file_size(source)));
   std::FILE* in = std::fopen(source.c_str(), "rb");
   if (in == nullptr) return false;
@@ -46,12 +49,12 @@ bool CopyWithEditedNode(const std::filesystem::path& source, const std::filesyst
   if (!edit(data) || data.size() != block->cb) return false;
   EncodeBlock(crypt, block->bid, data);
   std::copy(data.begin(), data.end(), raw);
-  // The checksum sits in the trailer after the data, padded to 64 bytes.
+  // The checksum sits in the trailer after the padded data.
   const Header& header = db->GetHeader();
-  const std::size_t trailerSize = header.BlockTrailerSize();
-  const std::size_t trailer = (block->cb + trailerSize + 63) / 64 * 64 - trailerSize;
+  const BlockLayout& layout = BlockLayoutOf(header);
+  const std::size_t trailer = BlockSpan(*block, header) - layout.trailerSize;
   const std::uint32_t crc = ComputeCrc(0, data);
-  const std::size_t crcAt = trailer + (header.IsAnsi() ? 8 : 4);
+  const std::size_t crcAt = trailer + layout.crcAt;
   for (int i = 0; i < 4; ++i) raw[crcAt + i] = static_cast<std::uint8_t>(crc >> (8 * i));
   std::FILE* out = std::fopen(copy.c_str(), "wb");
   if (out == nullptr) return false;

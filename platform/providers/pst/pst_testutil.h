@@ -9,7 +9,7 @@
 
 namespace tessaly::platform::pst {
 
-// Every sample .pst file, sorted; empty when the sample folder is absent.
+// Every sample store of the pst and ost sample folders, sorted; empty when they are absent.
 std::vector<std::filesystem::path> SamplePstFiles();
 // One sample by file name; empty path when absent.
 std::filesystem::path SamplePstFile(const std::string& name);

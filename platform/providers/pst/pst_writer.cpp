@@ -26,6 +26,8 @@ constexpr ULONG kFinderEntryId = PROP_TAG(PT_BINARY, 0x35E7);
 constexpr ULONG kValidFolderMask = PROP_TAG(PT_LONG, 0x35DF);
 // The IPM subtree, the deleted items and the search root are there.
 constexpr std::int32_t kValidFolders = 0x01 | 0x08 | 0x80;
+// What Outlook stores as the password of a cache file, which has none.
+constexpr std::int32_t kOstPassword = -1;
 
 enum HierarchyColumn { kFolderName, kFolderCount, kFolderUnread, kFolderHasChildren, kFolderClass, kHierarchyColumnCount };
 constexpr std::array<ULONG, kHierarchyColumnCount> kHierarchyColumns{PR_DISPLAY_NAME_W, PR_CONTENT_COUNT, PR_CONTENT_UNREAD,
@@ -42,18 +44,66 @@ std::int32_t FlagsOf(const PropertyBag& bag) {
 
 PstWriter::PstWriter(const std::filesystem::path& path, PstWriterOptions options)
     : options_(std::move(options)),
-      ndb_(std::make_unique<NdbWriter>(path, options_.crypt)),
       names_(std::make_unique<NameMapWriter>()),
       nextFolderIndex_(kFirstFolderIndex),
       nextMessageIndex_(kFirstMessageIndex),
       nextAssociatedIndex_(kFirstAssociatedIndex) {
+  if (options_.format.ost && !options_.password.empty()) throw PstWriteError("a cache file takes no password");
+  ndb_ = std::make_unique<NdbWriter>(path, options_.crypt, options_.format);
   folders_[kRootFolderNid] = Folder{kRootFolderNid, u"", u"", {}, {}, {}, 0, 0, 0, false};
-  ipmSubtree_ = NewFolder(kRootFolderNid, u"Top of Personal Folders", u"");
-  searchRoot_ = NewFolder(kRootFolderNid, u"Search Root", u"");
-  deletedItems_ = NewFolder(ipmSubtree_, u"Deleted Items", u"IPF.Note");
+  if (options_.format.ost) {
+    AddOstFolders();
+  } else {
+    AddPstFolders();
+  }
   // libpff refuses a store whose name map has no entries, and every store Outlook makes maps
   // the reminder names from its start.
   names_->IdOf(PSETID_Common, kReminderDeltaLid);
+}
+
+void PstWriter::AddPstFolders() {
+  ipmSubtree_ = NewFolder(kRootFolderNid, u"Top of Personal Folders", u"");
+  searchRoot_ = NewFolder(kRootFolderNid, u"Search Root", u"");
+  deletedItems_ = NewFolder(ipmSubtree_, u"Deleted Items", u"IPF.Note");
+}
+
+// The folders an Exchange cache file opens with, at the node indexes Outlook gives them: the
+// public folders' roots beside the mailbox's, and the mailbox's own folders before its
+// IPM_SUBTREE. readpst finds the mail of a store without PR_IPM_SUBTREE_ENTRYID by that
+// subtree's node id alone (0x2142).
+struct OstFolder {
+  std::uint32_t index;
+  int parent;  // in this table; -1 for the root folder
+  const char16_t* name;
+};
+enum OstFolderIndex {
+  kPublicRoot, kPublicSubtree, kPublicNonIpm, kMailboxRoot, kCommonViews, kFinder, kShortcuts, kViews,
+  kMailboxSubtree, kOstDeletedItems, kOstFolderCount
+};
+constexpr std::array<OstFolder, kOstFolderCount> kOstFolders{{
+    {0x100, -1, u"Root - Public"},
+    {0x101, kPublicRoot, u"IPM_SUBTREE"},
+    {0x102, kPublicRoot, u"NON_IPM_SUBTREE"},
+    {0x105, -1, u"Root - Mailbox"},
+    {0x106, kMailboxRoot, u"Common Views"},
+    {0x107, kMailboxRoot, u"Finder"},
+    {0x108, kMailboxRoot, u"Shortcuts"},
+    {0x109, kMailboxRoot, u"Views"},
+    {0x10A, kMailboxRoot, u"IPM_SUBTREE"},
+    {0x10B, kMailboxSubtree, u"Deleted Items"},
+}};
+static_assert(kOstFolders.size() == kOstFolderCount);
+
+void PstWriter::AddOstFolders() {
+  std::array<FolderId, kOstFolderCount> ids{};
+  for (std::size_t i = 0; i < kOstFolders.size(); ++i) {
+    const OstFolder& f = kOstFolders[i];
+    const FolderId parent = f.parent < 0 ? kRootFolderNid : ids[static_cast<std::size_t>(f.parent)];
+    ids[i] = NewFolderAt(parent, (f.index << 5) | kNidNormalFolder, f.name, i == kOstDeletedItems ? u"IPF.Note" : u"");
+  }
+  searchRoot_ = ids[kFinder];
+  ipmSubtree_ = ids[kMailboxSubtree];
+  deletedItems_ = ids[kOstDeletedItems];
 }
 
 PstWriter::~PstWriter() = default;
@@ -69,9 +119,13 @@ PstWriter::Folder& PstWriter::FolderAt(FolderId id) {
 }
 
 FolderId PstWriter::NewFolder(FolderId parent, const std::u16string& name, const std::u16string& containerClass) {
+  return NewFolderAt(parent, (nextFolderIndex_++ << 5) | kNidNormalFolder, name, containerClass);
+}
+
+FolderId PstWriter::NewFolderAt(FolderId parent, FolderId id, const std::u16string& name,
+                                const std::u16string& containerClass) {
   if (finished_) throw PstWriteError("store already finished");
   Folder& p = FolderAt(parent);
-  const FolderId id = (nextFolderIndex_++ << 5) | kNidNormalFolder;
   p.children.push_back(id);
   Folder f;
   f.parent = parent;
@@ -167,15 +221,23 @@ Bytes PstWriter::EntryId(std::uint32_t nid) const {
   return id;
 }
 
-void PstWriter::WriteStore() {
-  PropertyBag bag;
-  bag.Set(PR_RECORD_KEY, Bytes(options_.recordKey.begin(), options_.recordKey.end()));
-  bag.Set(PR_DISPLAY_NAME_W, options_.displayName);
+// A cache file names none of its special folders in the store, as those Outlook writes.
+void PstWriter::SetStoreFolders(PropertyBag& bag) {
+  if (options_.format.ost) return;
   bag.Set(PR_IPM_SUBTREE_ENTRYID, EntryId(ipmSubtree_));
   bag.Set(kWastebasketEntryId, EntryId(deletedItems_));
   bag.Set(kFinderEntryId, EntryId(searchRoot_));
   bag.Set(kValidFolderMask, kValidFolders);
-  if (!options_.password.empty()) {
+}
+
+void PstWriter::WriteStore() {
+  PropertyBag bag;
+  bag.Set(PR_RECORD_KEY, Bytes(options_.recordKey.begin(), options_.recordKey.end()));
+  bag.Set(PR_DISPLAY_NAME_W, options_.displayName);
+  SetStoreFolders(bag);
+  if (options_.format.ost) {
+    bag.Set(PR_PST_PASSWORD, kOstPassword);
+  } else if (!options_.password.empty()) {
     bag.Set(PR_PST_PASSWORD, static_cast<std::int32_t>(PasswordCrc(options_.password)));
     WipePassword(options_.password);
   }

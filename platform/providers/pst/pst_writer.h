@@ -1,7 +1,8 @@
 // Writes a Unicode store that Outlook's readers open: folders of any depth, messages with any
 // properties, recipients, attachments of any size, embedded messages, a password. Messages are
 // written as they are added; a folder's contents table when it is closed, the folders, their
-// hierarchy tables, the indexes and the maps when the store is finished.
+// hierarchy tables, the indexes and the maps when the store is finished. It writes personal
+// stores, or cache files laid out as Outlook keeps an Exchange mailbox, of either page size.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 
 #include "platform/mapi/property_bag.h"
 #include "platform/providers/pst/pst_crypt.h"
+#include "platform/providers/pst/pst_writer_format.h"
 #include "platform/providers/pst/pst_writer_pc.h"
 #include "platform/providers/pst/pst_writer_tc.h"
 
@@ -35,8 +37,11 @@ struct MessageSpec {
 
 struct PstWriterOptions {
   CryptMethod crypt = CryptMethod::kNone;
+  StoreFormat format;
   std::u16string displayName = u"Personal Folders";
-  std::u16string password;  // none when empty; only its checksum is stored, as Outlook does
+  // None when empty; only its checksum is stored, as Outlook does. A cache file takes none: it
+  // stores the value Outlook gives its OSTs instead.
+  std::u16string password;
   std::array<std::uint8_t, 16> recordKey{0x54, 0x45, 0x53, 0x53, 0x41, 0x4C, 0x59, 0x20,
                                          0x50, 0x53, 0x54, 0x47, 0x45, 0x4E, 0x00, 0x01};
 };
@@ -54,6 +59,7 @@ class PstWriter {
   PstWriter& operator=(const PstWriter&) = delete;
 
   FolderId RootFolder() const;
+  // The top of the mail folders: in a cache file the IPM_SUBTREE below "Root - Mailbox".
   FolderId IpmSubtree() const;
   FolderId DeletedItems() const;
   FolderId AddFolder(FolderId parent, const std::u16string& name, const std::u16string& containerClass = {});
@@ -84,9 +90,13 @@ class PstWriter {
   };
   Folder& FolderAt(FolderId id);
   FolderId NewFolder(FolderId parent, const std::u16string& name, const std::u16string& containerClass);
+  FolderId NewFolderAt(FolderId parent, FolderId id, const std::u16string& name, const std::u16string& containerClass);
+  void AddPstFolders();
+  void AddOstFolders();
   void WriteFolder(FolderId id, Folder& folder);
   void WriteTable(std::uint32_t nid, const std::vector<ULONG>& columns, const std::vector<TcRowData>& rows);
   void WriteStore();
+  void SetStoreFolders(PropertyBag& bag);
 
   PstWriterOptions options_;
   std::unique_ptr<NdbWriter> ndb_;

@@ -9,7 +9,6 @@ namespace {
 constexpr std::uint8_t kTypeData = 0x01;
 constexpr std::uint8_t kTypeSubnode = 0x02;
 constexpr std::size_t kTreeHeader = 8;
-constexpr std::size_t kBidsPerXBlock = (NdbWriter::kMaxBlockData - kTreeHeader) / 8;
 constexpr std::size_t kSlEntrySize = 24;
 constexpr std::size_t kSiEntrySize = 16;
 constexpr std::size_t kPerSlBlock = (NdbWriter::kMaxBlockData - kTreeHeader) / kSlEntrySize;
@@ -39,14 +38,17 @@ std::uint64_t WriteXBlock(NdbWriter& ndb, int level, const std::uint64_t* bids, 
   return ndb.WriteInternalBlock(block);
 }
 
+// Leaves of 4 KiB-page files are larger, and so are the XBLOCKs over them.
+std::size_t BidsPerXBlock(const NdbWriter& ndb) { return (ndb.MaxDataBlock() - kTreeHeader) / 8; }
+
 }  // namespace
 
 void DataTreeWriter::Append(ByteSpan bytes) {
   while (!bytes.empty()) {
-    const std::size_t n = std::min(bytes.size(), NdbWriter::kMaxBlockData - pending_.size());
+    const std::size_t n = std::min(bytes.size(), ndb_.MaxDataBlock() - pending_.size());
     pending_.insert(pending_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
     bytes = bytes.subspan(n);
-    if (pending_.size() == NdbWriter::kMaxBlockData) FlushPending();
+    if (pending_.size() == ndb_.MaxDataBlock()) FlushPending();
   }
 }
 
@@ -72,11 +74,12 @@ std::uint64_t DataTreeWriter::Finish() {
   if (leaves_.size() == 1) return leaves_.front();
   if (total_ > std::numeric_limits<std::uint32_t>::max())
     throw PstWriteError("a value of 4 GiB or more does not fit a data tree");
-  if (leaves_.size() <= kBidsPerXBlock) return WriteXBlock(ndb_, 1, leaves_.data(), leaves_.size(), total_);
-  if (leaves_.size() > kBidsPerXBlock * kBidsPerXBlock) throw PstWriteError("data tree too large");
+  const std::size_t perXBlock = BidsPerXBlock(ndb_);
+  if (leaves_.size() <= perXBlock) return WriteXBlock(ndb_, 1, leaves_.data(), leaves_.size(), total_);
+  if (leaves_.size() > perXBlock * perXBlock) throw PstWriteError("data tree too large");
   std::vector<std::uint64_t> xblocks;
-  for (std::size_t first = 0; first < leaves_.size(); first += kBidsPerXBlock) {
-    const std::size_t count = std::min(kBidsPerXBlock, leaves_.size() - first);
+  for (std::size_t first = 0; first < leaves_.size(); first += perXBlock) {
+    const std::size_t count = std::min(perXBlock, leaves_.size() - first);
     std::uint64_t size = 0;
     for (std::size_t i = first; i < first + count; ++i) size += leafSizes_[i];
     xblocks.push_back(WriteXBlock(ndb_, 1, &leaves_[first], count, size));

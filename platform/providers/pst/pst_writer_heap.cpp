@@ -40,18 +40,18 @@ std::uint32_t HeapWriter::Allocate(ByteSpan bytes) {
     return p.starts.size() < kMaxAllocations && mapAt + MapSize(p.starts.size() + 1) <= NdbWriter::kMaxBlockData;
   };
   if (pages_.empty() || !fits(pages_.back())) {
-    if (pages_.size() > 0xFFFF) throw PstWriteError("heap larger than the format allows");
+    if (pages_.size() > (0xFFFFFFFFu >> blockShift_)) throw PstWriteError("heap larger than the format allows");
     pages_.push_back({ByteVector(HeaderSize(pages_.size()), 0), {}});
   }
   Page& page = pages_.back();
   page.starts.push_back(static_cast<std::uint16_t>(page.bytes.size()));
   page.bytes.insert(page.bytes.end(), bytes.begin(), bytes.end());
   const auto index = static_cast<std::uint32_t>(page.starts.size());
-  return (static_cast<std::uint32_t>(pages_.size() - 1) << 16) | (index << 5);
+  return (static_cast<std::uint32_t>(pages_.size() - 1) << blockShift_) | (index << 5);
 }
 
 void HeapWriter::Replace(std::uint32_t hid, ByteSpan bytes) {
-  Page& page = pages_.at(hid >> 16);
+  Page& page = pages_.at(hid >> blockShift_);
   const std::size_t index = ((hid >> 5) & 0x7FF) - 1;
   const std::size_t begin = page.starts.at(index);
   const std::size_t end = index + 1 < page.starts.size() ? page.starts[index + 1] : page.bytes.size();

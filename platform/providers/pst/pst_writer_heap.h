@@ -15,7 +15,8 @@ class HeapWriter {
   // Largest allocation the format allows; larger values go to subnodes.
   static constexpr std::size_t kMaxItem = 3580;
 
-  explicit HeapWriter(HeapClient client) : client_(client) {}
+  // `blockShift`: where a heap id keeps its block index, as the file's layout has it.
+  HeapWriter(HeapClient client, unsigned blockShift) : client_(client), blockShift_(blockShift) {}
   std::uint32_t Allocate(ByteSpan bytes);
   // Overwrites an allocation with bytes of the same size.
   void Replace(std::uint32_t hid, ByteSpan bytes);
@@ -33,6 +34,7 @@ class HeapWriter {
   std::uint8_t FillLevel(std::size_t index) const;
 
   HeapClient client_;
+  unsigned blockShift_;
   std::uint32_t userRoot_ = 0;
   std::vector<Page> pages_;
 };

@@ -12,6 +12,7 @@
 
 #include "platform/providers/pst/pst_bytes.h"
 #include "platform/providers/pst/pst_crypt.h"
+#include "platform/providers/pst/pst_writer_format.h"
 
 namespace tessaly::platform::pst {
 
@@ -29,14 +30,20 @@ struct NodeRef {
 
 class NdbWriter {
  public:
-  NdbWriter(const std::filesystem::path& path, CryptMethod crypt);
+  NdbWriter(const std::filesystem::path& path, CryptMethod crypt, StoreFormat format);
   ~NdbWriter();
   NdbWriter(const NdbWriter&) = delete;
   NdbWriter& operator=(const NdbWriter&) = delete;
 
-  // Largest data a block holds, and the bids of the two kinds of block.
+  // Largest data a block of a 512-byte-page file holds. Heaps and the rows of tables keep to it
+  // in every file: readpst takes rows to fill blocks of this size in 4 KiB-page files too.
   static constexpr std::size_t kMaxBlockData = 8192 - 16;
-  // A leaf block of a node's data, obfuscated as the store says; its bid.
+  // Largest data of any block in this file.
+  std::size_t MaxDataBlock() const { return layout_.maxBlock - layout_.blockTrailer; }
+  const PageLayout& Layout() const { return layout_; }
+  const StoreFormat& Format() const { return format_; }
+  // A leaf block of a node's data, obfuscated as the store says and compressed where the file
+  // asks for it; its bid.
   std::uint64_t WriteDataBlock(ByteSpan data);
   // An XBLOCK, XXBLOCK, SLBLOCK or SIBLOCK, never obfuscated.
   std::uint64_t WriteInternalBlock(ByteSpan data);
@@ -62,20 +69,32 @@ class NdbWriter {
   };
 
   std::uint64_t WriteBlock(ByteSpan data, std::uint64_t bid);
+  void PutBlock(ByteSpan stored, std::size_t inflated, std::uint64_t bid);
+  std::uint64_t SlotStart(std::size_t slot) const;
+  std::uint64_t SlotMapsEnd(std::size_t slot) const;
+  std::size_t SlotOf(std::uint64_t ib) const;
   std::uint64_t Allocate(std::size_t size, std::size_t align);
   void Put(std::uint64_t ib, ByteSpan bytes);
   void Flush();
   void WriteAt(std::uint64_t ib, ByteSpan bytes);
   BtEntry WritePage(std::vector<std::uint8_t>& page, std::uint8_t ptype, std::uint64_t firstKey);
-  void AddBbtEntry(std::uint64_t bid, std::uint64_t ib, std::uint16_t cb);
+  void PutBtCounts(std::vector<std::uint8_t>& page, std::size_t count, std::size_t max, std::size_t entrySize,
+                   int level) const;
+  void AddBbtEntry(std::uint64_t bid, std::uint64_t ib, std::size_t cb, std::size_t inflated);
   void FlushBbtLeaf();
   BtEntry WriteTree(std::vector<BtEntry> level, std::uint8_t ptype, int levelNumber);
   BtEntry WriteNbt();
   void WriteMaps();
+  void SealMapPage(std::vector<std::uint8_t>& page, std::uint8_t ptype, std::uint64_t ib) const;
+  std::size_t MapSlots() const;
   void WriteHeader(const BtEntry& nbt, const BtEntry& bbt);
 
   int fd_ = -1;
   CryptMethod crypt_;
+  StoreFormat format_;
+  const PageLayout& layout_;
+  std::uint64_t amapCoverage_;
+  std::size_t bbtPerPage_, nbtPerPage_, branchPerPage_;
   std::uint64_t eof_;
   std::uint64_t nextBid_ = 4;
   std::uint64_t nextPageBid_ = 4;

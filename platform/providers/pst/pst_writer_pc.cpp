@@ -38,13 +38,17 @@ std::uint64_t WritePropertyContext(NdbWriter& ndb, std::vector<PcProp> props, Su
   std::sort(props.begin(), props.end(), [](const PcProp& a, const PcProp& b) { return a.tag < b.tag; });
   for (std::size_t i = 1; i < props.size(); ++i)
     if (PROP_ID(props[i].tag) == PROP_ID(props[i - 1].tag)) throw PstWriteError("two values of one property");
-  HeapWriter heap(HeapClient::kProperties);
+  HeapWriter heap(HeapClient::kProperties, ndb.Layout().hidBlockShift);
   ByteVector records;
   for (const PcProp& p : props) {
     const auto type = static_cast<std::uint16_t>(PROP_TYPE(p.tag));
     std::uint32_t hnid = 0;
     if (IsInlineType(type)) {
       hnid = InlineValue(p.bytes);
+    } else if (ndb.Format().ost && !p.large && p.bytes.empty()) {
+      // Outlook's cache files give an empty value no heap allocation; readpst then takes the
+      // store's name from the file name, as it does for theirs.
+      hnid = 0;
     } else if (!p.large && p.bytes.size() <= HeapWriter::kMaxItem) {
       hnid = heap.Allocate(p.bytes);
     } else {

@@ -109,7 +109,7 @@ std::uint64_t WriteTableContext(NdbWriter& ndb, const std::vector<ULONG>& column
                                 SubnodeList& subnodes) {
   const Layout layout = MakeLayout(columns);
   if (layout.columns.size() > 0xFF) throw PstWriteError("table of too many columns");
-  HeapWriter heap(HeapClient::kTable);
+  HeapWriter heap(HeapClient::kTable, ndb.Layout().hidBlockShift);
   ByteVector matrix;
   matrix.reserve(rows.size() * layout.endBitmap);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> index;

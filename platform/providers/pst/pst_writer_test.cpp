@@ -16,9 +16,7 @@
 #include "platform/providers/pst/pst_store_context.h"
 #include "platform/providers/pst/pst_table_context.h"
 #include "platform/providers/pst/pst_writer.h"
-#ifdef TESSALY_HAVE_LIBPFF
-#include "platform/providers/pst/pst_libpff_testutil.h"
-#endif
+#include "platform/providers/pst/pst_writer_libpff_testutil.h"
 
 namespace tessaly::platform::pst {
 namespace {
@@ -274,36 +272,40 @@ TEST_P(WrittenStore, StoresOnlyThePasswordChecksum) {
   EXPECT_EQ(bytes.find("geheim"), std::string::npos);
 }
 
-// --- libpff ------------------------------------------------------------------------------
-#ifdef TESSALY_HAVE_LIBPFF
-std::string Utf8Name(libpff_item_t* item) {
-  size_t size = 0;
-  if (libpff_folder_get_utf8_name_size(item, &size, nullptr) != 1 || size == 0) return {};
-  std::string name(size, '\0');
-  libpff_folder_get_utf8_name(item, reinterpret_cast<uint8_t*>(name.data()), size, nullptr);
-  name.resize(size - 1);
-  return name;
+// Formats no Outlook writes are refused before any file is made.
+TEST(PstWriterFormat, RefusesACacheFileWithAPasswordAndCompressionInSmallPages) {
+  const auto path = std::filesystem::temp_directory_path() / ("tessaly_pst_format_" + std::to_string(::getpid()) + ".ost");
+  struct Case {
+    const char* what;
+    StoreFormat format;
+    std::u16string password;
+  };
+  const Case cases[] = {
+      {"a cache file with a password", {true, PageSize::k512, false}, u"geheim"},
+      {"compression in 512-byte pages", {true, PageSize::k512, true}, u""},
+      {"compression in a personal store of 512-byte pages", {false, PageSize::k512, true}, u""},
+  };
+  for (const Case& c : cases) {
+    PstWriterOptions options;
+    options.format = c.format;
+    options.password = c.password;
+    EXPECT_THROW(PstWriter(path, options), PstWriteError) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
+  }
 }
 
+// --- libpff ------------------------------------------------------------------------------
+#ifdef TESSALY_HAVE_LIBPFF
 libpff_item_t* SubFolder(libpff_item_t* folder, const std::string& name) {
   int count = 0;
   libpff_folder_get_number_of_sub_folders(folder, &count, nullptr);
   for (int i = 0; i < count; ++i) {
     libpff_item_t* sub = nullptr;
     if (libpff_folder_get_sub_folder(folder, i, &sub, nullptr) != 1) continue;
-    if (Utf8Name(sub) == name) return sub;
+    if (LibpffFolderName(sub) == name) return sub;
     libpff_item_free(&sub, nullptr);
   }
   return nullptr;
-}
-
-std::string Subject(libpff_item_t* message) {
-  size_t size = 0;
-  if (libpff_message_get_utf8_subject_size(message, &size, nullptr) != 1 || size == 0) return {};
-  std::string s(size, '\0');
-  libpff_message_get_utf8_subject(message, reinterpret_cast<uint8_t*>(s.data()), size, nullptr);
-  s.resize(size - 1);
-  return s;
 }
 
 TEST_P(WrittenStore, LibpffReadsTheSameFoldersMessagesAndAttachments) {
@@ -324,7 +326,7 @@ TEST_P(WrittenStore, LibpffReadsTheSameFoldersMessagesAndAttachments) {
 
   libpff_item_t* message = nullptr;
   ASSERT_EQ(libpff_folder_get_sub_message(inbox, 0, &message, nullptr), 1);
-  EXPECT_EQ(Subject(message), "Grüße aus Köln — 東京の会議");
+  EXPECT_EQ(LibpffSubject(message), "Grüße aus Köln — 東京の会議");
   int recipients = 0, attachments = 0;
   libpff_item_t* recipientSet = nullptr;
   if (libpff_message_get_recipients(message, &recipientSet, nullptr) == 1) {
@@ -348,7 +350,7 @@ TEST_P(WrittenStore, LibpffReadsTheSameFoldersMessagesAndAttachments) {
   ASSERT_EQ(libpff_message_get_attachment(message, 3, &embedded, nullptr), 1);
   libpff_item_t* inner = nullptr;
   ASSERT_EQ(libpff_attachment_get_item(embedded, &inner, nullptr), 1);
-  EXPECT_EQ(Subject(inner), "Forwarded inner");
+  EXPECT_EQ(LibpffSubject(inner), "Forwarded inner");
 
   for (libpff_item_t* item : {inner, embedded, huge, message, projects, inbox, top, root}) libpff_item_free(&item, nullptr);
   libpff_file_close(file, nullptr);

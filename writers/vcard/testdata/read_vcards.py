@@ -36,7 +36,7 @@ def main():
     encoding = sys.argv[2] if len(sys.argv) > 2 else "utf-8"
     text = data.decode(encoding)
     try:
-        cards = list(vobject.readComponents(text, validate=False, allowQP=True))
+        cards = list(vobject.readComponents(text))
     except Exception as error:  # noqa: BLE001 - any reader failure is the answer
         print("error: %s" % error)
         return 2

@@ -1,0 +1,171 @@
+#include "encoding/content_lines.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "encoding/code_page_text.h"
+#include "encoding/stream_pieces.h"
+#include "platform/win32/win32_text.h"
+
+namespace Morwick {
+
+namespace {
+
+// Text goes into the pending line in slices, so that measuring it stays cheap however long
+// the value (a note of many pages) is.
+constexpr std::size_t kSliceUnits = 64;
+
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+bool AllAscii(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
+}
+
+std::size_t Utf8Octets(std::u16string_view text) {
+  std::size_t octets = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit < 0x80)
+      octets += 1;
+    else if (unit < 0x800)
+      octets += 2;
+    else if (encoding_detail::IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+      octets += 4, ++i;
+    else
+      octets += 3;
+  }
+  return octets;
+}
+
+// A cut before `at` that would part a surrogate pair moves one unit back.
+std::size_t CharacterBoundary(std::u16string_view text, std::size_t at) {
+  if (at > 0 && at < text.size() && encoding_detail::IsHighSurrogate(text[at - 1]) && IsLowSurrogate(text[at]))
+    return at - 1;
+  return at;
+}
+
+}  // namespace
+
+bool RepresentableIn(UINT codePage, std::u16string_view text) {
+  if (codePage == CP_UTF8 || codePage == kUtf16BECodePage || text.empty() || AllAscii(text)) return true;
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  const int units = static_cast<int>(text.size());
+  BOOL usedDefault = FALSE;
+  int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), units, nullptr, 0, nullptr, &usedDefault);
+  // Code pages that take no flags (the ISO-2022 family) are asked again without them.
+  if (size <= 0) size = WideCharToMultiByte(codePage, 0, text.data(), units, nullptr, 0, nullptr, &usedDefault);
+  return size > 0 && usedDefault == FALSE;
+}
+
+ContentLineWriter::ContentLineWriter(std::ostream& out, UINT codePage) : _chunks(out), _codePage(codePage) {}
+
+ContentLineWriter::~ContentLineWriter() { Flush(); }
+
+void ContentLineWriter::Append(std::u16string_view text) {
+  while (!text.empty()) {
+    const std::size_t take = CharacterBoundary(text, std::min(text.size(), kSliceUnits));
+    _pending.append(text.substr(0, take));
+    text.remove_prefix(take);
+    WriteFullLines();
+  }
+}
+
+void ContentLineWriter::AppendAscii(std::string_view text) {
+  std::u16string wide(text.begin(), text.end());
+  Append(wide);
+}
+
+void ContentLineWriter::EndLine() {
+  WriteFullLines();
+  Emit(_pending);
+  _pending.clear();
+  EmitAscii("\r\n");
+  _continuation = false;
+}
+
+void ContentLineWriter::Flush() { _chunks.Flush(); }
+
+// A continuation line starts with its blank, which counts against the limit.
+void ContentLineWriter::WriteFullLines() {
+  for (;;) {
+    const std::size_t budget = kContentLineOctets - (_continuation ? Octets(u" ") : 0);
+    if (Octets(_pending) <= budget) return;
+    const std::size_t fits = FittingPrefix(budget);
+    Emit(std::u16string_view(_pending).substr(0, fits));
+    _pending.erase(0, fits);
+    EmitAscii("\r\n ");
+    _continuation = true;
+  }
+}
+
+std::size_t ContentLineWriter::Octets(std::u16string_view text) const {
+  if (_codePage == kUtf16BECodePage) return text.size() * 2;
+  if (_codePage == CP_UTF8) return Utf8Octets(text);
+  // Every code page a card is written in keeps ASCII as it is.
+  if (AllAscii(text)) return text.size();
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) return SIZE_MAX;
+  const int size =
+      WideCharToMultiByte(_codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  return size > 0 ? static_cast<std::size_t>(size) : text.size();
+}
+
+// The most whole characters at the start of the pending text that fit `budget` octets; at least
+// one, so that the line always moves on.
+std::size_t ContentLineWriter::FittingPrefix(std::size_t budget) const {
+  const std::u16string_view pending(_pending);
+  std::size_t low = 0;
+  std::size_t high = pending.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low + 1) / 2;
+    if (Octets(pending.substr(0, middle)) <= budget)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  const std::size_t fits = CharacterBoundary(pending, low);
+  if (fits > 0) return fits;
+  return pending.size() > 1 && encoding_detail::IsHighSurrogate(pending[0]) ? 2 : 1;
+}
+
+void ContentLineWriter::Emit(std::u16string_view text) {
+  if (text.empty()) return;
+  if (_codePage == kUtf16BECodePage) {
+    _chunks.WriteBE(text.data(), text.size());
+    return;
+  }
+  encoding_detail::NarrowText converted;
+  const std::size_t size = encoding_detail::ConvertToCodePage(_codePage, text.data(), text.size(), converted);
+  _chunks.Write(converted.data(), size);
+}
+
+void ContentLineWriter::EmitAscii(std::string_view text) {
+  if (_codePage == kUtf16BECodePage)
+    _chunks.WriteAsciiBE(text.data(), text.size());
+  else
+    _chunks.Write(text.data(), text.size());
+}
+
+void WriteContentLines(std::u16string_view text, ContentLineWriter& lines) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find(u"\r\n"), text.size());
+    if (end > 0) {
+      lines.Append(text.substr(0, end));
+      lines.EndLine();
+    }
+    text.remove_prefix(std::min(end + 2, text.size()));
+  }
+}
+
+ContentLineStream::Buffer::int_type ContentLineStream::Buffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const char one = traits_type::to_char_type(c);
+  _lines.AppendAscii(std::string_view(&one, 1));
+  return c;
+}
+
+std::streamsize ContentLineStream::Buffer::xsputn(const char* data, std::streamsize size) {
+  if (size > 0) _lines.AppendAscii(std::string_view(data, static_cast<std::size_t>(size)));
+  return size;
+}
+
+}  // namespace Morwick

@@ -1,0 +1,217 @@
+#include "export/non_mail_items.h"
+
+#include <array>
+#include <system_error>
+
+#include "export/calendar_reference_text.h"
+#include "export/file_names.h"
+#include "export/folder_hierarchy.h"
+#include "export/mail_export_steps.h"
+#include "export/outlook_assets_export_agent.h"
+#include "export/run_files.h"
+#include "export/utf_text.h"
+#include "export/vcf_export.h"
+#include "mapi/mapi_folder.h"
+#include "mapi/message.h"
+#include "writers/ical/mime_calendar_writer.h"
+#include "writers/vcard/mime_contact_writer.h"
+
+namespace Morwick {
+
+namespace fs = std::filesystem;
+using ExportText::Decimal;
+using ExportText::JoinName;
+
+namespace {
+
+struct ClassPrefix {
+  std::u16string_view name;
+  ItemClass kind;
+};
+enum ClassPrefixIndex : std::size_t { kContactPrefix, kDistListPrefix, kAppointmentPrefix, kClassPrefixCount };
+constexpr std::array<ClassPrefix, kClassPrefixCount> kClassPrefixes = {{
+    {u"IPM.Contact", ItemClass::kCard},
+    {u"IPM.DistList", ItemClass::kCard},
+    {u"IPM.Appointment", ItemClass::kEvent},
+}};
+static_assert(kClassPrefixes.size() == kClassPrefixCount);
+
+// ".vcf", ".ics" or ".eml" behind a name.
+constexpr std::size_t kExtensionBytes = 4;
+
+char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+
+bool SameAscii(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+bool IsClassOrDerived(std::u16string_view messageClass, std::u16string_view base) {
+  if (messageClass.size() < base.size() || !SameAscii(messageClass.substr(0, base.size()), base)) return false;
+  return messageClass.size() == base.size() || messageClass[base.size()] == u'.';
+}
+
+ItemClass ClassOf(const Message& message) { return ItemClassOf(message.MessageClass().value_or(u"")); }
+
+}  // namespace
+
+ItemClass ItemClassOf(std::u16string_view messageClass) {
+  for (const ClassPrefix& prefix : kClassPrefixes)
+    if (IsClassOrDerived(messageClass, prefix.name)) return prefix.kind;
+  return ItemClass::kMail;
+}
+
+NonMailItems::NonMailItems(NonMailItemsRun run, const MAPIFolder& folder, fs::path directory, bool mboxReferences)
+    : _run(std::move(run)),
+      _directory(std::move(directory)),
+      _fileName(Utilities::FitComponent(Utilities::SanitizeFileName(folder.FolderName, Utilities::kFolderNameLimit),
+                                        kExtensionBytes)),
+      _mboxReferences(mboxReferences) {}
+
+NonMailItems::~NonMailItems() = default;
+
+std::optional<ExportResult> NonMailItems::WriteIntoMbox(Message& message, std::ostream& mbox,
+                                                        const fs::path& mboxFile) {
+  switch (ClassOf(message)) {
+    case ItemClass::kMail: return std::nullopt;
+    case ItemClass::kCard: return WriteCard(message);
+    case ItemClass::kEvent: return WriteEvent(message, mbox, ExportText::PathText(mboxFile.filename()));
+  }
+  return std::nullopt;
+}
+
+std::optional<ExportResult> NonMailItems::WriteBesideEml(Message& message, const fs::path& emlDirectory) {
+  switch (ClassOf(message)) {
+    case ItemClass::kMail: return std::nullopt;
+    case ItemClass::kCard: return WriteCard(message);
+    case ItemClass::kEvent: return WriteEventBesideEml(message, emlDirectory);
+  }
+  return std::nullopt;
+}
+
+bool NonMailItems::OpenCards() {
+  if (_cardWriter) return !_cards.fail();
+  _cardWriter = MakeContactWriter(_run.settings, false);
+  _cardsPath = _run.openShared(_cards, JoinName(_directory, _fileName + u".vcf"));
+  return !_cards.fail();
+}
+
+bool NonMailItems::OpenEvents() {
+  if (_eventWriter) return !_events.fail();
+  _eventWriter = std::make_unique<MIMECalendarWriter>(_mboxReferences);
+  _eventsPath = _run.openShared(_events, JoinName(_directory, _fileName + u".ics"));
+  if (!_events.fail()) _eventWriter->BeginCalendarProps(_events);
+  return !_events.fail();
+}
+
+ExportResult NonMailItems::Counted(bool written) {
+  if (!written) return ExportResult::Failed;
+  _run.countItem();
+  return _run.canceled() ? ExportResult::Canceled : ExportResult::Completed;
+}
+
+ExportResult NonMailItems::WriteCard(Message& message) {
+  if (!OpenCards()) return ExportResult::Failed;
+  const std::u16string subject = detail::SubjectText(message);
+  _run.presenter.SetProgressMessage(u"\r\n\t\t\t\tContact\r\nName : " + subject);
+  _run.writeReport(u"\r\nContact : Name : " + subject);
+  _cardWriter->WriteContact(_cards, message.GetIMessage(), nullptr);
+  // The separator the merged contact files have between cards.
+  _cards.write("\r\n\r\n", 4);
+  const bool written = detail::WroteCleanly(_cards);
+  if (written) ++_cardCount;
+  return Counted(written);
+}
+
+std::optional<ExportResult> NonMailItems::WriteEvent(Message& message, std::ostream& reference,
+                                                     std::u16string_view location) {
+  if (!OpenEvents()) return ExportResult::Failed;
+  const std::u16string subjectPrefix = detail::CalendarReferenceSubject(_run.refUID, _run.calendarSuffix);
+  const std::u16string note = detail::CalendarReferenceNote(_run.refUID, _run.calendarSuffix, location);
+  if (_eventWriter->WriteEvent(_events, &reference, message.GetIMessage(), subjectPrefix.c_str(), note.c_str(),
+                               &_writtenZones) != 0) {
+    ++_unreadableEvents;
+    return std::nullopt;
+  }
+  const std::u16string sender = detail::SenderText(message);
+  const std::u16string subject = detail::SubjectText(message);
+  _run.presenter.SetProgressMessage(u"\t\t\tCalendar Event\r\nFrom : " + sender + u"\r\nSubject : " + subject);
+  _run.writeReport(u"\r\nCalendar Event :\r\n From : " + sender + u"\r\nSubject : " + subject);
+  _events << "\r\n\r\n";
+  reference.flush();
+  const bool written = detail::WroteCleanly(_events) && !reference.fail();
+  if (written) {
+    ++_eventCount;
+    ++_run.calendarSuffix;
+  }
+  return Counted(written);
+}
+
+std::optional<ExportResult> NonMailItems::WriteEventBesideEml(Message& message, const fs::path& emlDirectory) {
+  const std::u16string subjectPrefix = detail::CalendarReferenceSubject(_run.refUID, _run.calendarSuffix);
+  const std::u16string subjectName =
+      Utilities::SanitizeFileName(detail::SubjectText(message), Utilities::kSubjectNameLimit);
+  std::ofstream reference;
+  // A file of one reference: an existing one is never appended to.
+  const fs::path path = detail::OpenNewFile(
+      reference, JoinName(emlDirectory, Utilities::FitComponent(subjectPrefix + subjectName, kExtensionBytes) + u".eml"));
+  if (reference.fail()) return ExportResult::Failed;
+  const auto outcome = WriteEvent(message, reference, ExportText::PathText(emlDirectory.filename()) + u" Folder");
+  reference.close();
+  if (!outcome) {
+    // Nothing was written into it: the item goes out as a mail instead.
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    return std::nullopt;
+  }
+  if (reference.fail() && *outcome != ExportResult::Failed) return ExportResult::Failed;
+  return outcome;
+}
+
+bool NonMailItems::Close() {
+  bool clean = true;
+  if (_cardWriter) {
+    _cards.close();
+    clean = !_cards.fail();
+  }
+  if (_eventWriter) {
+    if (!_events.fail()) _eventWriter->EndCalendarProps(_events);
+    _events.close();
+    clean = clean && !_events.fail();
+  }
+  return clean;
+}
+
+void NonMailItems::LogDone(ILogger& logger) const {
+  const auto where = [](const fs::path& file) { return ExportText::PathText(fs::absolute(file)); };
+  if (_cardCount > 0)
+    logger.WriteLog(u"Contacts in this mail folder : " + Decimal(_cardCount) + u", saved in : " + where(_cardsPath) +
+                    u"\r\n");
+  if (_eventCount > 0)
+    logger.WriteLog(u"Calendar events in this mail folder : " + Decimal(_eventCount) + u", saved in : " +
+                    where(_eventsPath) + u"\r\n");
+  if (_unreadableEvents > 0)
+    logger.WriteLog(u"Calendar events in this mail folder whose calendar values could not be read, saved as mail : " +
+                    Decimal(_unreadableEvents) + u"\r\n");
+}
+
+NonMailItemsRun OutlookAssetsExportAgent::NonMailRun(IProgressPresenter& progressPresenter, std::int32_t& converted,
+                                                     std::int32_t folderTotal) {
+  return NonMailItemsRun{_exportSettings,
+                         progressPresenter,
+                         _calendarSuffix,
+                         _refUID,
+                         [this] { return Canceled(); },
+                         [this](std::u16string_view text) {
+                           WriteReport(text);
+                           FlushReport();
+                         },
+                         [this, &progressPresenter, &converted, folderTotal] {
+                           CountItem(progressPresenter, converted, folderTotal);
+                         },
+                         [this](std::ofstream& stream, const fs::path& path) { return _runFiles.OpenShared(stream, path); }};
+}
+
+}  // namespace Morwick

@@ -1,0 +1,34 @@
+// The embedded messages Outlook keeps beside a series for its changed occurrences ([MS-OXOCAL]
+// exception attachments): they hold what the recurrence blob does not, the occurrence's own
+// body and attendees, and its texts once more.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/mapi/mapi.h"
+#include "platform/win32/win32_types.h"
+#include "writers/mime/mapi_holders.h"
+
+namespace Morwick::ical_detail {
+
+class ExceptionMessages {
+ public:
+  // Reads the series' attachment table; an attachment that does not open is left out.
+  ExceptionMessages(IMessage* series, const TIME_ZONE_INFORMATION& zone);
+
+  // The message of the occurrence that was on the local date (midnight minutes since 1601)
+  // before it changed, or null.
+  IMessage* Find(std::uint32_t originalDate) const;
+
+ private:
+  std::vector<std::pair<std::uint32_t, mime_detail::Held<IMessage>>> _messages;
+};
+
+// The subject and the location (PidLidLocation) of a message, empty when it has none.
+std::u16string SubjectOf(IMessage* message);
+std::u16string LocationOf(IMessage* message);
+
+}  // namespace Morwick::ical_detail

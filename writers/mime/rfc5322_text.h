@@ -1,0 +1,38 @@
+// The character classes of RFC 5322 that addresses and message ids are made of.
+#pragma once
+
+#include <string_view>
+
+namespace Morwick::mime_detail {
+
+inline bool IsAtext(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Printable ASCII but the brackets and the backslash.
+inline bool IsDtext(unsigned char c) { return c >= 33 && c <= 126 && c != '[' && c != ']' && c != '\\'; }
+
+// Atoms joined by single dots, none at either end.
+inline bool IsDotAtomText(std::string_view text) {
+  if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '.') {
+      if (text[i + 1] == '.') return false;
+    } else if (!IsAtext(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "[" dtext "]", the form of a domain that is no dot-atom.
+inline bool IsDomainLiteral(std::string_view text) {
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return false;
+  for (const char c : text.substr(1, text.size() - 2))
+    if (!IsDtext(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace Morwick::mime_detail
