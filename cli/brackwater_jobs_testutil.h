@@ -2,6 +2,7 @@
 // trees compared file by file with what differs between any two runs taken out.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -82,20 +83,34 @@ inline std::string NumbersAfter(const std::string& text, std::string_view before
   return out.append(text, copied, std::string::npos);
 }
 
-// MIME boundaries and calendar-reference ids come from the clock, the separator line of a
-// calendar reference carries the time it was written, and the number that tells events of one
+// Today's date as a mail's Date header writes it in UTC.
+inline std::string TodayInMailDates() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "Date: %a, %d %b %Y ", &utc);
+  return text;
+}
+
+// MIME boundaries and calendar-reference ids come from the clock, the separator line and Date
+// of a calendar reference and an event's DTSTAMP carry the time they were written, and the number that tells events of one
 // subject apart runs on over all the stores one process exports: every run has its own.
 inline std::string WithoutRunIds(std::string_view text) {
   std::string out = Unfolded(text);
   for (const char* kind : {"_NEXTPART_MIXED_", "_NEXTPART_ALTERNATE_", "_NEXTPART_RELATED_"}) out = NumbersAfter(out, kind);
   out = NumbersAfter(NumbersAfter(out, "CalRef ID #", "."), "CalRef ID ##.");
   out = NumbersAfter(out, "_", ".ics");
+  static const std::string today = TodayInMailDates();
   std::string lines;
   lines.reserve(out.size());
   for (std::size_t start = 0; start < out.size();) {
     std::size_t end = out.find('\n', start);
     end = end == std::string::npos ? out.size() : end + 1;
-    lines += out.compare(start, 7, "From - ") == 0 ? std::string("From - #\n") : out.substr(start, end - start);
+    if (out.compare(start, 7, "From - ") == 0) lines += "From - #\n";
+    else if (out.compare(start, 8, "DTSTAMP:") == 0) lines += "DTSTAMP:#\n";
+    else if (out.compare(start, today.size(), today) == 0) lines += "Date: #\n";
+    else lines.append(out, start, end - start);
     start = end;
   }
   return lines;
