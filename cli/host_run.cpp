@@ -18,16 +18,16 @@
 #include "cli/host_exit_codes.h"
 #include "cli/host_inputs.h"
 #include "cli/host_list.h"
+#include "cli/host_notices.h"
 #include "cli/host_password.h"
 #include "cli/host_selection.h"
 #include "cli/host_settings.h"
-#include "cli/host_notices.h"
 #include "cli/host_terminal.h"
 #include "cli/host_text.h"
 #include "mapi/mapi_init.h"
 #include "mapi/profile.h"
 #include "platform/mapi/host_callbacks.h"
-#include "platform/providers/pst/pst_service.h"
+#include "platform/providers/pst/messaging/pst_service.h"
 
 namespace brackwater {
 namespace {
