@@ -9,7 +9,7 @@
 
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
-#include "platform/providers/pst/pst_service.h"
+#include "platform/providers/pst/messaging/pst_service.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "mapi/mapi_init.h"
 #include "mapi/profile.h"
 #include "platform/mapi/host_callbacks.h"
-#include "platform/providers/pst/pst_service.h"
+#include "platform/providers/pst/messaging/pst_service.h"
 
 namespace brackwater {
 namespace {

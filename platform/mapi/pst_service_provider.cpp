@@ -2,7 +2,7 @@
 
 #include "platform/mapi/mapi_tags.h"
 #include "platform/mapi/text_codepage.h"
-#include "platform/providers/pst/pst_service.h"
+#include "platform/providers/pst/messaging/pst_service.h"
 
 namespace tessaly::platform {
 namespace {

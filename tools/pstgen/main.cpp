@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/providers/pst/pst_writer.h"
+#include "platform/providers/pst/writer/pst_writer.h"
 #include "tools/pstgen/pstgen_sample.h"
 #include "tools/pstgen/pstgen_scale.h"
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <sstream>
 
-#include "platform/providers/pst/pst_libpff_compare_testutil.h"
-#include "platform/providers/pst/pst_node.h"
-#include "platform/providers/pst/pst_node_database.h"
-#include "platform/providers/pst/pst_store_walk_testutil.h"
+#include "platform/providers/pst/ltp/pst_libpff_compare_testutil.h"
+#include "platform/providers/pst/messaging/pst_store_walk_testutil.h"
+#include "platform/providers/pst/ndb/pst_node.h"
+#include "platform/providers/pst/ndb/pst_node_database.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "tools/pstgen/pstgen_testutil.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/providers/pst/pst_writer_libpff_testutil.h"
+#include "platform/providers/pst/writer/pst_writer_libpff_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "tools/pstgen/pstgen_testutil.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/providers/pst/pst_writer.h"
+#include "platform/providers/pst/writer/pst_writer.h"
 
 namespace tessaly::pstgen {
 

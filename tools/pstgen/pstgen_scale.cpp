@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/providers/pst/pst_writer.h"
+#include "platform/providers/pst/writer/pst_writer.h"
 #include "tools/pstgen/pstgen_props.h"
 
 namespace tessaly::pstgen {

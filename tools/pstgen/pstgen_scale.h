@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "platform/providers/pst/pst_writer_format.h"
+#include "platform/providers/pst/writer/pst_writer_format.h"
 
 namespace tessaly::pstgen {
 

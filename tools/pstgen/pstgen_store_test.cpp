@@ -5,7 +5,7 @@
 #include <cctype>
 #include <map>
 
-#include "platform/providers/pst/pst_writer_libpff_testutil.h"
+#include "platform/providers/pst/writer/pst_writer_libpff_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "tools/pstgen/pstgen_sample_series.h"
 #include "tools/pstgen/pstgen_testutil.h"

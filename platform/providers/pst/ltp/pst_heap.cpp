@@ -1,0 +1,48 @@
+#include "platform/providers/pst/ltp/pst_heap.h"
+
+namespace tessaly::platform::pst {
+namespace {
+
+constexpr std::uint8_t kHeapSignature = 0xEC;
+
+// Above the five type bits a HID holds the allocation's index in its block, then the block's
+// index in the node: 11 and 16 bits, or 14 and 13 bits in 4 KiB-page files, whose larger
+// blocks hold more allocations.
+struct HidParts {
+  std::size_t index;
+  std::size_t blockIndex;
+};
+
+HidParts SplitHid(std::uint32_t hid, bool largePages) {
+  const unsigned indexBits = largePages ? 14 : 11;
+  return {(hid >> 5) & ((1u << indexBits) - 1), hid >> (5 + indexBits)};
+}
+
+}  // namespace
+
+Heap::Heap(Node node) : node_(std::move(node)) {
+  if (node_.BlockCount() == 0) throw CorruptData("heap without data");
+  const ByteSpan first = node_.Block(0);
+  if (Le8(first, 2) != kHeapSignature) throw CorruptData("not a heap");
+  const std::uint8_t client = Le8(first, 3);
+  if (client != 0x7C && client != 0xB5 && client != 0xBC) throw CorruptData("heap of an unknown client");
+  client_ = static_cast<HeapClient>(client);
+  userRoot_ = Le32(first, 4);
+}
+
+ByteVector Heap::Item(std::uint32_t hid) const {
+  if (hid == 0) return {};
+  if (!IsHeapId(hid)) throw CorruptData("not a heap id");
+  const auto [index, blockIndex] = SplitHid(hid, node_.Database()->GetHeader().HasLargePages());
+  const ByteSpan block = node_.Block(blockIndex);
+  const std::size_t map = Le16(block, 0);
+  const std::size_t count = Le16(block, map);
+  if (index == 0 || index > count) throw CorruptData("heap id outside its page");
+  const std::size_t begin = Le16(block, map + 4 + 2 * (index - 1));
+  const std::size_t end = Le16(block, map + 4 + 2 * index);
+  if (begin > end || end > map) throw CorruptData("heap allocation out of bounds");
+  const ByteSpan item = SubSpan(block, begin, end - begin);
+  return ByteVector(item.begin(), item.end());
+}
+
+}  // namespace tessaly::platform::pst

@@ -1,0 +1,34 @@
+// The heap-on-node: a node's blocks seen as pages of small allocations addressed by HIDs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/providers/pst/ndb/pst_node.h"
+
+namespace tessaly::platform::pst {
+
+// What a heap's client built on it (its bClientSig).
+enum class HeapClient : std::uint8_t { kTable = 0x7C, kBTree = 0xB5, kProperties = 0xBC };
+
+class Heap {
+ public:
+  // CorruptData when the node's first block is not a heap.
+  explicit Heap(Node node);
+
+  HeapClient Client() const { return client_; }
+  std::uint32_t UserRoot() const { return userRoot_; }
+  // The allocation `hid` (copied, so that it outlives the node's block cache); CorruptData
+  // when it does not exist. HID 0 is the empty allocation.
+  ByteVector Item(std::uint32_t hid) const;
+  const Node& GetNode() const { return node_; }
+
+ private:
+  Node node_;
+  HeapClient client_;
+  std::uint32_t userRoot_;
+};
+
+// An HNID names a heap allocation when its low five bits are 0, a subnode otherwise.
+inline bool IsHeapId(std::uint32_t hnid) { return (hnid & 0x1F) == 0; }
+
+}  // namespace tessaly::platform::pst

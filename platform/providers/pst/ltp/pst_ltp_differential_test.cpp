@@ -1,0 +1,29 @@
+// Our property and table contexts against libpff's reading of the same sample stores.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/providers/pst/ltp/pst_libpff_compare_testutil.h"
+#include "platform/providers/pst/ndb/pst_testutil.h"
+
+#ifdef TESSALY_HAVE_LIBPFF
+namespace tessaly::platform::pst {
+namespace {
+
+TEST(PstLtpDifferential, EveryFolderMessageRecipientAndAttachmentMatchesLibpff) {
+  const auto files = SamplePstFiles();
+  if (files.empty()) GTEST_SKIP() << "no sample stores";
+  for (const auto& path : files) {
+    SCOPED_TRACE(path.filename().string());
+    const LibpffTally tally = CompareStoreWithLibpff(path);
+    EXPECT_GT(tally.compared, 50u);
+    EXPECT_EQ(tally.mismatches, 0u);
+    std::printf("%s: %zu values equal, %zu multi-values libpff reads empty, %zu cleared cells libpff reads as zeros, %zu embedded messages, %zu items libpff cannot open\n",
+                path.filename().c_str(), tally.compared, tally.libpffEmptyMultiValues, tally.libpffClearedCells,
+                tally.embedded, tally.libpffUnreadable);
+  }
+}
+
+}  // namespace
+}  // namespace tessaly::platform::pst
+#endif

@@ -1,0 +1,105 @@
+#include "platform/providers/pst/ltp/pst_prop_loader.h"
+
+#include "platform/mapi/mapi_codes.h"
+#include "platform/providers/pst/ltp/pst_prop_value.h"
+#include "platform/providers/pst/ltp/pst_text.h"
+
+namespace tessaly::platform::pst {
+namespace {
+
+constexpr std::uint16_t kSubjectId = 0x0037;
+constexpr std::uint16_t kMessageCodePageId = 0x3FFD;
+
+void SetError(PropertyBag& bag, std::uint16_t id, HRESULT error) {
+  bag.Set(PROP_TAG(PT_ERROR, id), static_cast<std::int32_t>(error));
+}
+
+void Store(PropertyBag& bag, std::uint16_t id, std::uint16_t type, ByteSpan bytes, std::size_t& damaged) {
+  if (!IsSupportedType(type)) {
+    // A type the platform's values cannot hold (PT_OBJECT, or one some writer made up) leaves
+    // that one property unanswered, not its whole item.
+    SetError(bag, id, MAPI_E_NO_SUPPORT);
+    return;
+  }
+  PropData data;
+  if (!DecodePropValue(type, bytes, data)) {
+    ++damaged;
+    SetError(bag, id, MAPI_E_CORRUPT_DATA);
+    return;
+  }
+  if (id == kSubjectId) {
+    if (auto* wide = std::get_if<std::u16string>(&data)) StripSubjectMarker(*wide);
+    if (auto* narrow = std::get_if<std::string>(&data)) StripSubjectMarker(*narrow);
+  }
+  bag.Set(PROP_TAG(type, id), std::move(data));
+}
+
+}  // namespace
+
+LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
+  LoadedProps out;
+  out.bag.SetCodePage(codePage);
+  for (const PcEntry& entry : pc.Entries()) {
+    if (entry.type == PT_OBJECT) continue;  // opened through OpenProperty
+    if (!IsSupportedType(entry.type)) {
+      Store(out.bag, entry.id, entry.type, {}, out.damaged);
+      continue;
+    }
+    try {
+      if (auto sub = pc.ValueNode(entry); sub && sub->Size() > kStreamThreshold) {
+        out.streamed.emplace(entry.id, entry);
+        continue;
+      }
+      const ByteVector value = pc.Value(entry);
+      Store(out.bag, entry.id, entry.type, value, out.damaged);
+    } catch (const CorruptData&) {
+      ++out.damaged;
+      SetError(out.bag, entry.id, MAPI_E_CORRUPT_DATA);
+    }
+  }
+  return out;
+}
+
+void MergeObjectProps(const PropertyContext& pc, PropertyBag& row) {
+  std::size_t damaged = 0;
+  for (const PcEntry& entry : pc.Entries()) {
+    if (row.Has(PROP_TAG(entry.type, entry.id)) || !IsSupportedType(entry.type)) continue;
+    if (!IsInlineType(entry.type) && !IsHeapId(entry.hnid)) continue;  // large: in a subnode
+    try {
+      Store(row, entry.id, entry.type, pc.Value(entry), damaged);
+    } catch (const CorruptData&) {
+      SetError(row, entry.id, MAPI_E_CORRUPT_DATA);
+    }
+  }
+}
+
+bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
+             std::uint32_t& rowId) {
+  ByteVector bytes;
+  try {
+    bytes = table.Row(index);
+    rowId = table.RowId(bytes);
+  } catch (const CorruptData&) {
+    return false;
+  }
+  std::size_t damaged = 0;
+  row.SetCodePage(codePage);
+  for (const TcColumn& column : table.Columns()) {
+    const auto id = static_cast<std::uint16_t>(column.tag >> 16);
+    const auto type = static_cast<std::uint16_t>(column.tag & 0xFFFF);
+    try {
+      const auto cell = table.Cell(bytes, column);
+      if (!cell) continue;
+      Store(row, id, type, *cell, damaged);
+      if (id == kMessageCodePageId && type == PT_LONG) {
+        if (const auto* cp = std::get_if<std::int32_t>(&row.Find(column.tag)->data); cp && *cp > 0)
+          row.SetCodePage(static_cast<ULONG>(*cp));
+      }
+    } catch (const CorruptData&) {
+      SetError(row, id, MAPI_E_CORRUPT_DATA);
+    }
+  }
+  return true;
+}
+
+}  // namespace tessaly::platform::pst

@@ -1,0 +1,57 @@
+#include "platform/providers/pst/ltp/pst_property_context.h"
+
+#include <algorithm>
+
+#include "platform/providers/pst/ltp/pst_bth.h"
+
+namespace tessaly::platform::pst {
+namespace {
+
+constexpr std::uint16_t kTypeI2 = 0x0002, kTypeLong = 0x0003, kTypeR4 = 0x0004, kTypeError = 0x000A,
+                        kTypeBoolean = 0x000B;
+
+}  // namespace
+
+bool IsInlineType(std::uint16_t type) {
+  return type == kTypeI2 || type == kTypeLong || type == kTypeR4 || type == kTypeError ||
+         type == kTypeBoolean;
+}
+
+PropertyContext::PropertyContext(Node node) : heap_(std::move(node)) {
+  if (heap_.Client() != HeapClient::kProperties) throw CorruptData("not a property context");
+  BthInfo info;
+  const auto records = ReadBth(heap_, heap_.UserRoot(), &info);
+  if (info.keySize != 2 || info.dataSize != 6) throw CorruptData("property context of a wrong shape");
+  entries_.reserve(records.size());
+  for (const auto& r : records)
+    entries_.push_back({static_cast<std::uint16_t>(r.key), Le16(r.data, 0), Le32(r.data, 2)});
+}
+
+const PcEntry* PropertyContext::Find(std::uint16_t id) const {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                             [](const PcEntry& e, std::uint16_t key) { return e.id < key; });
+  return it != entries_.end() && it->id == id ? &*it : nullptr;
+}
+
+ByteVector PropertyContext::Value(const PcEntry& entry) const {
+  if (IsInlineType(entry.type)) {
+    ByteVector v(4);
+    for (int i = 0; i < 4; ++i) v[i] = static_cast<std::uint8_t>(entry.hnid >> (8 * i));
+    return v;
+  }
+  if (IsHeapId(entry.hnid)) return heap_.Item(entry.hnid);
+  auto sub = ValueNode(entry);
+  if (!sub) throw CorruptData("value subnode missing");
+  const std::uint64_t size = sub->Size();
+  if (size > GetNode().Database()->FileSize()) throw CorruptData("value larger than the file");
+  ByteVector v(static_cast<std::size_t>(size));
+  if (sub->Read(0, v) != v.size()) throw CorruptData("value subnode cut short");
+  return v;
+}
+
+std::optional<Node> PropertyContext::ValueNode(const PcEntry& entry) const {
+  if (IsInlineType(entry.type) || IsHeapId(entry.hnid)) return std::nullopt;
+  return GetNode().Subnode(entry.hnid);
+}
+
+}  // namespace tessaly::platform::pst

@@ -1,0 +1,41 @@
+// The property context: a node's properties, each a type and a value held inline, in the
+// node's heap, or in one of its subnodes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/providers/pst/ltp/pst_heap.h"
+
+namespace tessaly::platform::pst {
+
+struct PcEntry {
+  std::uint16_t id = 0;
+  std::uint16_t type = 0;
+  std::uint32_t hnid = 0;  // the value itself for the small fixed types
+};
+
+class PropertyContext {
+ public:
+  // CorruptData when the node is not a property context.
+  explicit PropertyContext(Node node);
+
+  const std::vector<PcEntry>& Entries() const { return entries_; }
+  const PcEntry* Find(std::uint16_t id) const;
+  // The value's bytes; CorruptData when they cannot be read.
+  ByteVector Value(const PcEntry& entry) const;
+  // The subnode holding a large value, for reading it in pieces; nullopt when the value is
+  // inline or in the heap.
+  std::optional<Node> ValueNode(const PcEntry& entry) const;
+  const Node& GetNode() const { return heap_.GetNode(); }
+
+ private:
+  Heap heap_;
+  std::vector<PcEntry> entries_;  // sorted by id
+};
+
+// True for the types whose value sits in the entry itself rather than behind an HNID.
+bool IsInlineType(std::uint16_t type);
+
+}  // namespace tessaly::platform::pst

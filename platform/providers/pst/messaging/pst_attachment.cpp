@@ -1,0 +1,56 @@
+#include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/messaging/pst_objects.h"
+#include "platform/providers/pst/messaging/pst_prop_object.h"
+
+namespace tessaly::platform::pst {
+namespace {
+
+constexpr std::uint16_t kAttachDataId = 0x3701;
+
+class Attachment final : public PropObject<IAttach> {
+ public:
+  Attachment(std::shared_ptr<const StoreContext> store, Node node, PropertyContext pc, LoadedProps props)
+      : PropObject(std::move(store), std::move(props)), node_(std::move(node)) {
+    pc_ = std::move(pc);
+  }
+
+ protected:
+  // An embedded message is the subnode that the attachment's object value names.
+  HRESULT OpenObject(ULONG tag, REFIID riid, LPUNKNOWN* out) override {
+    if (PROP_ID(tag) != kAttachDataId || !(riid == IID_IMessage)) return MAPI_E_INTERFACE_NOT_SUPPORTED;
+    const PcEntry* entry = pc_->Find(kAttachDataId);
+    if (entry == nullptr || entry->type != PT_OBJECT) return MAPI_E_NOT_FOUND;
+    try {
+      const ByteVector value = pc_->Value(*entry);
+      auto node = node_.Subnode(Le32(value, 0));
+      if (!node) return MAPI_E_NOT_FOUND;
+      LPMESSAGE message = NewMessage(store_, std::move(*node), 0);
+      if (message == nullptr) return MAPI_E_CORRUPT_DATA;
+      *out = message;
+      return S_OK;
+    } catch (const CorruptData&) {
+      return MAPI_E_CORRUPT_DATA;
+    }
+  }
+
+ private:
+  bool Answers(REFIID riid) const override { return riid == IID_IAttachment || riid == IID_IMAPIProp; }
+
+  Node node_;
+};
+
+}  // namespace
+
+LPATTACH NewAttachment(std::shared_ptr<const StoreContext> store, Node node, ULONG codePage, ULONG number) {
+  try {
+    PropertyContext pc(node);
+    LoadedProps props = LoadProps(pc, codePage);
+    props.bag.Set(PR_ATTACH_NUM, static_cast<std::int32_t>(number));
+    props.bag.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_ATTACH));
+    return new Attachment(std::move(store), std::move(node), std::move(pc), std::move(props));
+  } catch (const CorruptData&) {
+    return nullptr;
+  }
+}
+
+}  // namespace tessaly::platform::pst

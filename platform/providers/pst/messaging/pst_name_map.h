@@ -1,0 +1,45 @@
+// The store's map of named properties, in both directions: a name to its property id for
+// GetIDsFromNames, and an id back to its name.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "platform/mapi/mapi_types.h"
+#include "platform/providers/pst/ndb/pst_node_database.h"
+
+namespace tessaly::platform::pst {
+
+struct PropertyName {
+  GUID guid{};
+  bool isString = false;
+  std::uint32_t lid = 0;
+  std::u16string name;
+};
+
+class NameMap {
+ public:
+  NameMap() = default;
+  // Reads the map node of the store; a damaged map yields the entries that could be read.
+  static NameMap Load(const std::shared_ptr<const NodeDatabase>& db);
+
+  std::optional<std::uint16_t> IdOf(const GUID& guid, std::uint32_t lid) const;
+  std::optional<std::uint16_t> IdOf(const GUID& guid, const std::u16string& name) const;
+  const PropertyName* NameOf(std::uint16_t id) const;
+  std::size_t Size() const { return byId_.size(); }
+
+ private:
+  using GuidKey = std::tuple<std::uint32_t, std::uint16_t, std::uint16_t, std::uint64_t>;
+  static GuidKey KeyOf(const GUID& guid);
+  void Add(std::uint16_t id, PropertyName name);
+
+  std::map<std::uint16_t, PropertyName> byId_;
+  std::map<std::pair<GuidKey, std::uint32_t>, std::uint16_t> byNumber_;
+  std::map<std::pair<GuidKey, std::u16string>, std::uint16_t> byString_;
+};
+
+}  // namespace tessaly::platform::pst

@@ -1,0 +1,145 @@
+#include "platform/providers/pst/messaging/pst_service.h"
+
+#include <atomic>
+
+#include "platform/mapi/host_callbacks.h"
+#include "platform/mapi/mapi_calls.h"
+#include "platform/mapi/mapi_guids.h"
+#include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/ltp/pst_prop_value.h"
+#include "platform/providers/pst/ltp/pst_property_context.h"
+#include "platform/providers/pst/ltp/pst_text.h"
+#include "platform/providers/pst/messaging/pst_address_book.h"
+#include "platform/providers/pst/messaging/pst_objects.h"
+#include "platform/providers/pst/messaging/pst_password.h"
+#include "platform/providers/pst/ndb/pst_client_kind.h"
+#include "platform/win32/win32_text.h"
+
+namespace tessaly::platform::pst {
+namespace {
+
+// Set in the service's settings once the host gave the right password; the password is not.
+constexpr ULONG kPasswordCheckedTag = PROP_TAG(PT_BOOLEAN, 0x67E0);
+// Outlook's password dialog gives up after this many wrong answers, and so do we.
+constexpr int kMaxPasswordAttempts = 16;
+
+std::atomic<ULONG> gStoreCodePage{0};
+
+bool PathOf(const PropertyBag& settings, std::u16string& path) {
+  const StoredProp* stored = settings.Find(PR_PST_PATH_W);
+  if (stored == nullptr) return false;
+  if (const auto* wide = std::get_if<std::u16string>(&stored->data)) path = *wide;
+  else if (const auto* narrow = std::get_if<std::string>(&stored->data)) path = Widen(*narrow, settings.CodePage());
+  return !path.empty();
+}
+
+std::string Utf8Path(const std::u16string& path) {
+  if (path.empty()) return {};
+  const auto units = static_cast<int>(path.size());
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, path.data(), units, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+struct OpenedStore {
+  std::shared_ptr<StoreContext> context;
+  // 0 when the store asks for no password.
+  std::uint32_t passwordCrc = 0;
+};
+
+HRESULT OpenStore(const PropertyBag& settings, OpenedStore& out) {
+  std::u16string path;
+  if (!PathOf(settings, path)) return MAPI_E_UNCONFIGURED;
+  std::shared_ptr<const NodeDatabase> db;
+  switch (NodeDatabase::Open(Utf8Path(path), db)) {
+    case OpenVerdict::kOk: break;
+    case OpenVerdict::kCannotOpen: return MAPI_E_NOT_FOUND;
+    case OpenVerdict::kNotAStore: return MAPI_E_CORRUPT_STORE;
+    case OpenVerdict::kUnsupportedVersion: return MAPI_E_VERSION;
+  }
+  auto context = std::make_shared<StoreContext>();
+  context->db = db;
+  context->path = path;
+  context->codePage = gStoreCodePage.load();
+  try {
+    auto node = Node::Find(db, kMessageStoreNid);
+    if (!node) return MAPI_E_CORRUPT_STORE;
+    PropertyContext pc(*node);
+    const PcEntry* key = pc.Find(PROP_ID(PR_RECORD_KEY));
+    if (key == nullptr) return MAPI_E_CORRUPT_STORE;
+    const ByteVector value = pc.Value(*key);
+    if (value.size() != 16) return MAPI_E_CORRUPT_STORE;
+    context->recordKey.assign(value.begin(), value.end());
+    // An OST's value (0xFFFFFFFF as Exchange leaves it) is no checksum of any password: the
+    // Windows profile guards such a file, and Outlook never asks for one.
+    const PcEntry* pw = pc.Find(PROP_ID(PR_PST_PASSWORD));
+    if (pw != nullptr && pw->type == PT_LONG && !IsOfflineStoreFile(Utf8Path(path))) out.passwordCrc = pw->hnid;
+  } catch (const CorruptData&) {
+    return MAPI_E_CORRUPT_STORE;
+  }
+  context->names = NameMap::Load(db);
+  out.context = std::move(context);
+  return S_OK;
+}
+
+bool PasswordChecked(const PropertyBag& settings) {
+  const StoredProp* p = settings.Find(kPasswordCheckedTag);
+  const bool* checked = p != nullptr ? std::get_if<bool>(&p->data) : nullptr;
+  return checked != nullptr && *checked;
+}
+
+HRESULT AskUntilRight(const std::u16string& path, std::uint32_t crc) {
+  for (int attempt = 1; attempt <= kMaxPasswordAttempts; ++attempt) {
+    std::u16string answer;
+    if (!AskPassword(path, attempt, answer)) {
+      WipePassword(answer);
+      return MAPI_E_USER_CANCEL;
+    }
+    const bool right = PasswordCrc(answer) == crc;
+    WipePassword(answer);
+    if (right) return S_OK;
+  }
+  return MAPI_E_LOGON_FAILED;
+}
+
+}  // namespace
+
+HRESULT ConfigureFile(PropertyBag& settings, ULONG_PTR, ULONG flags) {
+  OpenedStore opened;
+  if (const HRESULT hr = OpenStore(settings, opened); FAILED(hr)) return hr;
+  if (opened.passwordCrc == 0 || PasswordChecked(settings)) return S_OK;
+  if ((flags & SERVICE_UI_ALLOWED) == 0) return MAPI_E_LOGON_FAILED;
+  const HRESULT hr = AskUntilRight(opened.context->path, opened.passwordCrc);
+  if (SUCCEEDED(hr)) settings.Set(kPasswordCheckedTag, true);
+  return hr;
+}
+
+HRESULT LogonFile(const PropertyBag& settings, ULONG_PTR, ULONG, std::vector<ProviderStore>& stores) {
+  OpenedStore opened;
+  if (const HRESULT hr = OpenStore(settings, opened); FAILED(hr)) return hr;
+  // A protected store opens only after its password was given to ConfigureMsgService.
+  if (opened.passwordCrc != 0 && !PasswordChecked(settings)) return MAPI_E_LOGON_FAILED;
+  std::shared_ptr<const StoreContext> context = opened.context;
+  ComPtr<IMsgStore> store(NewMsgStore(context));
+  if (!store) return MAPI_E_CORRUPT_STORE;
+  ProviderStore entry;
+  entry.entryId = context->StoreEntryId();
+  entry.providerUid = MSPST_PROVIDER_UID;
+  entry.isDefault = false;
+  SPropTagArray nameTag{1, {PR_DISPLAY_NAME_W}};
+  ULONG count = 0;
+  LPSPropValue values = nullptr;
+  if (SUCCEEDED(store->GetProps(&nameTag, MAPI_UNICODE, &count, &values)) && count == 1 &&
+      PROP_TYPE(values[0].ulPropTag) == PT_UNICODE && values[0].Value.lpszW != nullptr)
+    entry.displayName = values[0].Value.lpszW;
+  MAPIFreeBuffer(values);
+  entry.store = std::move(store);
+  entry.addressBook = ContactContainers(context);
+  stores.push_back(std::move(entry));
+  return S_OK;
+}
+
+void SetStoreCodePage(ULONG codePage) { gStoreCodePage.store(codePage); }
+
+}  // namespace tessaly::platform::pst

@@ -1,0 +1,14 @@
+// IStream over a value: held bytes, or a subnode read a block at a time.
+#pragma once
+
+#include <optional>
+
+#include "platform/mapi/unknown_impl.h"
+#include "platform/providers/pst/ndb/pst_node.h"
+
+namespace tessaly::platform::pst {
+
+LPSTREAM NewBytesStream(ByteVector bytes);
+LPSTREAM NewNodeStream(Node node);
+
+}  // namespace tessaly::platform::pst

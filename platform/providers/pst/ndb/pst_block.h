@@ -1,0 +1,40 @@
+// Blocks as the file stores them: data padded to the variant's alignment, closed by a trailer
+// that repeats the block's size and id and holds its checksum.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/providers/pst/ndb/pst_btree.h"
+#include "platform/providers/pst/ndb/pst_bytes.h"
+#include "platform/providers/pst/ndb/pst_header.h"
+
+namespace tessaly::platform::pst {
+
+struct BlockLayout {
+  std::size_t trailerSize;
+  std::size_t align;
+  // Offsets inside the trailer.
+  std::size_t crcAt;
+  std::size_t bidAt;
+  // Where a 4 KiB-page trailer repeats the inflated size; 0 where the variant has none.
+  std::size_t inflatedAt;
+};
+
+const BlockLayout& BlockLayoutOf(const Header& header);
+
+// The bytes a block takes in the file: its stored data and trailer, padded to the alignment.
+std::size_t BlockSpan(const BlockEntry& block, const Header& header);
+
+// The stored data of a block read whole (BlockSpan bytes), after checking its trailer against
+// the index entry, its signature and its checksum, which covers the data as stored.
+// CorruptData when any check fails.
+ByteVector CheckedStoredData(ByteVector raw, const BlockEntry& block, const Header& header);
+
+// The block's content from its stored data: inflated when compressed, decoded when the store
+// encodes its data blocks (`crypt` kNone for the internal blocks, which are never encoded).
+// CorruptData when a compressed block does not inflate to exactly its inflated size.
+ByteVector BlockContent(ByteVector stored, const BlockEntry& block, CryptMethod crypt);
+
+std::uint16_t BlockSignature(std::uint64_t ib, std::uint64_t bid);
+
+}  // namespace tessaly::platform::pst

@@ -1,0 +1,165 @@
+#include "platform/providers/pst/ndb/pst_btree.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/providers/pst/ndb/pst_page.h"
+
+namespace tessaly::platform::pst {
+namespace {
+
+// The format allows far fewer; a deeper tree is a loop in a damaged file.
+constexpr int kMaxLevels = 8;
+// Pages never lie in the header's region.
+constexpr std::uint64_t kFirstScannedPage = 1024;
+// Pages start on 512-byte boundaries: in 4 KiB-page files they come from the same 512-byte
+// allocation units as the blocks, so a scan cannot step a whole page at a time.
+constexpr std::size_t kScanStep = 512;
+constexpr std::size_t kScanChunk = 128 * 512;
+
+class TreeReader {
+ public:
+  TreeReader(const PstFile& file, const Header& header, BTreeIndex& index)
+      : file_(file), header_(header), index_(index) {}
+
+  // Every page-sized run of the file, at each step of kScanStep, that is a sound leaf page of
+  // either tree.
+  void ScanLeaves() {
+    const PageLayout& layout = PageLayoutOf(header_);
+    const std::size_t pageSize = layout.size;
+    for (std::uint64_t at = kFirstScannedPage; at + pageSize <= file_.Size();) {
+      auto size = static_cast<std::size_t>(std::min<std::uint64_t>(kScanChunk, file_.Size() - at));
+      ByteVector chunk;
+      try {
+        chunk = file_.Read(at, size - size % kScanStep);
+      } catch (const CorruptData&) {
+        return;
+      }
+      std::size_t p = 0;
+      for (; p + pageSize <= chunk.size(); p += kScanStep) {
+        const ByteSpan page = ByteSpan(chunk).subspan(p, pageSize);
+        if (!LooksLikeLeaf(page, layout) || visited_.count(at + p) != 0) continue;  // or read through the trees
+        const std::uint8_t ptype = page[layout.trailer];
+        try {
+          const BTreePage info = CheckBTreePage(page, header_, ptype, 0);
+          for (std::size_t i = 0; i < info.entryCount; ++i) {
+            const ByteSpan entry = SubSpan(page, i * info.entrySize, info.entrySize);
+            if (ptype == kPageNbt) AddNode(entry, recoveredNodes);
+            else AddBlock(entry, recoveredBlocks);
+          }
+        } catch (const CorruptData&) {
+          // Not a page after all, or a damaged one.
+        }
+      }
+      // The next chunk starts at the first page start not yet looked at; always further on.
+      at += std::max(p, kScanStep);
+    }
+  }
+
+  std::vector<NodeEntry> recoveredNodes;
+  std::vector<BlockEntry> recoveredBlocks;
+
+  void Walk(std::uint64_t ib, std::uint8_t ptype, int expectedLevel) {
+    if (expectedLevel > kMaxLevels || !visited_.insert(ib).second) {
+      ++index_.damagedPages;
+      return;
+    }
+    try {
+      const ByteVector page = file_.Read(ib, header_.PageSize());
+      const BTreePage info = CheckBTreePage(page, header_, ptype, expectedLevel);
+      for (std::size_t i = 0; i < info.entryCount; ++i) {
+        const ByteSpan entry = SubSpan(page, i * info.entrySize, info.entrySize);
+        if (info.level > 0) {
+          Walk(Id(entry, 2 * header_.IdSize()), ptype, info.level - 1);
+        } else if (ptype == kPageNbt) {
+          AddNode(entry, index_.nodes);
+        } else {
+          AddBlock(entry, index_.blocks);
+        }
+      }
+    } catch (const CorruptData&) {
+      ++index_.damagedPages;
+    }
+  }
+
+ private:
+  std::uint64_t Id(ByteSpan entry, std::size_t offset) const {
+    return header_.IsAnsi() ? Le32(entry, offset) : Le64(entry, offset);
+  }
+
+  void AddNode(ByteSpan entry, std::vector<NodeEntry>& out) {
+    const std::size_t id = header_.IdSize();
+    NodeEntry node;
+    node.nid = Le32(entry, 0);
+    node.bidData = Id(entry, id);
+    node.bidSub = Id(entry, 2 * id);
+    node.nidParent = Le32(entry, 3 * id);
+    out.push_back(node);
+  }
+
+  void AddBlock(ByteSpan entry, std::vector<BlockEntry>& out) {
+    const std::size_t id = header_.IdSize();
+    BlockEntry block;
+    block.bid = BlockKey(Id(entry, 0));
+    block.ib = Id(entry, id);
+    block.cb = Le16(entry, 2 * id);
+    block.cbInflated = header_.HasLargePages() ? Le16(entry, 2 * id + 2) : block.cb;
+    out.push_back(block);
+  }
+
+  const PstFile& file_;
+  const Header& header_;
+  BTreeIndex& index_;
+  std::unordered_set<std::uint64_t> visited_;
+};
+
+// Stable, so that of two entries with one key the first added (the trees') is kept.
+template <class Entry, class Key>
+void SortUnique(std::vector<Entry>& entries, Key key) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [&](const Entry& a, const Entry& b) { return key(a) == key(b); }),
+                entries.end());
+}
+
+// A scan also finds the stale leaf pages of earlier versions of the trees. Of the scanned
+// entries of one node, the one whose data block still exists and is the newest (block ids only
+// grow) is the node as last written.
+void PreferNewest(std::vector<NodeEntry>& nodes, const std::vector<BlockEntry>& blocks) {
+  auto exists = [&blocks](std::uint64_t bid) {
+    const std::uint64_t key = BlockKey(bid);
+    auto it = std::lower_bound(blocks.begin(), blocks.end(), key,
+                               [](const BlockEntry& b, std::uint64_t k) { return b.bid < k; });
+    return it != blocks.end() && it->bid == key;
+  };
+  std::stable_sort(nodes.begin(), nodes.end(), [&](const NodeEntry& a, const NodeEntry& b) {
+    if (a.nid != b.nid) return a.nid < b.nid;
+    const bool aLive = exists(a.bidData), bLive = exists(b.bidData);
+    if (aLive != bLive) return aLive;
+    return a.bidData > b.bidData;
+  });
+}
+
+}  // namespace
+
+BTreeIndex LoadBTrees(const PstFile& file, const Header& header) {
+  BTreeIndex index;
+  TreeReader reader(file, header, index);
+  // The root's level is whatever its page says.
+  reader.Walk(header.nbtRoot.ib, kPageNbt, -1);
+  reader.Walk(header.bbtRoot.ib, kPageBbt, -1);
+  if (index.damagedPages > 0) {
+    reader.ScanLeaves();
+    index.recoveredEntries = reader.recoveredNodes.size() + reader.recoveredBlocks.size();
+    index.blocks.insert(index.blocks.end(), reader.recoveredBlocks.begin(), reader.recoveredBlocks.end());
+    SortUnique(index.blocks, [](const BlockEntry& b) { return b.bid; });
+    PreferNewest(reader.recoveredNodes, index.blocks);
+    index.nodes.insert(index.nodes.end(), reader.recoveredNodes.begin(), reader.recoveredNodes.end());
+  }
+  SortUnique(index.nodes, [](const NodeEntry& n) { return n.nid; });
+  SortUnique(index.blocks, [](const BlockEntry& b) { return b.bid; });
+  return index;
+}
+
+}  // namespace tessaly::platform::pst

@@ -1,0 +1,48 @@
+// The node and block B-trees, read once into sorted arrays. Lookups are binary searches; the
+// pages are never walked again after the open.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/providers/pst/ndb/pst_file.h"
+#include "platform/providers/pst/ndb/pst_header.h"
+
+namespace tessaly::platform::pst {
+
+struct NodeEntry {
+  std::uint32_t nid = 0;
+  std::uint64_t bidData = 0;
+  std::uint64_t bidSub = 0;
+  std::uint32_t nidParent = 0;
+};
+
+struct BlockEntry {
+  std::uint64_t bid = 0;  // with the reserved low bit cleared
+  std::uint64_t ib = 0;
+  std::uint16_t cb = 0;  // as stored
+  // What a compressed block inflates to; cb for a block that is not compressed.
+  std::uint16_t cbInflated = 0;
+
+  bool Compressed() const { return cb != cbInflated; }
+};
+
+struct BTreeIndex {
+  std::vector<NodeEntry> nodes;    // sorted by nid
+  std::vector<BlockEntry> blocks;  // sorted by bid
+  // Pages that could not be read (damaged, cut off, or revisited through a cycle); the
+  // entries under them are missing from the index.
+  std::size_t damagedPages = 0;
+  // Entries found by scanning the file for leaf pages when the trees had damaged pages.
+  std::size_t recoveredEntries = 0;
+};
+
+// Reads both trees. Damaged pages are skipped and counted; when there are any, the file is
+// scanned for the leaf pages the trees can no longer reach (a file cut short loses its roots,
+// which Outlook writes last), so that a damaged or truncated file still yields every entry
+// that can be found. Entries reached through the trees win over scanned ones.
+BTreeIndex LoadBTrees(const PstFile& file, const Header& header);
+
+inline std::uint64_t BlockKey(std::uint64_t bid) { return bid & ~std::uint64_t{1}; }
+
+}  // namespace tessaly::platform::pst

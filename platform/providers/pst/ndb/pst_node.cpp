@@ -1,0 +1,87 @@
+#include "platform/providers/pst/ndb/pst_node.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessaly::platform::pst {
+
+Node::Node(std::shared_ptr<const NodeDatabase> db, std::uint64_t bidData, std::uint64_t bidSub)
+    : db_(std::move(db)), bidData_(bidData), bidSub_(bidSub) {}
+
+std::optional<Node> Node::Find(std::shared_ptr<const NodeDatabase> db, std::uint32_t nid) {
+  const NodeEntry* entry = db->FindNode(nid);
+  if (entry == nullptr) return std::nullopt;
+  return Node(db, entry->bidData, entry->bidSub);
+}
+
+const std::vector<DataBlockRef>& Node::Blocks() const {
+  if (!blocks_) {
+    blocks_ = db_->DataTree(bidData_);
+    starts_.clear();
+    starts_.reserve(blocks_->size() + 1);
+    std::uint64_t at = 0;
+    for (const auto& b : *blocks_) {
+      starts_.push_back(at);
+      at += b.size;
+    }
+    starts_.push_back(at);
+  }
+  return *blocks_;
+}
+
+std::uint64_t Node::Size() const {
+  Blocks();
+  return starts_.back();
+}
+
+std::size_t Node::BlockSize(std::size_t index) const {
+  const auto& blocks = Blocks();
+  if (index >= blocks.size()) throw CorruptData("block index outside the node");
+  return blocks[index].size;
+}
+
+ByteSpan Node::Block(std::size_t index) const {
+  const auto& blocks = Blocks();
+  if (index >= blocks.size()) throw CorruptData("block index outside the node");
+  auto it = cache_.find(index);
+  if (it == cache_.end()) {
+    if (cache_.size() >= kCachedBlocks) cache_.erase(cache_.begin());
+    ByteVector data = db_->ReadBlock(blocks[index].bid);
+    if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
+    it = cache_.emplace(index, std::move(data)).first;
+  }
+  return it->second;
+}
+
+std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  const auto& blocks = Blocks();
+  if (offset >= starts_.back() || out.empty()) return 0;
+  // The last block starting at or before the offset.
+  std::size_t i = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
+  std::size_t copied = 0;
+  for (; i < blocks.size() && copied < out.size(); ++i) {
+    const ByteSpan data = Block(i);
+    const auto from = static_cast<std::size_t>(offset + copied - starts_[i]);
+    const std::size_t n = std::min(out.size() - copied, data.size() - from);
+    std::memcpy(out.data() + copied, data.data() + from, n);
+    copied += n;
+    // A stream read passes each block once; keep no more than the one in hand.
+    std::erase_if(cache_, [i](const auto& entry) { return entry.first != i; });
+  }
+  return copied;
+}
+
+const std::vector<SubnodeEntry>& Node::Subnodes() const {
+  if (!subnodes_) subnodes_ = db_->SubnodeTree(bidSub_);
+  return *subnodes_;
+}
+
+std::optional<Node> Node::Subnode(std::uint32_t nid) const {
+  const auto& subs = Subnodes();
+  auto it = std::lower_bound(subs.begin(), subs.end(), nid,
+                             [](const SubnodeEntry& s, std::uint32_t key) { return s.nid < key; });
+  if (it == subs.end() || it->nid != nid) return std::nullopt;
+  return Node(db_, it->bidData, it->bidSub);
+}
+
+}  // namespace tessaly::platform::pst

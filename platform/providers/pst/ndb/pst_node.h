@@ -1,0 +1,51 @@
+// One node: its data stream, read block by block, and its subnodes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/providers/pst/ndb/pst_node_database.h"
+
+namespace tessaly::platform::pst {
+
+class Node {
+ public:
+  Node(std::shared_ptr<const NodeDatabase> db, std::uint64_t bidData, std::uint64_t bidSub);
+  // The top-level node `nid`, or nullopt when the index has no such node.
+  static std::optional<Node> Find(std::shared_ptr<const NodeDatabase> db, std::uint32_t nid);
+
+  const std::shared_ptr<const NodeDatabase>& Database() const { return db_; }
+  std::size_t BlockCount() const { return Blocks().size(); }
+  // The size of block `index` as the index records it, without reading the block.
+  std::size_t BlockSize(std::size_t index) const;
+  std::uint64_t Size() const;
+  // Block `index` of the stream, decoded; kept while the node lives.
+  ByteSpan Block(std::size_t index) const;
+  // Copies up to out.size() bytes from `offset`; the count copied.
+  std::size_t Read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+  // The subnode `nid` of this node, or nullopt.
+  std::optional<Node> Subnode(std::uint32_t nid) const;
+  const std::vector<SubnodeEntry>& Subnodes() const;
+
+ private:
+  const std::vector<DataBlockRef>& Blocks() const;
+
+  std::shared_ptr<const NodeDatabase> db_;
+  std::uint64_t bidData_;
+  std::uint64_t bidSub_;
+  mutable std::optional<std::vector<DataBlockRef>> blocks_;
+  // Where each block starts in the stream, so that a read finds its block by binary search:
+  // a stream of a gigabyte has a hundred thousand blocks.
+  mutable std::vector<std::uint64_t> starts_;
+  mutable std::optional<std::vector<SubnodeEntry>> subnodes_;
+  // Decoded blocks. Heap and table reads come back to the same few blocks; a stream read
+  // keeps at most kCachedBlocks of them.
+  mutable std::map<std::size_t, ByteVector> cache_;
+  static constexpr std::size_t kCachedBlocks = 32;
+};
+
+}  // namespace tessaly::platform::pst

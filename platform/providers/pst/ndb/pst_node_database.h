@@ -1,0 +1,74 @@
+// The node database: the file's nodes, each a stream of data blocks with an optional tree of
+// subnodes, found through the indexes read at open.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/providers/pst/ndb/pst_block_cache.h"
+#include "platform/providers/pst/ndb/pst_btree.h"
+#include "platform/providers/pst/ndb/pst_file.h"
+#include "platform/providers/pst/ndb/pst_header.h"
+
+namespace tessaly::platform::pst {
+
+// One leaf data block of a node's stream.
+struct DataBlockRef {
+  std::uint64_t bid = 0;
+  std::uint32_t size = 0;
+};
+
+// One entry of a subnode tree.
+struct SubnodeEntry {
+  std::uint32_t nid = 0;
+  std::uint64_t bidData = 0;
+  std::uint64_t bidSub = 0;
+};
+
+enum class OpenVerdict { kOk, kCannotOpen, kNotAStore, kUnsupportedVersion };
+
+class NodeDatabase {
+ public:
+  static OpenVerdict Open(const std::filesystem::path& path, std::shared_ptr<const NodeDatabase>& out);
+
+  const Header& GetHeader() const { return header_; }
+  const std::vector<NodeEntry>& Nodes() const { return index_.nodes; }
+  const std::vector<BlockEntry>& Blocks() const { return index_.blocks; }
+  std::size_t DamagedPages() const { return index_.damagedPages; }
+  std::uint64_t FileSize() const { return file_->Size(); }
+
+  const NodeEntry* FindNode(std::uint32_t nid) const;
+  const BlockEntry* FindBlock(std::uint64_t bid) const;
+
+  // The block's data, checked against its trailer and decoded. CorruptData when it is missing
+  // or damaged.
+  ByteVector ReadBlock(std::uint64_t bid) const;
+  // The leaf blocks of a data tree (a data block, an XBLOCK or an XXBLOCK), in stream order.
+  std::vector<DataBlockRef> DataTree(std::uint64_t bid) const;
+  // The entries of a subnode tree (SLBLOCK or SIBLOCK), sorted by nid.
+  std::vector<SubnodeEntry> SubnodeTree(std::uint64_t bid) const;
+
+ private:
+  NodeDatabase() = default;
+  // The block's data as stored, checked against its trailer.
+  ByteVector ReadRaw(const BlockEntry& block) const;
+  // An XBLOCK, XXBLOCK, SLBLOCK or SIBLOCK: inflated when compressed, never encoded.
+  ByteVector ReadInternal(const BlockEntry& block) const;
+  void CollectData(std::uint64_t bid, int depth, std::vector<DataBlockRef>& out) const;
+  void CollectSubnodes(std::uint64_t bid, int depth, std::vector<SubnodeEntry>& out) const;
+  std::uint64_t Id(ByteSpan data, std::size_t offset) const;
+
+  std::unique_ptr<PstFile> file_;
+  Header header_;
+  BTreeIndex index_;
+  // At most kCachedBlocks of 8 KiB each (64 KiB in 4 KiB-page files), whatever the size of
+  // the file.
+  static constexpr std::size_t kCachedBlocks = 64;
+  mutable BlockCache cache_{kCachedBlocks};
+};
+
+inline bool IsInternalBid(std::uint64_t bid) { return (bid & 2) != 0; }
+
+}  // namespace tessaly::platform::pst

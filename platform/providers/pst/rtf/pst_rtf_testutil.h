@@ -1,0 +1,13 @@
+// Compressed-RTF streams for tests, in the stored (uncompressed) form, so that a test can write
+// its RTF as text.
+#pragma once
+
+#include <string>
+
+#include "platform/providers/pst/ndb/pst_bytes.h"
+
+namespace tessaly::platform::pst {
+
+ByteVector StoredRtf(const std::string& rtf);
+
+}  // namespace tessaly::platform::pst
