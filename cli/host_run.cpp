@@ -87,22 +87,40 @@ std::string Plural(std::uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// Named only when there are any, so that a run of mail, contacts and events reads as it did.
+std::string PimCounts(const RunDisplay& display) {
+  std::string text;
+  const auto add = [&](ItemKind kind, const char* one, const char* many) {
+    if (display.ItemsOf(kind) > 0) text += ", " + Plural(display.ItemsOf(kind), one, many);
+  };
+  add(ItemKind::kTask, "task", "tasks");
+  add(ItemKind::kJournal, "journal entry", "journal entries");
+  add(ItemKind::kNote, "note", "notes");
+  return text;
+}
+
 void PrintSummary(const RunDisplay& display, std::size_t inputs, const std::u16string& outputFolder,
                   std::chrono::steady_clock::duration taken, std::ostream& err) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(taken).count());
   err << "brackwater: exported " << Plural(display.ItemsOf(ItemKind::kMail), "mail", "mails") << ", "
       << Plural(display.ItemsOf(ItemKind::kContact), "contact", "contacts") << ", "
-      << Plural(display.ItemsOf(ItemKind::kEvent), "event", "events") << " from "
+      << Plural(display.ItemsOf(ItemKind::kEvent), "event", "events") << PimCounts(display) << " from "
       << Plural(inputs, "file", "files") << " into " << Utf8FromUtf16(outputFolder) << " in " << seconds << '\n';
 }
 
-// Items of journal, task and note folders stay where they are; the user should know.
+bool IsPimFolder(const Morwick::MAPIFolder& folder) {
+  const ItemKind kind = KindOf(folder.DefaultItemType());
+  return kind == ItemKind::kTask || kind == ItemKind::kJournal || kind == ItemKind::kNote;
+}
+
+// With --skip-tasks, items of journal, task and note folders stay where they are; the user
+// should know.
 void PrintSkipped(const std::vector<Morwick::MAPIFolder*>& folders, std::ostream& err) {
   std::int64_t items = 0;
   std::size_t count = 0;
   for (const Morwick::MAPIFolder* folder : folders) {
-    if (KindOf(folder->DefaultItemType()) != ItemKind::kOther || folder->ContentCount == 0) continue;
+    if (!IsPimFolder(*folder) || folder->ContentCount == 0) continue;
     ++count;
     items += folder->ContentCount;
   }
@@ -166,10 +184,11 @@ struct ExportItems {
   std::uint64_t total = 0;
 };
 
-ExportItems MakeExportItems(const std::vector<Morwick::MAPIFolder*>& folders) {
+ExportItems MakeExportItems(const std::vector<Morwick::MAPIFolder*>& folders, bool skipTasks) {
   ExportItems made;
   made.items.reserve(folders.size());
   for (Morwick::MAPIFolder* folder : folders) {
+    if (skipTasks && IsPimFolder(*folder)) continue;
     made.items.emplace_back(*folder);
     made.pointers.push_back(&made.items.back());
     made.shown.push_back({folder->FullFolderPath, folder->DefaultItemType()});
@@ -202,7 +221,7 @@ void ReportOutcome(ExportResult result, const RunDisplay& display, const ExportR
     err << "brackwater: export cancelled after " << Plural(display.ItemsDone(), "item", "items") << '\n';
   }
   if (run.options.quiet) return;
-  PrintSkipped(folders, err);
+  if (run.options.skipTasks) PrintSkipped(folders, err);
   if (result == ExportResult::Completed)
     PrintSummary(display, inputs, outputFolder, std::chrono::steady_clock::now() - run.started, err);
 }
@@ -219,7 +238,7 @@ int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyIn
   std::ofstream logFile;
   if (!PrepareOutput(options, logFile, run.err)) return kExitFailed;
 
-  ExportItems items = MakeExportItems(selection->folders);
+  ExportItems items = MakeExportItems(selection->folders, options.skipTasks);
   const std::u16string outputFolder = AbsoluteFolder(options.outputDir);
   Morwick::ExportSettings settings = MakeExportSettings(options, outputFolder, items.pointers);
   std::unique_ptr<Morwick::IExportAgent> agent = Morwick::MailExportAgentFactory::GetMailExportAgent(settings);

@@ -3,6 +3,7 @@
 #include "encoding/date_formats.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_time.h"
+#include "writers/ical/calendar_frame.h"
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
 #include "writers/ical/content_lines.h"
@@ -53,11 +54,9 @@ MIMECalendarWriter::MIMECalendarWriter(bool mboxFormat) : _mboxFormat(mboxFormat
   _runStamp = UtcText(nowTime);
 }
 
-void MIMECalendarWriter::BeginCalendarProps(std::ostream& out) const {
-  out << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Brackwater//Pro//EN";
-}
+void MIMECalendarWriter::BeginCalendarProps(std::ostream& out) const { BeginCalendarFrame(out); }
 
-void MIMECalendarWriter::EndCalendarProps(std::ostream& out) const { out << "\r\nEND:VCALENDAR\r\n"; }
+void MIMECalendarWriter::EndCalendarProps(std::ostream& out) const { EndCalendarFrame(out); }
 
 bool MIMECalendarWriter::ResolveNamedProps(IMessage* message) {
   const HRESULT hr = message->GetIDsFromNames(static_cast<ULONG>(_pNames.size()), _pNames.data(), 0, &_pTags);
