@@ -34,8 +34,8 @@ bool IcalItemFolderExport::Open() {
   const fs::path output = ExportText::ToPath(_run.settings.OutputFolderPath);
   // The package keeps one file per item, as it keeps its events.
   _merged = _run.settings.MergeCalendarEvents && !_run.entourage;
-  const fs::path directory = _run.entourage ? JoinName(output, _kind.itemDirectory) : _run.folderDirectory(output);
-  _directory = _merged || _run.entourage ? directory : JoinName(directory, _kind.itemDirectory);
+  // A folder of tasks holds nothing else, so its files need no directory of their own.
+  _directory = _run.entourage ? JoinName(output, _kind.itemDirectory) : _run.folderDirectory(output);
   fs::create_directories(_directory);
   if (!_merged) return true;
   _run.openShared(_stream, JoinName(_directory, _kind.mergedFileName));

@@ -20,7 +20,7 @@ class Message;
 
 // What tells one kind of iCalendar item from another.
 struct IcalItemKind {
-  // The merged file of a folder, and the directory of per-item files.
+  // The merged file of a folder, and the package's directory of the kind.
   std::u16string mergedFileName;
   std::u16string itemDirectory;
   // The first line of the progress message, by which a host counts the item's kind.

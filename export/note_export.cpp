@@ -46,7 +46,7 @@ NoteFolderExport::NoteFolderExport(PimExportRun& run, MAPIFolder& folder, IProgr
 
 bool NoteFolderExport::Open() {
   const fs::path output = ExportText::ToPath(_run.settings.OutputFolderPath);
-  _directory = JoinName(_run.entourage ? output : _run.folderDirectory(output), kNotesDirectory);
+  _directory = _run.entourage ? JoinName(output, kNotesDirectory) : _run.folderDirectory(output);
   fs::create_directories(_directory);
   return true;
 }

@@ -1,5 +1,5 @@
 // The folder exporter of sticky notes: one UTF-8 text file each, named after the note's first
-// line, in a "Notes" directory of the folder (of the package, in an Entourage package). A name
+// line, in the folder's directory (in the package's "Notes" directory, in an Entourage package). A name
 // already taken gets " (n)": no earlier file is ever overwritten. The note's colour names
 // nothing: a file name is no place for it.
 #pragma once
