@@ -36,8 +36,9 @@ bool IcalItemFolderExport::Open() {
   _merged = _run.settings.MergeCalendarEvents && !_run.entourage;
   // A folder of tasks holds nothing else, so its files need no directory of their own.
   _directory = _run.entourage ? JoinName(output, _kind.itemDirectory) : _run.folderDirectory(output);
-  fs::create_directories(_directory);
+  // A folder without items makes no directory when each item has a file of its own.
   if (!_merged) return true;
+  fs::create_directories(_directory);
   _run.openShared(_stream, JoinName(_directory, _kind.mergedFileName));
   BeginCalendarFrame(_stream);
   return !_stream.fail();
@@ -48,6 +49,7 @@ bool IcalItemFolderExport::OpenItemFile(const std::u16string& subject) {
   if (name.empty()) name = Utilities::SanitizeFileName(_run.settings.CompromisedFileName, Utilities::kSubjectNameLimit);
   if (name.empty()) name = _kind.itemDirectory;
   name = Utilities::FitComponent(name, kItemNameExtraBytes);
+  fs::create_directories(_directory);
   detail::OpenNewFile(_stream, JoinName(_directory, name + u".ics"));
   if (!_stream.fail()) return true;
   _stream.close();

@@ -47,7 +47,6 @@ NoteFolderExport::NoteFolderExport(PimExportRun& run, MAPIFolder& folder, IProgr
 bool NoteFolderExport::Open() {
   const fs::path output = ExportText::ToPath(_run.settings.OutputFolderPath);
   _directory = _run.entourage ? JoinName(output, kNotesDirectory) : _run.folderDirectory(output);
-  fs::create_directories(_directory);
   return true;
 }
 
@@ -60,6 +59,8 @@ ExportResult NoteFolderExport::WriteItem(Message& message) {
   if (name.empty()) name = Utilities::SanitizeFileName(_run.settings.CompromisedFileName, Utilities::kSubjectNameLimit);
   if (name.empty()) name = u"Note";
   std::ofstream file;
+  // Made at the first note, so that a folder without notes makes no directory.
+  fs::create_directories(_directory);
   detail::OpenNewFile(file, JoinName(_directory, Utilities::FitComponent(name, kNoteNameExtraBytes) + u".txt"));
   if (file.fail()) return ExportResult::Failed;
   WriteBody(file, message.GetIMessage());
