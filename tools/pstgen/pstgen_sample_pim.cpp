@@ -11,17 +11,12 @@ using platform::pst::AttachmentSpec;
 using platform::pst::MessageSpec;
 using platform::pst::PstWriter;
 
-struct Named {
-  const GUID* guid;
-  std::uint32_t lid;
-  ULONG type;
-};
 enum NamedField {
   kEmail1DisplayName, kEmail1AddressType, kEmail1Address, kFileUnder, kHasPicture,
   kLocation, kStartWhole, kEndWhole, kAllDay, kBusyStatus,
   kReminderSet, kReminderDelta, kCommonStart, kCommonEnd, kNamedFieldCount
 };
-constexpr Named kNamed[] = {
+constexpr NamedProp kNamed[] = {
     {&PSETID_Address, 0x8080, PT_UNICODE},     {&PSETID_Address, 0x8082, PT_UNICODE},
     {&PSETID_Address, 0x8083, PT_UNICODE},     {&PSETID_Address, 0x8005, PT_UNICODE},
     {&PSETID_Address, 0x8015, PT_BOOLEAN},     {&PSETID_Appointment, 0x8208, PT_UNICODE},

@@ -10,17 +10,12 @@ namespace {
 using platform::pst::MessageSpec;
 using platform::pst::PstWriter;
 
-struct Named {
-  const GUID* guid;
-  std::uint32_t lid;
-  ULONG type;
-};
 enum NamedField {
   kTaskStatus, kPercentComplete, kTaskDueDate, kTaskStartDate, kTaskDateCompleted, kTaskComplete,
   kTaskRecurrence, kTaskFRecurring, kReminderSet, kReminderTime, kLogType, kLogStart, kLogEnd, kLogDuration,
   kNoteColor, kNamedFieldCount
 };
-constexpr Named kNamed[] = {
+constexpr NamedProp kNamed[] = {
     {&PSETID_Task, 0x8101, PT_LONG},    {&PSETID_Task, 0x8102, PT_DOUBLE},   {&PSETID_Task, 0x8105, PT_SYSTIME},
     {&PSETID_Task, 0x8104, PT_SYSTIME}, {&PSETID_Task, 0x810F, PT_SYSTIME},  {&PSETID_Task, 0x811C, PT_BOOLEAN},
     {&PSETID_Task, 0x8116, PT_BINARY},  {&PSETID_Task, 0x8126, PT_BOOLEAN},  {&PSETID_Common, 0x8503, PT_BOOLEAN},

@@ -8,6 +8,7 @@
 #include "platform/win32/win32_time.h"
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/content_lines.h"
+#include "writers/ical/event_uid.h"
 #include "writers/ical/utf8_text.h"
 
 namespace Morwick::ical_detail {
@@ -71,6 +72,17 @@ std::string CategoryValues(const SWStringArray& keywords) {
     values += keyword;
   }
   return values;
+}
+
+void WriteIdentityLines(ContentLines& lines, const ItemIdentity& item, const std::string& runStamp) {
+  lines.Line("UID:" + UidOfEntry(item.storeRecordKey != nullptr ? &item.storeRecordKey->Value.bin : nullptr,
+                                 item.entryId != nullptr ? &item.entryId->Value.bin : nullptr));
+  std::string stamp;
+  for (const SPropValue* time : {item.created, item.modified})
+    if (time != nullptr && stamp.empty()) stamp = UtcText(time->Value.ft);
+  lines.Line("DTSTAMP:" + (stamp.empty() ? runStamp : stamp));
+  if (item.created != nullptr) lines.Line("CREATED:" + UtcText(item.created->Value.ft));
+  if (item.modified != nullptr) lines.Line("LAST-MODIFIED:" + UtcText(item.modified->Value.ft));
 }
 
 void WriteBodyDescription(ContentLines& lines, IMessage* message) {

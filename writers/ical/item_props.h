@@ -34,6 +34,16 @@ std::string PriorityOfImportance(LONG importance);
 // The escaped, comma-separated values of a keyword list, each keyword one value; empty when
 // none is left.
 std::string CategoryValues(const SWStringArray& keywords);
+// What names an item and dates its versions; any may be null.
+struct ItemIdentity {
+  const SPropValue* storeRecordKey;
+  const SPropValue* entryId;
+  const SPropValue* created;
+  const SPropValue* modified;
+};
+// UID from the store's record key and the entry id, so that it is the same on every run;
+// DTSTAMP from the item's creation or change, else the run's start; CREATED, LAST-MODIFIED.
+void WriteIdentityLines(ContentLines& lines, const ItemIdentity& item, const std::string& runStamp);
 // DESCRIPTION from the item's body, when it has one.
 void WriteBodyDescription(ContentLines& lines, IMessage* message);
 // The text as a TEXT value of a line, or nothing for an empty text.

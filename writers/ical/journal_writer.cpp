@@ -2,7 +2,6 @@
 
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/content_lines.h"
-#include "writers/ical/event_uid.h"
 #include "writers/ical/item_props.h"
 #include "writers/ical/journal_props.h"
 #include "writers/ical/utf8_text.h"
@@ -24,24 +23,10 @@ const char16_t* Text(Values values, JournalPropIndex index) {
 }
 
 void WriteStamps(ContentLines& lines, Values values, const std::string& runStamp) {
-  const SPropValue* storeKey = Value(values, kJournalStoreRecordKeyIndx);
-  const SPropValue* entryId = Value(values, kJournalEntryIdIndx);
-  lines.Line("UID:" + UidOfEntry(storeKey != nullptr ? &storeKey->Value.bin : nullptr,
-                                 entryId != nullptr ? &entryId->Value.bin : nullptr));
-  std::string stamp = runStamp;
-  const SPropValue* created = Value(values, kJournalCreationTimeIndx);
-  const SPropValue* modified = Value(values, kJournalLastModificationTimeIndx);
-  for (const SPropValue* time : {created, modified}) {
-    if (time == nullptr) continue;
-    std::string text = UtcText(time->Value.ft);
-    if (!text.empty()) {
-      stamp = std::move(text);
-      break;
-    }
-  }
-  lines.Line("DTSTAMP:" + stamp);
-  if (created != nullptr) lines.Line("CREATED:" + UtcText(created->Value.ft));
-  if (modified != nullptr) lines.Line("LAST-MODIFIED:" + UtcText(modified->Value.ft));
+  WriteIdentityLines(lines,
+                     {Value(values, kJournalStoreRecordKeyIndx), Value(values, kJournalEntryIdIndx),
+                      Value(values, kJournalCreationTimeIndx), Value(values, kJournalLastModificationTimeIndx)},
+                     runStamp);
 }
 
 // The entry happened at a moment, unlike a task's day: a UTC date-time.

@@ -6,7 +6,6 @@
 
 #include "encoding/date_formats.h"
 #include "writers/ical/content_lines.h"
-#include "writers/ical/event_uid.h"
 #include "writers/ical/item_props.h"
 #include "writers/ical/recurrence_rules.h"
 #include "writers/ical/recurrence_structs.h"
@@ -46,23 +45,6 @@ std::string TaskDate(const SPropValue* value) {
   return text;
 }
 
-std::string StampOf(Values values, const std::string& runStamp) {
-  for (const TodoPropIndex index : {kTodoCreationTimeIndx, kTodoLastModificationTimeIndx}) {
-    if (const SPropValue* time = Value(values, index)) {
-      std::string text = UtcText(time->Value.ft);
-      if (!text.empty()) return text;
-    }
-  }
-  return runStamp;
-}
-
-std::string UidOf(Values values) {
-  const SPropValue* storeKey = Value(values, kTodoStoreRecordKeyIndx);
-  const SPropValue* entryId = Value(values, kTodoEntryIdIndx);
-  return UidOfEntry(storeKey != nullptr ? &storeKey->Value.bin : nullptr,
-                    entryId != nullptr ? &entryId->Value.bin : nullptr);
-}
-
 bool IsComplete(Values values) {
   const SPropValue* complete = Value(values, kTodoCompleteIndx);
   const SPropValue* status = Value(values, kTodoStatusIndx);
@@ -70,11 +52,10 @@ bool IsComplete(Values values) {
 }
 
 void WriteStamps(ContentLines& lines, Values values, const std::string& runStamp) {
-  lines.Line("UID:" + UidOf(values));
-  lines.Line("DTSTAMP:" + StampOf(values, runStamp));
-  if (const SPropValue* created = Value(values, kTodoCreationTimeIndx)) lines.Line("CREATED:" + UtcText(created->Value.ft));
-  if (const SPropValue* modified = Value(values, kTodoLastModificationTimeIndx))
-    lines.Line("LAST-MODIFIED:" + UtcText(modified->Value.ft));
+  WriteIdentityLines(lines,
+                     {Value(values, kTodoStoreRecordKeyIndx), Value(values, kTodoEntryIdIndx),
+                      Value(values, kTodoCreationTimeIndx), Value(values, kTodoLastModificationTimeIndx)},
+                     runStamp);
 }
 
 // A recurring task needs a start for its rule; without one its first due date starts it.
