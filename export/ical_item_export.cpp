@@ -50,7 +50,7 @@ bool IcalItemFolderExport::OpenItemFile(const std::u16string& subject) {
   if (name.empty()) name = _kind.itemDirectory;
   name = Utilities::FitComponent(name, kItemNameExtraBytes);
   fs::create_directories(_directory);
-  detail::OpenNewFile(_stream, JoinName(_directory, name + u".ics"));
+  _itemFile = detail::OpenNewFile(_stream, JoinName(_directory, name + u".ics"));
   if (!_stream.fail()) return true;
   _stream.close();
   _stream.clear();
@@ -58,7 +58,7 @@ bool IcalItemFolderExport::OpenItemFile(const std::u16string& subject) {
   const std::u16string fallback = Utilities::FitComponent(
       Utilities::SanitizeFileName(_run.settings.CompromisedFileName, Utilities::kSubjectNameLimit),
       kItemNameExtraBytes);
-  detail::OpenNewFile(_stream, JoinName(_directory, fallback + u".ics"));
+  _itemFile = detail::OpenNewFile(_stream, JoinName(_directory, fallback + u".ics"));
   return !_stream.fail();
 }
 
@@ -78,6 +78,9 @@ ExportResult IcalItemFolderExport::WriteItem(Message& message) {
     _stream.clear();
   }
   if (!written) return ExportResult::Failed;
+  // The file made for an item that was not written holds no item; it would pass for one.
+  std::error_code ignored;
+  if (!read && !_merged) fs::remove(_itemFile, ignored);
   if (read) {
     _run.countItem(_converted, _folder.ContentCount);
   } else {

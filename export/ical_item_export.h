@@ -52,6 +52,7 @@ class IcalItemFolderExport {
   std::filesystem::path _directory;
   bool _merged = false;
   std::ofstream _stream;
+  std::filesystem::path _itemFile;
   std::int32_t _converted = 0;
   std::int32_t _unreadable = 0;
 };

@@ -97,5 +97,18 @@ TEST_F(PimExportTest, AFileThatCannotBeMadeFailsTheFolder) {
   EXPECT_NE(Log().find("Converted Items Count : 0"), std::string::npos) << Log();
 }
 
+// A task whose values cannot be read stays in the store, and the log says so; the others go.
+TEST_F(PimExportTest, ATaskThatCannotBeReadIsToldNotHidden) {
+  store->Root().AddFolder(u"Broken", u"IPF.Task").AddMessage().Set(PR_SUBJECT_W, u"lost").Faults().FailCall(
+      "GetProps", MAPI_E_CALL_FAILED);
+  if (!opened) opened = OpenedStore::ThroughPST(u"C:\\Data\\archive.pst", store);
+  Select({&opened->Folder(u"Broken"), &opened->Folder(u"Tasks")});
+  ASSERT_EQ(Run(), ExportResult::Completed) << Log();
+  EXPECT_NE(Log().find("Not converted, its values could not be read : lost\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Items Not Converted : 1\r\n"), std::string::npos) << Log();
+  EXPECT_EQ(presenter.itemLabels.back(), "Overall : Items [ 3 / 4 ]");
+  EXPECT_FALSE(fs::exists(Out() / "lost.ics"));
+}
+
 }  // namespace
 }  // namespace Morwick::testing
