@@ -29,11 +29,25 @@ std::u16string FirstLine(std::u16string_view text) {
   return std::u16string(text.substr(0, end));
 }
 
-// The note's text as it was typed, line breaks included, in UTF-8.
-void WriteBody(std::ostream& out, IMessage* message) {
+mime_detail::Held<IStream> OpenBody(IMessage* message) {
   mime_detail::Held<IStream> body;
   const HRESULT hr = message->OpenProperty(PR_BODY_W, &IID_IStream, 0, 0, reinterpret_cast<LPUNKNOWN*>(body.Put()));
-  if (FAILED(hr) || !body || !encoding_detail::RewindStream(body.Get())) return;
+  if (FAILED(hr) || !body || !encoding_detail::RewindStream(body.Get())) return {};
+  return body;
+}
+
+// The first line of the note's text, for a note that keeps no subject.
+std::u16string FirstBodyLine(IMessage* message) {
+  mime_detail::Held<IStream> body = OpenBody(message);
+  if (!body) return {};
+  encoding_detail::Utf16Pieces<512> pieces(body.Get());
+  return FirstLine(pieces.Next());
+}
+
+// The note's text as it was typed, line breaks included, in UTF-8.
+void WriteBody(std::ostream& out, IMessage* message) {
+  mime_detail::Held<IStream> body = OpenBody(message);
+  if (!body) return;
   encoding_detail::Utf16Pieces<4096> pieces(body.Get());
   for (auto units = pieces.Next(); !units.empty() && out.good(); units = pieces.Next()) out << ExportText::ToUtf8(units);
 }
@@ -55,7 +69,8 @@ ExportResult NoteFolderExport::WriteItem(Message& message) {
   _presenter.SetProgressMessage(u"\t\t\tNote\r\nSubject : " + subject);
   _presenter.SetCurrentProgressLabel(detail::ItemProgressLabel(_folder, _converted));
   _run.writeReport(u"\r\nNote :\r\nSubject : " + subject);
-  std::u16string name = Utilities::SanitizeFileName(FirstLine(subject), Utilities::kSubjectNameLimit);
+  const std::u16string firstLine = subject.empty() ? FirstBodyLine(message.GetIMessage()) : FirstLine(subject);
+  std::u16string name = Utilities::SanitizeFileName(firstLine, Utilities::kSubjectNameLimit);
   if (name.empty()) name = Utilities::SanitizeFileName(_run.settings.CompromisedFileName, Utilities::kSubjectNameLimit);
   if (name.empty()) name = u"Note";
   std::ofstream file;

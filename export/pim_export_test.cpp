@@ -31,6 +31,7 @@ class PimExportTest : public ExportTest {
     notes.AddMessage().Set(PR_MESSAGE_CLASS_W, u"IPM.StickyNote").Set(PR_SUBJECT_W, u"Milk").Set(PR_BODY_W, u"Milk\r\nand eggs");
     notes.AddMessage().Set(PR_MESSAGE_CLASS_W, u"IPM.StickyNote").Set(PR_SUBJECT_W, u"Milk").Set(PR_BODY_W, u"Milk\r\nagain");
     notes.AddMessage().Set(PR_MESSAGE_CLASS_W, u"IPM.StickyNote").Set(PR_BODY_W, u"");
+    notes.AddMessage().Set(PR_MESSAGE_CLASS_W, u"IPM.StickyNote").Set(PR_BODY_W, u"Call Ann\r\nabout the lease");
   }
   void TearDown() override {
     opened.reset();
@@ -48,13 +49,15 @@ class PimExportTest : public ExportTest {
 TEST_F(PimExportTest, EachItemIsAFileOfItsOwnNamedAfterItsSubject) {
   SelectAll();
   ASSERT_EQ(Run(), ExportResult::Completed) << Log();
-  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"Call.ics", "Milk (1).txt", "Milk.txt", "Pay rent (1).ics",
-                                                         "Pay rent.ics", "Untitled.txt", "a_b_ c_.ics"}));
+  EXPECT_EQ(FilesBelow(Out()), (std::vector<std::string>{"Call Ann.txt", "Call.ics", "Milk (1).txt", "Milk.txt",
+                                                         "Pay rent (1).ics", "Pay rent.ics", "Untitled.txt",
+                                                         "a_b_ c_.ics"}));
+  EXPECT_EQ(ReadFile(Out() / "Call Ann.txt"), "Call Ann\r\nabout the lease");
   EXPECT_EQ(ReadFile(Out() / "Milk.txt"), "Milk\r\nand eggs");
   EXPECT_EQ(ReadFile(Out() / "Milk (1).txt"), "Milk\r\nagain");
   EXPECT_EQ(Count(ReadFile(Out() / "Pay rent.ics"), "BEGIN:VTODO"), 1);
   EXPECT_EQ(Count(ReadFile(Out() / "Call.ics"), "BEGIN:VJOURNAL"), 1);
-  EXPECT_EQ(presenter.itemLabels.back(), "Overall : Items [ 7 / 7 ]");
+  EXPECT_EQ(presenter.itemLabels.back(), "Overall : Items [ 8 / 8 ]");
 }
 
 // A later run into the same folder leaves the earlier run's files as they were.

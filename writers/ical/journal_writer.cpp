@@ -19,7 +19,8 @@ const SPropValue* Value(Values values, JournalPropIndex index) { return TableVal
 
 const char16_t* Text(Values values, JournalPropIndex index) {
   const SPropValue* value = Value(values, index);
-  return value != nullptr && *value->Value.lpszW != u'\0' ? value->Value.lpszW : nullptr;
+  return value != nullptr && value->Value.lpszW != nullptr && *value->Value.lpszW != u'\0' ? value->Value.lpszW
+                                                                                           : nullptr;
 }
 
 void WriteStamps(ContentLines& lines, Values values, const std::string& runStamp) {
