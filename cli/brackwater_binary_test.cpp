@@ -93,6 +93,64 @@ TEST_F(Brackwater, ExportsTheMailOfEveryFolderAsMboxThatGMimeReads) {
   EXPECT_EQ(run.out, "");
 }
 
+// The items `list` shows in a store's folders of one type, and the count the summary gives for
+// the kind (0 when the summary names none).
+int ListedItems(const std::string& listing, const std::string& type) {
+  int total = 0;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    int count = 0;
+    std::string kind;
+    if (fields >> count >> kind && kind == type) total += count;
+  }
+  return total;
+}
+
+int SummaryCount(const std::string& err, const std::string& one, const std::string& many) {
+  const std::size_t line = err.rfind("brackwater: exported ");
+  if (line == std::string::npos) return -1;
+  const std::string summary = err.substr(line, err.find('\n', line) - line);
+  for (const std::string& name : {one, many}) {
+    const std::size_t at = summary.find(" " + name + " from");
+    const std::size_t inner = summary.find(" " + name + ",");
+    const std::size_t found = at != std::string::npos ? at : inner;
+    if (found == std::string::npos) continue;
+    const std::size_t start = summary.rfind(' ', found - 1) + 1;
+    return std::stoi(summary.substr(start, found - start));
+  }
+  return 0;
+}
+
+// Every sample store's tasks, journal entries and notes are exported, and counted as `list`
+// shows their folders.
+TEST_F(Brackwater, TheSummaryCountsTheTasksJournalEntriesAndNotesListShows) {
+  std::vector<std::string> stores;
+  for (const char* kind : {"pst", "ost"})
+    for (const auto& entry : fs::directory_iterator(fs::path(TESSALY_TESTDATA_DIR) / kind))
+      if (entry.path().extension() == ".pst" || entry.path().extension() == ".ost") stores.push_back(entry.path());
+  std::sort(stores.begin(), stores.end());
+  for (const std::string& store : stores) {
+    SCOPED_TRACE(store);
+    std::vector<std::string> password;
+    if (store.find("password-protected") != std::string::npos)
+      password = {"--password-file", PasswordFile(kSamplePassword)};
+    std::vector<std::string> list = {"list", store};
+    list.insert(list.end(), password.begin(), password.end());
+    const ChildRun listed = RunChild(list);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const fs::path out = Dir("out" + fs::path(store).stem().string());
+    std::vector<std::string> exported = {"export", store, "-o", out.string()};
+    exported.insert(exported.end(), password.begin(), password.end());
+    const ChildRun run = RunChild(exported);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(SummaryCount(run.err, "task", "tasks"), ListedItems(listed.out, "tasks")) << run.err;
+    EXPECT_EQ(SummaryCount(run.err, "journal entry", "journal entries"), ListedItems(listed.out, "journal")) << run.err;
+    EXPECT_EQ(SummaryCount(run.err, "note", "notes"), ListedItems(listed.out, "notes")) << run.err;
+    EXPECT_FALSE(Holds(run.err, "not exported")) << run.err;
+  }
+}
+
 TEST_F(Brackwater, EachOptionShowsInTheOutput) {
   const fs::path store = fs::path("outlook-mixed.pst") / "Outlook";
   struct Case {

@@ -50,7 +50,10 @@ void AddExportOptions(CLI::App& exportCommand, HostOptions& options) {
       ->check(CLI::Range(0, kMaxMboxMb))
       ->default_str("0");
   exportCommand.add_flag("--merge-contacts", options.mergeContacts, "One .vcf file per contact folder");
-  exportCommand.add_flag("--merge-events", options.mergeEvents, "One .ics file per calendar folder");
+  exportCommand.add_flag("--merge-events", options.mergeEvents,
+                         "One .ics file per calendar, task or journal folder");
+  exportCommand.add_flag("--skip-tasks", options.skipTasks,
+                         "Leave the items of task, journal and sticky-note folders unexported");
   // UTF-8 by default: vCard 3.0 has no charset parameter, and readers take every card for UTF-8.
   options.utf8Vcards = true;
   auto* utf16 = exportCommand.add_flag("--utf16-vcards", options.utf16Vcards, "Write vCards as UTF-16 big-endian text");

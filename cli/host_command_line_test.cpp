@@ -158,7 +158,7 @@ TEST(HostCommandLine, HelpAndVersionEndTheRunWithSuccess) {
   Parse({"export", "--help"}, nullptr, &out);
   for (const char* option : {"--format", "--entourage", "--flat", "--split-read", "--max-mbox-mb", "--merge-contacts",
                              "--merge-events", "--utf16-vcards", "--utf8-vcards", "--fallback-name", "--report",
-                             "--folder", "--log", "--codepage", "--password-file", "--quiet"})
+                             "--folder", "--log", "--codepage", "--password-file", "--quiet", "--skip-tasks"})
     EXPECT_NE(out.find(option), std::string::npos) << option;
 }
 

@@ -58,6 +58,9 @@ ItemKind KindOf(Morwick::ContainerClass folderType) {
     case Morwick::ContainerClass::Note: return ItemKind::kMail;
     case Morwick::ContainerClass::Contact: return ItemKind::kContact;
     case Morwick::ContainerClass::Appointment: return ItemKind::kEvent;
+    case Morwick::ContainerClass::Task: return ItemKind::kTask;
+    case Morwick::ContainerClass::Journal: return ItemKind::kJournal;
+    case Morwick::ContainerClass::StickyNote: return ItemKind::kNote;
     default: return ItemKind::kOther;
   }
 }
@@ -69,6 +72,9 @@ std::optional<ItemKind> AnnouncedKind(const std::u16string& progressMessage) {
   const std::string_view first = std::string_view(text).substr(start, text.find_first_of("\r\n", start) - start);
   if (first == "Contact") return ItemKind::kContact;
   if (first == "Calendar Event") return ItemKind::kEvent;
+  if (first == "Task") return ItemKind::kTask;
+  if (first == "Journal Entry") return ItemKind::kJournal;
+  if (first == "Note") return ItemKind::kNote;
   return std::nullopt;
 }
 

@@ -18,7 +18,7 @@ namespace brackwater {
 
 enum class DisplayMode { kTerminal, kPlain, kQuiet };
 
-enum class ItemKind { kMail, kContact, kEvent, kOther, kCount };
+enum class ItemKind { kMail, kContact, kEvent, kTask, kJournal, kNote, kOther, kCount };
 
 ItemKind KindOf(Morwick::ContainerClass folderType);
 // The kind a progress message names for its item (the contact and calendar exporters name

@@ -72,6 +72,18 @@ TEST(HostDisplay, CountsItemsAnnouncedAsContactsOrEventsByThatKind) {
   EXPECT_EQ(display.ItemsOf(ItemKind::kEvent), 1u);
 }
 
+// Tasks, journal entries and notes count by their own kind, whichever folder they come from;
+// a mail whose subject starts like one of them stays a mail.
+TEST(HostDisplay, TasksJournalEntriesAndNotesCountByTheirKind) {
+  EXPECT_EQ(AnnouncedKind(u"\t\t\tTask\r\nSubject : Rent"), ItemKind::kTask);
+  EXPECT_EQ(AnnouncedKind(u"\t\t\tJournal Entry\r\nSubject : Call"), ItemKind::kJournal);
+  EXPECT_EQ(AnnouncedKind(u"\t\t\tNote\r\nSubject : Milk"), ItemKind::kNote);
+  EXPECT_EQ(AnnouncedKind(u"From : Ann\r\nSubject : Task"), std::nullopt);
+  EXPECT_EQ(KindOf(Morwick::ContainerClass::Task), ItemKind::kTask);
+  EXPECT_EQ(KindOf(Morwick::ContainerClass::Journal), ItemKind::kJournal);
+  EXPECT_EQ(KindOf(Morwick::ContainerClass::StickyNote), ItemKind::kNote);
+}
+
 TEST(HostDisplay, KeepsTheReasonOfTheLibrarysFailureMessages) {
   struct Case {
     std::vector<std::u16string> logged;

@@ -325,6 +325,9 @@ void Batch::Settle(Job& job, int status) {
   job.counts.mails = written.mails;
   job.counts.contacts = written.contacts;
   job.counts.events = written.events;
+  job.counts.tasks = written.tasks;
+  job.counts.journal = written.journal;
+  job.counts.notes = written.notes;
   job.counts.skipped = job.plan.skipped.items;
   // What was cut short by a Ctrl-C is redone by --resume; what a finished or failed export did
   // not write is lost, and said so.
@@ -438,7 +441,7 @@ int Batch::Finish(Clock::time_point started, BatchDisplay& display) {
       _err << "brackwater: skipped " << Plural(doneBefore, "file", "files") << " that an earlier run exported whole\n";
     PrintSkipped(skipped, _err);
     if (!cancelled)
-      PrintSummary(totals.mails, totals.contacts, totals.events, done, Utf16FromUtf8(_folder.OutputDir()),
+      PrintSummary(totals, done, Utf16FromUtf8(_folder.OutputDir()),
                    Clock::now() - started, _err);
   }
   const int exitStatus = cancelled ? kExitCanceled : failed ? kExitFailed : kExitCompleted;

@@ -8,6 +8,7 @@
 #include "cli/host_exit_codes.h"
 #include "cli/host_password.h"
 #include "cli/host_run.h"
+#include "cli/host_run_summary.h"
 #include "cli/host_selection.h"
 #include "cli/host_text.h"
 
@@ -36,11 +37,11 @@ void CountInput(OpenedInput& input, const HostOptions& options, InputPlan& plan)
     if (std::find(selection.unmatched.begin(), selection.unmatched.end(), path) == selection.unmatched.end())
       plan.folders.push_back(Utf8FromUtf16(path));
   for (const Morwick::MAPIFolder* folder : selection.folders) {
-    if (KindOf(folder->DefaultItemType()) == ItemKind::kOther) continue;
+    if (KindOf(folder->DefaultItemType()) == ItemKind::kOther || (options.skipTasks && IsPimFolder(*folder))) continue;
     plan.makesFolder = true;
     plan.expected += static_cast<std::uint64_t>(std::max(0, folder->ContentCount));
   }
-  plan.skipped = CountSkipped(selection.folders);
+  plan.skipped = CountSkipped(selection.folders, options.skipTasks);
 }
 
 // True after naming the --folder paths that match no input, as a single run does.

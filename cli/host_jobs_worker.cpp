@@ -41,7 +41,10 @@ void WriteAll(int channel, const std::string& text) {
 void Send(int channel, const RunDisplay& display) {
   WriteAll(channel, std::to_string(display.ItemsOf(ItemKind::kMail)) + " " +
                         std::to_string(display.ItemsOf(ItemKind::kContact)) + " " +
-                        std::to_string(display.ItemsOf(ItemKind::kEvent)) + "\n");
+                        std::to_string(display.ItemsOf(ItemKind::kEvent)) + " " +
+                        std::to_string(display.ItemsOf(ItemKind::kTask)) + " " +
+                        std::to_string(display.ItemsOf(ItemKind::kJournal)) + " " +
+                        std::to_string(display.ItemsOf(ItemKind::kNote)) + "\n");
 }
 
 // Nothing of the parent's stays open in the worker but the standard streams and its own pipe,
@@ -201,7 +204,8 @@ void WorkerChannel::Feed(std::string_view bytes) {
     const char* at = line.data();
     const char* const stop = line.data() + line.size();
     bool good = true;
-    for (std::uint64_t* field : {&counts.mails, &counts.contacts, &counts.events}) {
+    for (std::uint64_t* field :
+         {&counts.mails, &counts.contacts, &counts.events, &counts.tasks, &counts.journal, &counts.notes}) {
       while (at < stop && *at == ' ') ++at;
       const auto [next, failure] = std::from_chars(at, stop, *field);
       good = good && failure == std::errc();

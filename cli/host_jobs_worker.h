@@ -26,7 +26,10 @@ struct WorkerCounts {
   std::uint64_t mails = 0;
   std::uint64_t contacts = 0;
   std::uint64_t events = 0;
-  std::uint64_t Total() const { return mails + contacts + events; }
+  std::uint64_t tasks = 0;
+  std::uint64_t journal = 0;
+  std::uint64_t notes = 0;
+  std::uint64_t Total() const { return mails + contacts + events + tasks + journal + notes; }
 };
 
 struct StartedWorker {

@@ -21,6 +21,8 @@ struct HostOptions {
   std::int32_t maxMboxMb = 0;
   bool mergeContacts = false;
   bool mergeEvents = false;
+  // Tasks, journal entries and sticky notes stay in the store, as before they were exported.
+  bool skipTasks = false;
   bool utf16Vcards = false;
   bool utf8Vcards = false;
   std::string fallbackName = "Untitled";

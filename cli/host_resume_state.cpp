@@ -46,12 +46,14 @@ int HexDigit(char c) {
 }
 
 void AppendCounts(std::string& line, const ItemCounts& counts) {
-  for (const std::uint64_t n : {counts.mails, counts.contacts, counts.events, counts.skipped, counts.lost})
+  for (const std::uint64_t n : {counts.mails, counts.contacts, counts.events, counts.skipped, counts.lost, counts.tasks,
+                               counts.journal, counts.notes})
     line += '\t' + std::to_string(n);
 }
 
 bool ParseCounts(const std::vector<std::string_view>& fields, std::size_t first, ItemCounts& counts) {
-  std::uint64_t* const targets[] = {&counts.mails, &counts.contacts, &counts.events, &counts.skipped, &counts.lost};
+  std::uint64_t* const targets[] = {&counts.mails, &counts.contacts, &counts.events, &counts.skipped,
+                                        &counts.lost,  &counts.tasks,    &counts.journal, &counts.notes};
   for (std::size_t i = 0; i < std::size(targets); ++i)
     if (!ParseNumber(fields[first + i], *targets[i])) return false;
   return true;
@@ -84,6 +86,9 @@ ItemCounts& ItemCounts::operator+=(const ItemCounts& other) {
   mails += other.mails;
   contacts += other.contacts;
   events += other.events;
+  tasks += other.tasks;
+  journal += other.journal;
+  notes += other.notes;
   skipped += other.skipped;
   lost += other.lost;
   return *this;
@@ -179,7 +184,7 @@ std::optional<StateEntry> ParseStateLine(std::string_view line) {
   std::optional<std::string> text;
   switch (entry.state) {
     case InputState::kDone:
-      if (fields.size() != 10 || !(text = UnescapeStateField(fields[4])) || !ParseCounts(fields, 5, entry.counts))
+      if (fields.size() != 13 || !(text = UnescapeStateField(fields[4])) || !ParseCounts(fields, 5, entry.counts))
         return std::nullopt;
       entry.folder = std::move(*text);
       break;
@@ -189,7 +194,7 @@ std::optional<StateEntry> ParseStateLine(std::string_view line) {
       break;
     case InputState::kStarted:
       if (fields.size() == 4) break;
-      if (fields.size() != 11 || !(text = UnescapeStateField(fields[4])) || fields[5].empty() ||
+      if (fields.size() != 14 || !(text = UnescapeStateField(fields[4])) || fields[5].empty() ||
           !ParseCounts(fields, 6, entry.counts))
         return std::nullopt;
       entry.folder = std::move(*text);

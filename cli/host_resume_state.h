@@ -24,10 +24,13 @@ struct ItemCounts {
   std::uint64_t mails = 0;
   std::uint64_t contacts = 0;
   std::uint64_t events = 0;
-  std::uint64_t skipped = 0;  // in journal, task and sticky-note folders, which are not exported
+  std::uint64_t skipped = 0;  // in journal, task and sticky-note folders that --skip-tasks leaves
   std::uint64_t lost = 0;     // announced by the store and not written
+  std::uint64_t tasks = 0;
+  std::uint64_t journal = 0;
+  std::uint64_t notes = 0;
   ItemCounts& operator+=(const ItemCounts& other);
-  std::uint64_t Written() const { return mails + contacts + events; }
+  std::uint64_t Written() const { return mails + contacts + events + tasks + journal + notes; }
 };
 
 enum class InputState { kStarted, kDone, kFailed };

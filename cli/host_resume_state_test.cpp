@@ -52,7 +52,7 @@ TEST(StateLine, EachStateRoundTrips) {
     EXPECT_EQ(back->counts.mails, entry.counts.mails);
     EXPECT_EQ(back->counts.lost, entry.counts.lost);
   }
-  EXPECT_EQ(FormatStateLine(done), "/in/a\\tb.pst\t123\t1700000000123456789\tdone\ta\\tb.pst (1)\t5\t4\t3\t2\t1");
+  EXPECT_EQ(FormatStateLine(done), "/in/a\\tb.pst\t123\t1700000000123456789\tdone\ta\\tb.pst (1)\t5\t4\t3\t2\t1\t0\t0\t0");
 }
 
 TEST(StateLine, LinesThatAreNotOursAreRefused) {

@@ -146,10 +146,11 @@ struct ExportItems {
   std::uint64_t total = 0;
 };
 
-ExportItems MakeExportItems(const std::vector<Morwick::MAPIFolder*>& folders) {
+ExportItems MakeExportItems(const std::vector<Morwick::MAPIFolder*>& folders, bool skipTasks) {
   ExportItems made;
   made.items.reserve(folders.size());
   for (Morwick::MAPIFolder* folder : folders) {
+    if (skipTasks && IsPimFolder(*folder)) continue;
     made.items.emplace_back(*folder);
     made.pointers.push_back(&made.items.back());
     made.shown.push_back({folder->FullFolderPath, folder->DefaultItemType()});
@@ -183,10 +184,9 @@ void ReportOutcome(ExportResult result, const RunDisplay& display, const ExportR
     err << "brackwater: export cancelled after " << Plural(display.ItemsDone(), "item", "items") << '\n';
   }
   if (run.options.quiet) return;
-  PrintSkipped(CountSkipped(folders), err);
+  PrintSkipped(CountSkipped(folders, run.options.skipTasks), err);
   if (result == ExportResult::Completed)
-    PrintSummary(display.ItemsOf(ItemKind::kMail), display.ItemsOf(ItemKind::kContact), display.ItemsOf(ItemKind::kEvent),
-                 inputs, outputFolder, std::chrono::steady_clock::now() - run.started, err);
+    PrintSummary(CountsOf(display), inputs, outputFolder, std::chrono::steady_clock::now() - run.started, err);
 }
 
 DisplayMode ModeOf(const ExportRun& run) {
@@ -201,7 +201,7 @@ int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyIn
   std::ofstream logFile;
   if (!PrepareOutput(options, logFile, run.err)) return kExitFailed;
 
-  ExportItems items = MakeExportItems(selection->folders);
+  ExportItems items = MakeExportItems(selection->folders, options.skipTasks);
   const std::u16string outputFolder = AbsoluteFolder(options.outputDir);
   Morwick::ExportSettings settings = MakeExportSettings(options, outputFolder, items.pointers);
   std::unique_ptr<Morwick::IExportAgent> agent = Morwick::MailExportAgentFactory::GetMailExportAgent(settings);

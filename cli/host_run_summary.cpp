@@ -12,10 +12,27 @@ std::string Plural(std::uint64_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-SkippedItems CountSkipped(const std::vector<Morwick::MAPIFolder*>& folders) {
+bool IsPimFolder(const Morwick::MAPIFolder& folder) {
+  const ItemKind kind = KindOf(folder.DefaultItemType());
+  return kind == ItemKind::kTask || kind == ItemKind::kJournal || kind == ItemKind::kNote;
+}
+
+ItemCounts CountsOf(const RunDisplay& display) {
+  ItemCounts counts;
+  counts.mails = display.ItemsOf(ItemKind::kMail);
+  counts.contacts = display.ItemsOf(ItemKind::kContact);
+  counts.events = display.ItemsOf(ItemKind::kEvent);
+  counts.tasks = display.ItemsOf(ItemKind::kTask);
+  counts.journal = display.ItemsOf(ItemKind::kJournal);
+  counts.notes = display.ItemsOf(ItemKind::kNote);
+  return counts;
+}
+
+SkippedItems CountSkipped(const std::vector<Morwick::MAPIFolder*>& folders, bool skipTasks) {
   SkippedItems skipped;
+  if (!skipTasks) return skipped;
   for (const Morwick::MAPIFolder* folder : folders) {
-    if (KindOf(folder->DefaultItemType()) != ItemKind::kOther || folder->ContentCount <= 0) continue;
+    if (!IsPimFolder(*folder) || folder->ContentCount <= 0) continue;
     ++skipped.folders;
     skipped.items += static_cast<std::uint64_t>(folder->ContentCount);
   }
@@ -28,12 +45,20 @@ void PrintSkipped(const SkippedItems& skipped, std::ostream& err) {
         << Plural(skipped.folders, "journal, task or sticky-note folder", "journal, task or sticky-note folders") << '\n';
 }
 
-void PrintSummary(std::uint64_t mails, std::uint64_t contacts, std::uint64_t events, std::size_t inputs,
-                  const std::u16string& outputFolder, std::chrono::steady_clock::duration taken, std::ostream& err) {
+void PrintSummary(const ItemCounts& counts, std::size_t inputs, const std::u16string& outputFolder,
+                  std::chrono::steady_clock::duration taken, std::ostream& err) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f s", std::chrono::duration<double>(taken).count());
-  err << "brackwater: exported " << Plural(mails, "mail", "mails") << ", " << Plural(contacts, "contact", "contacts")
-      << ", " << Plural(events, "event", "events") << " from " << Plural(inputs, "file", "files") << " into "
+  std::string others;
+  const auto add = [&](std::uint64_t count, const char* one, const char* many) {
+    if (count > 0) others += ", " + Plural(count, one, many);
+  };
+  add(counts.tasks, "task", "tasks");
+  add(counts.journal, "journal entry", "journal entries");
+  add(counts.notes, "note", "notes");
+  err << "brackwater: exported " << Plural(counts.mails, "mail", "mails") << ", "
+      << Plural(counts.contacts, "contact", "contacts") << ", " << Plural(counts.events, "event", "events") << others
+      << " from " << Plural(inputs, "file", "files") << " into "
       << Utf8FromUtf16(outputFolder) << " in " << seconds << '\n';
 }
 

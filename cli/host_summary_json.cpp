@@ -17,7 +17,9 @@ std::string Seconds(double value) {
 
 std::string CountsFields(const ItemCounts& counts) {
   return "\"mails\": " + std::to_string(counts.mails) + ", \"contacts\": " + std::to_string(counts.contacts) +
-         ", \"events\": " + std::to_string(counts.events) + ", \"skipped\": " + std::to_string(counts.skipped) +
+         ", \"events\": " + std::to_string(counts.events) + ", \"tasks\": " + std::to_string(counts.tasks) +
+         ", \"journal_entries\": " + std::to_string(counts.journal) + ", \"notes\": " + std::to_string(counts.notes) +
+         ", \"skipped\": " + std::to_string(counts.skipped) +
          ", \"lost\": " + std::to_string(counts.lost);
 }
 

@@ -81,7 +81,8 @@ TEST(SummaryJson, AStrictReaderGetsEveryValueBack) {
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
   EXPECT_EQ(::pclose(pipe), 0);
   EXPECT_EQ(out,
-            "1 '/out/\"quoted\"' failed 1 2/4 {'mails': 11, 'contacts': 2, 'events': 3, 'skipped': 4, 'lost': 6}\n"
+            "1 '/out/\"quoted\"' failed 1 2/4 {'mails': 11, 'contacts': 2, 'events': 3, 'tasks': 0, 'journal_entries': 0, 'notes': 0, "
+            "'skipped': 4, 'lost': 6}\n"
             "'/in/tab\\tnew\\nline \xc3\xa9.pst' done 10 /out/x.pst (1) 4096 []\n"
             "'/in/back\\\\slash.pst' 6 None ['export into /out failed: \"disk full\"', 'second']\n");
   fs::remove(file);

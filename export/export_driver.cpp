@@ -189,6 +189,7 @@ ExportResult OutlookAssetsExportAgent::ExportFolder(MAPIFolder& folder, IProgres
       case ContainerClass::Journal:
       case ContainerClass::StickyNote:
       case ContainerClass::Task:
+        return ExportPimFolder(folder, progressPresenter, logger);
       case ContainerClass::None:
         break;
     }

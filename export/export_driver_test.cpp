@@ -21,6 +21,7 @@ class DriverTest : public ExportTest {
     inbox.AddMessage().Set(PR_SUBJECT_W, u"second").Set(PR_SENDER_NAME_W, u"Bob");
     store->Root().AddFolder(u"Tasks", u"IPF.Task").AddMessage().Set(PR_SUBJECT_W, u"a task");
     store->Root().AddFolder(u"Sent", u"IPF.Note").AddMessage().Set(PR_SUBJECT_W, u"sent one");
+    store->Root().AddFolder(u"Old tasks", u"IPF.Task");
   }
   void TearDown() override {
     opened.reset();
@@ -68,6 +69,8 @@ TEST_F(DriverTest, RunLogsSessionStoreAndFolderLinesAndWritesTheReport) {
       "Converted Items Count : 2\r\n",
       inboxSaved,
       "Folder : Personal Folders\\Tasks [1]\r\n",
+      "Converted Items Count : 1\r\n",
+      inboxSaved,
       "Folder : Personal Folders\\Sent [1]\r\n",
       "Converted Items Count : 1\r\n",
       inboxSaved,
@@ -81,16 +84,16 @@ TEST_F(DriverTest, RunLogsSessionStoreAndFolderLinesAndWritesTheReport) {
                            "\r\n\r\nFrom : Bob\r\nDate : \r\nSubject : second";
   EXPECT_EQ(report.substr(0, head.size()), head);
   const std::string tail = "\r\n\r\n" + kDash + "\r\nConversion completed successfully." +
-                           "\r\nTotal number of items converted : 3\r\n" + kDash;
+                           "\r\nTotal number of items converted : 4\r\n" + kDash;
   ASSERT_GE(report.size(), tail.size());
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
-  // The task folder's line is in the report too, with nothing after it.
-  EXPECT_NE(report.find("Folder : Personal Folders\\Tasks [1]\r\n\r\n" + kDash + "\r\n\r\n" + kDash), std::string::npos);
+  // The task folder's line is in the report too, with its task after it.
+  EXPECT_NE(report.find("Folder : Personal Folders\\Tasks [1]\r\n\r\n" + kDash + "\r\nTask :\r\nSubject : a task"),
+            std::string::npos);
 
-  // The task's item stays in the total, so the overall bar never reaches 100.
   EXPECT_EQ(presenter.itemLabels.front(), "Overall : Items [ 0 / 4 ]");
-  EXPECT_EQ(presenter.itemLabels.back(), "Overall : Items [ 3 / 4 ]");
-  EXPECT_DOUBLE_EQ(presenter.overallValues.back(), 75.0);
+  EXPECT_EQ(presenter.itemLabels.back(), "Overall : Items [ 4 / 4 ]");
+  EXPECT_DOUBLE_EQ(presenter.overallValues.back(), 100.0);
   EXPECT_EQ(presenter.folderLabels,
             (std::vector<std::string>{"Overall : Folders [ 1 / 3 ]", "Overall : Folders [ 2 / 3 ]",
                                       "Overall : Folders [ 3 / 3 ]"}));
@@ -255,13 +258,13 @@ TEST_F(DriverTest, StoresMetAgainGetANewDirectoryAndDashLines) {
   b.reset();
 }
 
-// A store's first folder may make no directory (a task folder); the fresh directory of a run
+// A store's first folder may make no directory (an empty task folder); the fresh directory of a run
 // into a used folder is still chosen, at the first tree made, so that the first run's files
 // get nothing of the second.
 TEST_F(DriverTest, StoreMetFirstInAFolderWithoutFilesStillGetsAFreshDirectory) {
   OpenedStore& pst = Open();
   settings.PreserveFolderHierarchy = true;
-  Select({&pst.Folder(u"Tasks"), &pst.Folder(u"Inbox")});
+  Select({&pst.Folder(u"Old tasks"), &pst.Folder(u"Inbox")});
   ASSERT_EQ(Run(), ExportResult::Completed);
   const std::string first = ReadFile(Out() / "archive.pst/Personal Folders/Inbox/Inbox.mbox");
   ASSERT_EQ(Run(), ExportResult::Completed);

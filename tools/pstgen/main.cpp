@@ -84,6 +84,8 @@ int Sample(const char* path, int argc, char** argv) {
   pstgen::WriteSampleContacts(writer);
   pstgen::WriteSampleCalendar(writer);
   pstgen::WriteSampleTasks(writer);
+  pstgen::WriteSampleJournal(writer);
+  pstgen::WriteSampleNotes(writer);
   writer.Finish();
   std::printf("wrote %s (%llu bytes)\n", path, static_cast<unsigned long long>(writer.BytesWritten()));
   return 0;

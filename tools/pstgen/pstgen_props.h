@@ -12,6 +12,13 @@ namespace tessaly::pstgen {
 
 using platform::PropertyBag;
 
+// A named property the builders set: its set, its long id and its type.
+struct NamedProp {
+  const GUID* guid;
+  std::uint32_t lid;
+  ULONG type;
+};
+
 inline constexpr ULONG kDisplayTo = PROP_TAG(PT_UNICODE, 0x0E04);
 inline constexpr ULONG kDisplayCc = PROP_TAG(PT_UNICODE, 0x0E03);
 inline constexpr ULONG kSenderEmail = PROP_TAG(PT_UNICODE, 0x0C1F);

@@ -281,6 +281,28 @@ std::vector<Occurrence> SeriesOccurrences(const SeriesSpec& series, std::size_t 
   return out;
 }
 
+namespace {
+
+// The RecurrencePattern up to its deleted dates.
+void PutPatternHead(BlobWriter& out, const SeriesSpec& s, const std::vector<std::int64_t>& days) {
+  out.Word(0x3004).Word(0x3004).Word(FrequencyOf(s.pattern)).Word(PatternTypeOf(s.pattern)).Word(0);
+  out.Dword(FirstDateTimeOf(s)).Dword(PeriodOf(s)).Dword(0);
+  PutPatternSpecific(out, s);
+  PutEnd(out, s, days);
+  out.Dword(s.firstDayOfWeek);
+}
+
+}  // namespace
+
+platform::Bytes TaskRecurrenceBlob(const SeriesSpec& s) {
+  const std::vector<std::int64_t> days = PatternDays(s, s.end == SeriesEnd::kNever ? 64 : SIZE_MAX);
+  BlobWriter out;
+  PutPatternHead(out, s, days);
+  out.Dword(0).Dword(0);  // no deleted, no modified occurrence
+  out.Dword(LocalMinutes(days.front(), 0)).Dword(EndDateOf(s, days));
+  return out.Take();
+}
+
 platform::Bytes AppointmentRecurrenceBlob(const SeriesSpec& s) {
   // Every occurrence up to the end, or the first ones of a series without end: enough to hold
   // the deleted and the moved one.
@@ -290,11 +312,7 @@ platform::Bytes AppointmentRecurrenceBlob(const SeriesSpec& s) {
   std::sort(deleted.begin(), deleted.end());
 
   BlobWriter out;
-  out.Word(0x3004).Word(0x3004).Word(FrequencyOf(s.pattern)).Word(PatternTypeOf(s.pattern)).Word(0);
-  out.Dword(FirstDateTimeOf(s)).Dword(PeriodOf(s)).Dword(0);
-  PutPatternSpecific(out, s);
-  PutEnd(out, s, days);
-  out.Dword(s.firstDayOfWeek);
+  PutPatternHead(out, s, days);
   out.Dword(static_cast<std::uint32_t>(deleted.size()));
   for (std::uint32_t d : deleted) out.Dword(d);
   out.Dword(1).Dword(Midnight(moved.moved.start));

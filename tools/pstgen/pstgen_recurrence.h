@@ -62,6 +62,8 @@ MovedOccurrence MovedOccurrenceOf(const SeriesSpec& series);
 
 // PidLidAppointmentRecur.
 platform::Bytes AppointmentRecurrenceBlob(const SeriesSpec& series);
+// PidLidTaskRecurrence: the RecurrencePattern alone, dates only, no occurrence changed.
+platform::Bytes TaskRecurrenceBlob(const SeriesSpec& series);
 // PidLidRecurrenceType: 1 daily ... 6 yearly on the n-th day.
 std::int32_t RecurrenceTypeOf(SeriesPattern pattern);
 

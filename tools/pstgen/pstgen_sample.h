@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/providers/pst/writer/pst_writer.h"
+#include "tools/pstgen/pstgen_recurrence.h"
 
 namespace tessaly::pstgen {
 
@@ -12,6 +13,10 @@ void WriteSampleMail(platform::pst::PstWriter& writer);
 void WriteSampleContacts(platform::pst::PstWriter& writer);
 void WriteSampleCalendar(platform::pst::PstWriter& writer);
 void WriteSampleTasks(platform::pst::PstWriter& writer);
+void WriteSampleJournal(platform::pst::PstWriter& writer);
+void WriteSampleNotes(platform::pst::PstWriter& writer);
+// The recurring task of the task folder: weekly on Mondays, six times.
+SeriesSpec SampleRecurringTask();
 // The recurring series of the calendar folder.
 void WriteSampleSeries(platform::pst::PstWriter& writer, platform::pst::FolderId calendar);
 

@@ -1,4 +1,4 @@
-// Contacts, appointments and tasks of the sample; their fields are named properties.
+// Contacts and appointments of the sample; their fields are named properties.
 #include "platform/mapi/mapi_guids.h"
 #include "tools/pstgen/pstgen_props.h"
 #include "tools/pstgen/pstgen_sample.h"
@@ -11,18 +11,12 @@ using platform::pst::AttachmentSpec;
 using platform::pst::MessageSpec;
 using platform::pst::PstWriter;
 
-struct Named {
-  const GUID* guid;
-  std::uint32_t lid;
-  ULONG type;
-};
 enum NamedField {
   kEmail1DisplayName, kEmail1AddressType, kEmail1Address, kFileUnder, kHasPicture,
   kLocation, kStartWhole, kEndWhole, kAllDay, kBusyStatus,
-  kReminderSet, kReminderDelta, kCommonStart, kCommonEnd,
-  kTaskStatus, kPercentComplete, kTaskDueDate, kNamedFieldCount
+  kReminderSet, kReminderDelta, kCommonStart, kCommonEnd, kNamedFieldCount
 };
-constexpr Named kNamed[] = {
+constexpr NamedProp kNamed[] = {
     {&PSETID_Address, 0x8080, PT_UNICODE},     {&PSETID_Address, 0x8082, PT_UNICODE},
     {&PSETID_Address, 0x8083, PT_UNICODE},     {&PSETID_Address, 0x8005, PT_UNICODE},
     {&PSETID_Address, 0x8015, PT_BOOLEAN},     {&PSETID_Appointment, 0x8208, PT_UNICODE},
@@ -30,8 +24,6 @@ constexpr Named kNamed[] = {
     {&PSETID_Appointment, 0x8215, PT_BOOLEAN}, {&PSETID_Appointment, 0x8205, PT_LONG},
     {&PSETID_Common, 0x8503, PT_BOOLEAN},      {&PSETID_Common, 0x8501, PT_LONG},
     {&PSETID_Common, 0x8516, PT_SYSTIME},      {&PSETID_Common, 0x8517, PT_SYSTIME},
-    {&PSETID_Task, 0x8101, PT_LONG},           {&PSETID_Task, 0x8102, PT_DOUBLE},
-    {&PSETID_Task, 0x8105, PT_SYSTIME},
 };
 static_assert(std::size(kNamed) == kNamedFieldCount);
 
@@ -136,19 +128,6 @@ void WriteSampleCalendar(PstWriter& w) {
   w.AddMessage(calendar, Appointment(w, u"Dentist", u"Dr. Smile", FileTimeOf(2024, 7, 2, 14, 0),
                                      FileTimeOf(2024, 7, 2, 14, 45), false, 60));
   WriteSampleSeries(w, calendar);
-}
-
-void WriteSampleTasks(PstWriter& w) {
-  const auto tasks = w.AddFolder(w.IpmSubtree(), u"Tasks", u"IPF.Task");
-  MessageSpec task;
-  task.props.Set(PR_MESSAGE_CLASS_W, std::u16string(u"IPM.Task"));
-  task.props.Set(PR_SUBJECT_W, std::u16string(u"Steuererklärung abgeben"));
-  task.props.Set(PR_BODY_W, std::u16string(u"Belege sammeln.\r\n"));
-  task.props.Set(Tag(w, kTaskStatus), std::int32_t{1});
-  task.props.Set(Tag(w, kPercentComplete), 0.25);
-  task.props.Set(Tag(w, kTaskDueDate), FileTimeOf(2024, 7, 31, 0, 0));
-  task.props.Set(PR_MESSAGE_FLAGS, kMsgFlagRead);
-  w.AddMessage(tasks, task);
 }
 
 }  // namespace tessaly::pstgen

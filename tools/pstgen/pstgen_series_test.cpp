@@ -201,7 +201,8 @@ class ExportedSeries : public ::testing::Test {
               0)
         << ReadAll(dir_ / "export.log");
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ / "out")) {
-      if (entry.path().extension() != ".ics") continue;
+      // The calendar's merged file; the task and journal folders have theirs.
+      if (entry.path().filename() != "Calendar_Events.ics") continue;
       icsPath_ = entry.path();
       ics_ = ReadAll(entry.path());
     }

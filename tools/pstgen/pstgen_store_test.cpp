@@ -17,10 +17,11 @@ namespace {
 using platform::pst::LibpffCounts;
 #endif
 
-// What the sample holds: mail, contacts, the three single appointments and the series, a task.
+// What the sample holds: mail, contacts, the three single appointments and the series, four tasks, two journal entries and two notes.
 constexpr int kSampleMails = 5;
 constexpr int kSampleInboxMails = 3;
 constexpr int kSampleContacts = 4;
+constexpr int kSampleTasks = 4;
 constexpr int kSingleAppointments = 3;
 const int kSampleEvents = kSingleAppointments + static_cast<int>(SampleSeries().size());
 
@@ -45,7 +46,7 @@ TEST(PstgenSample, BrackwaterExportsEveryItem) {
       << ReadAll(dir / "export.log");
   const std::string expected = "exported " + std::to_string(kSampleMails) + " mails, " +
                                std::to_string(kSampleContacts) + " contacts, " + std::to_string(kSampleEvents) +
-                               " events from 1 file";
+                               " events, " + std::to_string(kSampleTasks) + " tasks, 2 journal entries, 2 notes from 1 file";
   EXPECT_NE(ReadAll(dir / "export.log").find(expected), std::string::npos) << ReadAll(dir / "export.log");
   std::filesystem::remove_all(dir);
 }
@@ -100,7 +101,7 @@ TEST(PstgenSample, LibpffFindsEveryFolderAndItem) {
   const auto counts = LibpffCounts(WriteSample(dir, "sample.pst"));
   const std::string top = "Top of Personal Folders/";
   const std::map<std::string, int> expected = {
-      {top + "Inbox", kSampleInboxMails}, {top + "Contacts", kSampleContacts}, {top + "Calendar", kSampleEvents}, {top + "Tasks", 1}};
+      {top + "Inbox", kSampleInboxMails}, {top + "Contacts", kSampleContacts}, {top + "Calendar", kSampleEvents}, {top + "Tasks", kSampleTasks}, {top + "Journal", 2}, {top + "Notes", 2}};
   for (const auto& [path, n] : expected) {
     ASSERT_TRUE(counts.count(path)) << path;
     EXPECT_EQ(counts.at(path), n) << path;

@@ -45,6 +45,8 @@ ReaderAnswer Parse(std::pair<std::string, int> run) {
   for (std::string line; std::getline(lines, line);) {
     const std::vector<std::string> f = Fields(line);
     if (f.size() >= 5 && f[0] == "EVENT") answer.events.push_back({f[1], f[2], f[3], f[4]});
+    if (f.size() >= 13 && f[0] == "ITEM")
+      answer.items.push_back({f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12]});
     if (f.size() >= 7 && f[0] == "OCC") {
       answer.occurrences.push_back({f[1], std::stoll(f[2]), std::stoll(f[3]), f[4] == "date", f[5], f[6]});
     }

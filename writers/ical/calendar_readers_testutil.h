@@ -1,7 +1,7 @@
 // Calendars read back by programs nobody here wrote, as their users run them: ical.js (the
 // engine of a widely used desktop calendar) with its recurrence iterator, and python icalendar
-// with recurring_ical_events. Both print every event and every occurrence in a window, the
-// overrides of a series applied.
+// with recurring_ical_events. Both print every event, to-do and journal entry and every
+// occurrence in a window, the overrides of a series applied.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,23 @@ struct ReadEvent {
   std::string description;
 };
 
+// A to-do or journal entry, its values in their iCalendar form ("20240731", "20240513T220000Z"),
+// texts unescaped; empty for what it does not have.
+struct ReadItem {
+  std::string kind;  // "vtodo" or "vjournal"
+  std::string uid;
+  std::string summary;
+  std::string description;
+  std::string start;
+  std::string due;
+  std::string status;
+  std::string percent;
+  std::string completed;
+  std::string priority;
+  std::string categories;  // comma-separated
+  std::string alarms;      // the alarms' triggers, comma-separated
+};
+
 struct ReaderAnswer {
   // The reader took the file, and every component of it, without complaint.
   bool readable = false;
@@ -36,6 +53,7 @@ struct ReaderAnswer {
   std::string output;
   std::vector<ReadEvent> events;
   std::vector<ReadOccurrence> occurrences;
+  std::vector<ReadItem> items;
 };
 
 bool HaveIcalJs();

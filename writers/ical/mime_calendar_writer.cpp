@@ -3,10 +3,12 @@
 #include "encoding/date_formats.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_time.h"
+#include "writers/ical/calendar_frame.h"
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
 #include "writers/ical/content_lines.h"
 #include "writers/ical/event_uid.h"
+#include "writers/ical/item_props.h"
 #include "writers/ical/recurrence_structs.h"
 #include "writers/ical/utf8_text.h"
 #include "writers/mime/mapi_holders.h"
@@ -20,12 +22,6 @@ namespace {
 // Outlook's own default, for a reminder that keeps no time of its own.
 constexpr LONG kDefaultReminderMinutes = 15;
 constexpr LONG kMeetingStateFlag = 0x1;
-
-std::string UtcText(const FILETIME& time) {
-  char text[64] = {};
-  FileTimeToStringICAL(&time, text, sizeof text, nullptr, false);
-  return text;
-}
 
 std::string SummaryText(const std::u16string& text) { return EscapedText(Utf8Of(text)); }
 
@@ -46,18 +42,12 @@ MIMECalendarWriter::MIMECalendarWriter(bool mboxFormat) : _mboxFormat(mboxFormat
   }
   GetTimeZoneInformation(&_machineZone);
   _machineZoneName = Utf8Of(_machineZone.StandardName);
-  SYSTEMTIME now{};
-  GetSystemTime(&now);
-  FILETIME nowTime{};
-  SystemTimeToFileTime(&now, &nowTime);
-  _runStamp = UtcText(nowTime);
+  _runStamp = RunStamp();
 }
 
-void MIMECalendarWriter::BeginCalendarProps(std::ostream& out) const {
-  out << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Brackwater//Pro//EN";
-}
+void MIMECalendarWriter::BeginCalendarProps(std::ostream& out) const { BeginCalendarFrame(out); }
 
-void MIMECalendarWriter::EndCalendarProps(std::ostream& out) const { out << "\r\nEND:VCALENDAR\r\n"; }
+void MIMECalendarWriter::EndCalendarProps(std::ostream& out) const { EndCalendarFrame(out); }
 
 bool MIMECalendarWriter::ResolveNamedProps(IMessage* message) {
   const HRESULT hr = message->GetIDsFromNames(static_cast<ULONG>(_pNames.size()), _pNames.data(), 0, &_pTags);
@@ -214,8 +204,7 @@ std::string MIMECalendarWriter::ClassificationLines(Values values) const {
     text += privacy->Value.b == 1 ? "\r\nCLASS:PRIVATE" : "\r\nCLASS:PUBLIC";
   }
   if (const SPropValue* importance = ValueOf(values, kImportanceIndx)) {
-    const LONG level = importance->Value.l;
-    text += std::string("\r\nPRIORITY:") + (level == 0 ? "7" : level == 2 ? "1" : "4");
+    text += "\r\nPRIORITY:" + PriorityOfImportance(importance->Value.l);
   }
   return text;
 }
@@ -224,14 +213,7 @@ std::string MIMECalendarWriter::ClassificationLines(Values values) const {
 std::string MIMECalendarWriter::CategoriesLine(Values values) const {
   const SPropValue* keywords = ValueOf(values, kKeywordsIndx);
   if (keywords == nullptr) return {};
-  std::string line;
-  const SWStringArray& list = keywords->Value.MVszW;
-  for (ULONG i = 0; list.lppszW != nullptr && i < list.cValues; ++i) {
-    const std::string keyword = EscapedText(Utf8Of(list.lppszW[i]));
-    if (keyword.empty()) continue;
-    if (!line.empty()) line += ",";
-    line += keyword;
-  }
+  const std::string line = CategoryValues(keywords->Value.MVszW);
   return line.empty() ? std::string() : "\r\nCATEGORIES:" + line;
 }
 
