@@ -17,6 +17,7 @@
 #include "platform/providers/pst/messaging/pst_store_context.h"
 #include "platform/providers/pst/writer/pst_writer.h"
 #include "platform/providers/pst/writer/pst_writer_libpff_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 
 namespace tessaly::platform::pst {
 namespace {
@@ -389,10 +390,11 @@ std::size_t CountLines(const std::string& text, const std::string& start) {
 }
 
 TEST_P(WrittenStore, ReadpstExportsTheSameFoldersAndMessages) {
-  if (std::system("command -v readpst >/dev/null 2>&1") != 0) GTEST_SKIP() << "readpst is not installed";
+  if (std::system("command -v readpst >/dev/null 2>&1") != 0) TESSALY_SKIP_OR_FAIL() << "readpst is not installed";
   const auto out = dir_ / ("readpst_" + std::to_string(static_cast<int>(GetParam())));
   std::filesystem::create_directories(out);
-  const std::string command = "readpst -q -r -D -o '" + out.string() + "' '" + Store().path.string() + "' >/dev/null 2>&1";
+  // One process (-j 0): readpst's forked children now and then write a folder wrong under load.
+  const std::string command = "readpst -j 0 -q -r -D -o '" + out.string() + "' '" + Store().path.string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   // readpst names the top of the tree after the store.
   const auto top = out / "Writer test";
