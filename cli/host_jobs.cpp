@@ -406,7 +406,7 @@ bool Batch::WriteReport() {
   }
   if (reports.empty()) return true;
   std::ofstream out(*_options.reportPath, std::ios::binary | std::ios::trunc);
-  out << JoinReports(reports, items);
+  out << JoinReports(reports, items, _interrupts > 0);
   out.close();
   if (out) return true;
   _err << "brackwater: " << *_options.reportPath << ": cannot write the conversion report\n";

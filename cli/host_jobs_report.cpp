@@ -22,16 +22,27 @@ std::string WithTotal(std::string closing, std::uint64_t items) {
   return closing.replace(digits, end - digits, std::to_string(items));
 }
 
+// The closing block with its outcome lines (between the dash line and the total) replaced.
+std::string WithOutcome(std::string closing, std::string_view outcome) {
+  const std::size_t first = closing.find("\r\n", kClosingStart.size());
+  const std::size_t label = closing.find(kTotalLabel);
+  if (first == std::string::npos || label == std::string::npos || label < first + 2) return closing;
+  return closing.replace(first + 2, label - first - 2, std::string(outcome) + "\r\n");
+}
+
 }  // namespace
 
-std::string JoinReports(const std::vector<WorkerReport>& reports, std::uint64_t itemsConverted) {
+std::string JoinReports(const std::vector<WorkerReport>& reports, std::uint64_t itemsConverted, bool runCancelled) {
   std::string joined;
   const WorkerReport* worst = nullptr;
   for (const WorkerReport& report : reports) {
     joined.append(report.text, 0, ClosingAt(report.text));
     if (worst == nullptr || report.severity >= worst->severity) worst = &report;
   }
-  if (worst != nullptr) joined += WithTotal(worst->text.substr(ClosingAt(worst->text)), itemsConverted);
+  if (worst == nullptr) return joined;
+  std::string closing = WithTotal(worst->text.substr(ClosingAt(worst->text)), itemsConverted);
+  if (runCancelled && worst->severity < 2) closing = WithOutcome(std::move(closing), "Operation cancelled.");
+  joined += closing;
   return joined;
 }
 

@@ -39,5 +39,16 @@ TEST(JoinReports, TheWorstInputsClosingTellsHowTheRunEnded) {
   EXPECT_EQ(JoinReports({}, 0), "");
 }
 
+TEST(JoinReports, ACancelledRunIsToldCancelledWhenEveryStartedFileFinished) {
+  const std::string done = Report("A", "Conversion completed successfully.", 3);
+  const std::string failed = Report("B", "Conversion failed.\r\nThe folder could not be written.", 0);
+  for (const std::vector<WorkerReport>& reports : {std::vector<WorkerReport>{{done, 0}}, {{done, 0}, {failed, 1}}}) {
+    const std::string joined = JoinReports(reports, 3, true);
+    EXPECT_TRUE(joined.ends_with("\r\n\r\n" + kDashes + "\r\nOperation cancelled.\r\nTotal number of items converted : 3\r\n" +
+                                 kDashes))
+        << joined;
+  }
+}
+
 }  // namespace
 }  // namespace brackwater
