@@ -8,7 +8,8 @@
 
 #include "export/export_testutil.h"
 #include "export/folder_hierarchy.h"
-#include "export/ics_export.h"
+#include "export/folder_export_run.h"
+#include "export/folder_formats.h"
 #include "mapi/enums.h"
 #include "mapi/mapi_access_error.h"
 #include "platform/testing/skip_or_fail_testutil.h"
@@ -99,23 +100,21 @@ TEST_P(IcsSampleExport, EveryCalendarReadsWholeInEveryReader) {
   settings.PreserveFolderHierarchy = true;
   std::vector<MAPIFolder*> calendars;
   calendars = CalendarFolders(path);
-  std::uint32_t suffix = 0;
+  RunNumbers numbers{.refUID = 5};
   std::int32_t storeSuffix = -1;
   std::int32_t pstSuffix = -1;
   std::int32_t items = 0;
   for (MAPIFolder* folder : calendars) {
-    CalendarExportRun run{settings, suffix, 5, false, [] { return false; },
-                          [&](const fs::path& base) {
-                            return *Utilities::CreateFolderHierarchy(*folder, base, false, storeSuffix, false,
-                                                                     pstSuffix);
-                          },
-                          [](std::u16string_view) {}, [](std::int32_t& converted, std::int32_t) { ++converted; },
-                          u"FAILED"};
+    const auto tree = [&](const fs::path& base) {
+      return *Utilities::CreateFolderHierarchy(*folder, base, false, storeSuffix, false, pstSuffix);
+    };
+    FolderExportRun run{
+        .settings = settings, .numbers = numbers, .folderDirectory = tree, .folderTree = tree, .fileStreamFailMessage = u"FAILED"};
     items += folder->ContentCount;
-    ASSERT_EQ(ExportCalendarFolder(run, *folder, presenter, logger), ExportResult::Completed) << Log();
+    ASSERT_EQ(ExportFolderAs(FolderFormat::kCalendar, run, *folder, presenter, logger), ExportResult::Completed) << Log();
   }
   ASSERT_GT(items, 0);
-  EXPECT_EQ(suffix, static_cast<std::uint32_t>(items));
+  EXPECT_EQ(numbers.calendarSuffix, static_cast<std::uint32_t>(items));
   std::cout << "readers: " << ::Morwick::ical_test::ReaderVersions();
   int masters = 0;
   for (const std::string& name : FilesBelow(Out())) {

@@ -8,7 +8,8 @@
 #include <functional>
 
 #include "export/export_testutil.h"
-#include "export/vcf_export.h"
+#include "export/folder_export_run.h"
+#include "export/folder_formats.h"
 #include "mapi/container_class.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/vcard/vcard_testutil.h"
@@ -51,19 +52,15 @@ class VcfSampleExport : public ExportTest, public ::testing::WithParamInterface<
     store.Open(0);
     root = store.GetSubTreeFolder();
     std::int64_t contacts = 0;
-    std::uint32_t suffix = 0;
+    RunNumbers numbers;
     std::function<void(MAPIFolder&)> walk = [&](MAPIFolder& folder) {
       if (folder.DefaultItemType() == ContainerClass::Contact) {
         contacts += folder.ContentCount;
-        ContactExportRun run{settings,
-                             suffix,
-                             false,
-                             [] { return false; },
-                             [](const fs::path& base) { return base; },
-                             [](std::u16string_view) {},
-                             [](std::int32_t& converted, std::int32_t) { ++converted; },
-                             u"FAILED\r\n"};
-        EXPECT_EQ(ExportContactFolder(run, folder, presenter, logger), ExportResult::Completed) << Log();
+        FolderExportRun run{.settings = settings,
+                            .numbers = numbers,
+                            .folderDirectory = [](const fs::path& base) { return base; },
+                            .fileStreamFailMessage = u"FAILED\r\n"};
+        EXPECT_EQ(ExportFolderAs(FolderFormat::kContacts, run, folder, presenter, logger), ExportResult::Completed) << Log();
       }
       for (auto& child : folder.GetFolders()) {
         folders.push_back(std::move(child));

@@ -5,6 +5,8 @@
 
 #include "export/export_testutil.h"
 #include "export/file_names.h"
+#include "export/folder_export_run.h"
+#include "export/folder_formats.h"
 #include "export/folder_hierarchy.h"
 #include "export/vcf_export_uid.h"
 #include "resources/package_parts.h"
@@ -74,27 +76,31 @@ class VcfExportTest : public ExportTest {
   void Entourage() { settings.ExportPacking = ExportPackingType::kMSEntourageArchive; }
 
   ExportResult Export(MAPIFolder& folder) {
-    ContactExportRun run{settings,
-                         contactSuffix,
-                         settings.ExportPacking == ExportPackingType::kMSEntourageArchive,
-                         [this] { return cancelAfter >= 0 && counted >= cancelAfter; },
-                         [this, &folder](const fs::path& base) {
-                           if (!settings.PreserveFolderHierarchy) return base;
-                           return *Utilities::CreateFolderHierarchy(folder, base, false, storeSuffix, false, pstSuffix);
-                         },
-                         [this](std::u16string_view text) { report += Utf8(text); },
-                         [this](std::int32_t& converted, std::int32_t) {
-                           ++converted;
-                           ++counted;
-                         },
-                         u"FAILED\r\n"};
-    return ExportContactFolder(run, folder, presenter, logger);
+    const auto directory = [this, &folder](const fs::path& base) {
+      if (!settings.PreserveFolderHierarchy) return base;
+      return *Utilities::CreateFolderHierarchy(folder, base, false, storeSuffix, false, pstSuffix);
+    };
+    FolderExportRun run{.settings = settings,
+                        .numbers = numbers,
+                        .entourage = settings.ExportPacking == ExportPackingType::kMSEntourageArchive,
+                        .canceled = [this] { return cancelAfter >= 0 && counted >= cancelAfter; },
+                        .folderDirectory = directory,
+                        .folderTree = directory,
+                        .writeReport = [this](std::u16string_view text) { report += Utf8(text); },
+                        .countItem =
+                            [this](std::int32_t& converted, std::int32_t) {
+                              ++converted;
+                              ++counted;
+                            },
+                        .fileStreamFailMessage = u"FAILED\r\n"};
+    return ExportFolderAs(FolderFormat::kContacts, run, folder, presenter, logger);
   }
 
   std::shared_ptr<memory::Store> store;
   memory::Folder* contacts = nullptr;
   std::unique_ptr<OpenedStore> opened;
-  std::uint32_t contactSuffix = 0;
+  RunNumbers numbers;
+  std::uint32_t& contactSuffix = numbers.contactSuffix;
   std::int32_t storeSuffix = Utilities::kNoSuffix;
   std::int32_t pstSuffix = Utilities::kNoSuffix;
   int counted = 0;
