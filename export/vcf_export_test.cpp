@@ -9,6 +9,7 @@
 #include "export/folder_formats.h"
 #include "export/folder_hierarchy.h"
 #include "export/vcf_export_uid.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "resources/package_parts.h"
 #include "writers/vcard/vcard_testutil.h"
 
@@ -121,7 +122,9 @@ TEST_F(VcfExportTest, MergedFileHoldsEveryContact) {
   EXPECT_EQ(merged.substr(merged.size() - 15), "\r\nend:vcard\r\n\r\n");
   EXPECT_EQ(Count(merged, "\r\nUID:"), 3);
   for (const bool icalJs : {false, true}) {
-    if (icalJs ? !vcard_test::HaveIcalJs() : !vcard_test::HaveVobject()) continue;
+    if (!(icalJs ? ::tessaly::testing::ReaderPresent(vcard_test::HaveIcalJs(), "ical.js (tools/setup.sh)")
+                 : ::tessaly::testing::ReaderPresent(vcard_test::HaveVobject(), "python3-vobject")))
+      continue;
     const vcard_test::ReaderAnswer answer =
         icalJs ? vcard_test::ReadWithIcalJs(merged) : vcard_test::ReadWithVobject(merged);
     ASSERT_TRUE(answer.readable) << answer.output;
@@ -217,7 +220,9 @@ TEST_F(VcfExportTest, WideCardsWithSeparatorsInTheirOwnEncoding) {
   EXPECT_EQ(Count(vcard_test::Utf8(text), "\r\nEND:VCARD\r\n\r\nBEGIN:VCARD\r\n"), 1);
   EXPECT_EQ(vcard_test::Utf8(text.substr(text.size() - 13)), "END:VCARD\r\n\r\n");
   for (const bool icalJs : {false, true}) {
-    if (icalJs ? !vcard_test::HaveIcalJs() : !vcard_test::HaveVobject()) continue;
+    if (!(icalJs ? ::tessaly::testing::ReaderPresent(vcard_test::HaveIcalJs(), "ical.js (tools/setup.sh)")
+                 : ::tessaly::testing::ReaderPresent(vcard_test::HaveVobject(), "python3-vobject")))
+      continue;
     const vcard_test::ReaderAnswer answer =
         icalJs ? vcard_test::ReadWithIcalJs(merged, "utf-16") : vcard_test::ReadWithVobject(merged, "utf-16");
     ASSERT_TRUE(answer.readable) << answer.output;

@@ -10,6 +10,8 @@ packages=(
   libgmime-3.0-dev libical-dev libpff-dev pff-tools python3-pypff pst-utils python3 python3-vobject
   python3-icalendar python3-recurring-ical-events
   clang libclang-rt-14-dev
+  # tools/compare-exports.sh runs two builds on one frozen clock
+  faketime
 )
 # Node.js runs ical.js, a reader the tests check cards and calendars with; a machine that has
 # node and npm from elsewhere keeps them.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "platform/win32/win32_hooks_testutil.h"
 #include "writers/ical/blob_builder_testutil.h"
 #include "writers/ical/calendar_testutil.h"
@@ -339,7 +340,7 @@ TEST_F(CalendarWriter, ReferenceMailCarriesTheSubjectPrefix) {
   const WrittenEvent written = WriteOneEvent(item.Open().get(), true);
   EXPECT_THAT(written.reference, HasSubstr("Subject: CalRef ID #1.0 - Team, review\r\n"));
   const auto parsed = mime_test::GMimeParseMessage(written.reference);
-  if (mime_test::HaveGMime()) {
+  if (::tessaly::testing::ReaderPresent(mime_test::HaveGMime(), "GMime")) {
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->subject, "CalRef ID #1.0 - Team, review");
   }

@@ -203,7 +203,7 @@ void CompareFolder(const std::shared_ptr<const NodeDatabase>& db, libpff_item_t*
 
 TEST(PstLtpDifferential, EveryFolderMessageRecipientAndAttachmentMatchesLibpff) {
   const auto files = SamplePstFiles();
-  if (files.empty()) GTEST_SKIP() << "no sample stores";
+  if (files.empty()) TESSALY_SKIP_OR_FAIL() << "no sample stores";
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
     std::shared_ptr<const NodeDatabase> db;

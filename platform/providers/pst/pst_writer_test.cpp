@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "platform/mapi/mapi_guids.h"
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/pst_name_map.h"
@@ -389,7 +390,7 @@ std::size_t CountLines(const std::string& text, const std::string& start) {
 }
 
 TEST_P(WrittenStore, ReadpstExportsTheSameFoldersAndMessages) {
-  if (std::system("command -v readpst >/dev/null 2>&1") != 0) GTEST_SKIP() << "readpst is not installed";
+  if (std::system("command -v readpst >/dev/null 2>&1") != 0) TESSALY_SKIP_OR_FAIL() << "readpst is not installed";
   const auto out = dir_ / ("readpst_" + std::to_string(static_cast<int>(GetParam())));
   std::filesystem::create_directories(out);
   const std::string command = "readpst -q -r -D -o '" + out.string() + "' '" + Store().path.string() + "' >/dev/null 2>&1";
