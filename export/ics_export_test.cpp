@@ -76,8 +76,8 @@ class IcsExportTest : public ExportTest {
         .Set(PR_SUBJECT_W, subject)
         .Set(PR_SENDER_NAME_W, u"Ann")
         .Set(PR_MESSAGE_CLASS_W, u"IPM.Appointment")
-        .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, ical_test::FileTimeOfUtc(2026, 5, 4, 9, 0))
-        .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, ical_test::FileTimeOfUtc(2026, 5, 4, 10, 0));
+        .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, ical_test::FileTimeOf(2026, 5, 4, 9, 0))
+        .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, ical_test::FileTimeOf(2026, 5, 4, 10, 0));
   }
   memory::Message& AddWeeklyEvent(memory::Folder& folder, const char16_t* subject) {
     SeriesBlob series;
@@ -88,8 +88,8 @@ class IcsExportTest : public ExportTest {
     series.endTimeOffset = 12 * 60;
     auto& item = AddEvent(folder, subject);
     ical_test::MakeRecurring(item, BuildAppointmentRecurrence(series), ical_test::ZoneRecord("Europe/Berlin"),
-                             u"W. Europe Standard Time", ical_test::FileTimeOfUtc(2026, 5, 4, 9, 0),
-                             ical_test::FileTimeOfUtc(2026, 5, 4, 10, 0));
+                             u"W. Europe Standard Time", ical_test::FileTimeOf(2026, 5, 4, 9, 0),
+                             ical_test::FileTimeOf(2026, 5, 4, 10, 0));
     return item;
   }
   OpenedStore& Open() {

@@ -232,7 +232,7 @@ TEST_F(RecurrenceExpansionAllDay, DatesOfAnAllDaySeries) {
   auto& message = _store->Root().AddMessage().Set(PR_SUBJECT_W, u"Holiday");
   message.SetNamed(PSETID_Appointment, 0x8215, PT_BOOLEAN, true);
   MakeRecurring(message, testing::BuildAppointmentRecurrence(blob), ZoneRecord("Europe/Berlin"), u"Berlin",
-                FileTimeOfUtc(2026, 3, 15, 23, 0), FileTimeOfUtc(2026, 3, 16, 23, 0));
+                FileTimeOf(2026, 3, 15, 23, 0), FileTimeOf(2026, 3, 16, 23, 0));
   const WrittenEvent written = WriteOneEvent(message.Open().get());
   const std::vector<std::string> lines = UnfoldedLines(written.ics);
   for (const char* line : {"DTSTART;VALUE=DATE:20260316", "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;UNTIL=20260413;WKST=SU",

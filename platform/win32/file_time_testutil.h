@@ -1,0 +1,21 @@
+// The times tests give their items: a FILETIME from UTC calendar fields.
+#pragma once
+
+#include "platform/win32/win32_time.h"
+
+namespace tessaly::platform::testing {
+
+inline FILETIME FileTimeOf(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(year);
+  st.wMonth = static_cast<WORD>(month);
+  st.wDay = static_cast<WORD>(day);
+  st.wHour = static_cast<WORD>(hour);
+  st.wMinute = static_cast<WORD>(minute);
+  st.wSecond = static_cast<WORD>(second);
+  FILETIME ft{};
+  SystemTimeToFileTime(&st, &ft);
+  return ft;
+}
+
+}  // namespace tessaly::platform::testing
