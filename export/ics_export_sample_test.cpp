@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <iostream>
 
 #include "export/export_testutil.h"
@@ -12,6 +11,7 @@
 #include "export/folder_formats.h"
 #include "mapi/enums.h"
 #include "mapi/mapi_access_error.h"
+#include "mapi/store_file_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/ical/calendar_readers_testutil.h"
 
@@ -29,35 +29,22 @@ constexpr std::int64_t kYear2035 = 2051222400;
 class IcsSampleExport : public ExportTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void TearDown() override {
-    folders.clear();
-    root.reset();
-    if (session) session->Logoff(0, SessionLogoffFlags::kNone);
-    session.reset();
+    file.reset();
     ExportTest::TearDown();
   }
 
   // Every calendar folder of the file.
   std::vector<MAPIFolder*> CalendarFolders(const fs::path& path) {
-    session = std::make_unique<PSTSession>(Utf16(path.native()));
-    session->LogOn(0, SessionLogonFlags::kNone);
-    MessageStore& store = *session->GetStoresList().front();
-    store.Open(0);
-    root = store.GetSubTreeFolder();
+    file = StoreFile::Open(path);
+    EXPECT_NE(file, nullptr) << path;
     std::vector<MAPIFolder*> calendars;
-    std::function<void(MAPIFolder&)> walk = [&](MAPIFolder& folder) {
-      if (folder.DefaultItemType() == ContainerClass::Appointment) calendars.push_back(&folder);
-      for (auto& child : folder.GetFolders()) {
-        folders.push_back(std::move(child));
-        walk(*folders.back());
-      }
-    };
-    walk(*root);
+    if (!file) return calendars;
+    for (MAPIFolder* folder : file->Folders())
+      if (folder->DefaultItemType() == ContainerClass::Appointment) calendars.push_back(folder);
     return calendars;
   }
 
-  std::unique_ptr<PSTSession> session;
-  std::unique_ptr<MAPIFolder> root;
-  std::vector<std::unique_ptr<MAPIFolder>> folders;
+  std::unique_ptr<StoreFile> file;
 };
 
 // How many VEVENTs libical finds, each without a property it had to refuse.
