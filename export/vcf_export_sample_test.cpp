@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <exception>
 
 #include "export/export_testutil.h"
 #include "export/folder_export_run.h"
