@@ -13,6 +13,9 @@
 
 #include "api/export_interfaces.h"
 #include "api/export_settings.h"
+#include "export/folder_export_run.h"
+#include "export/folder_formats.h"
+#include "export/folder_hierarchy.h"
 #include "mapi/mapi_folder.h"
 #include "mapi/mapi_testutil.h"
 #include "mapi/message_store.h"
@@ -152,6 +155,20 @@ class ExportTest : public MapiTest {
   RecordingLogger logger;
   RecordingPresenter presenter;
   std::unique_ptr<IExportAgent> agent;
+};
+
+// One folder exported straight through its format's class, without an agent: the run counts
+// into `counted`, cancels once `cancelAfter` items are counted, and reports into `report`.
+class FolderExportTest : public ExportTest {
+ protected:
+  ExportResult ExportAs(FolderFormat format, MAPIFolder& folder);
+
+  RunNumbers numbers{.refUID = 77};
+  std::int32_t storeSuffix = Utilities::kNoSuffix;
+  std::int32_t pstSuffix = Utilities::kNoSuffix;
+  int counted = 0;
+  int cancelAfter = -1;
+  std::string report;
 };
 
 }  // namespace Morwick::testing

@@ -4,8 +4,6 @@
 
 #include "export/export_testutil.h"
 #include "export/file_names.h"
-#include "export/folder_export_run.h"
-#include "export/folder_formats.h"
 #include "export/folder_hierarchy.h"
 #include "resources/package_parts.h"
 #include "writers/ical/blob_builder_testutil.h"
@@ -59,7 +57,7 @@ std::string UnfoldedFile(const fs::path& path) {
   return unfolded;
 }
 
-class IcsExportTest : public ExportTest {
+class IcsExportTest : public FolderExportTest {
  protected:
   void SetUp() override {
     ExportTest::SetUp();
@@ -97,37 +95,12 @@ class IcsExportTest : public ExportTest {
     return *opened;
   }
 
-  ExportResult Export(MAPIFolder& folder) {
-    const auto directory = [this, &folder](const fs::path& base) {
-      if (!settings.PreserveFolderHierarchy) return base;
-      return *Utilities::CreateFolderHierarchy(folder, base, false, storeSuffix, false, pstSuffix);
-    };
-    FolderExportRun run{.settings = settings,
-                        .numbers = numbers,
-                        .entourage = settings.ExportPacking == ExportPackingType::kMSEntourageArchive,
-                        .canceled = [this] { return cancelAfter >= 0 && counted >= cancelAfter; },
-                        .folderDirectory = directory,
-                        .folderTree = directory,
-                        .writeReport = [this](std::u16string_view text) { report += Utf8(text); },
-                        .countItem =
-                            [this](std::int32_t& converted, std::int32_t) {
-                              ++converted;
-                              ++counted;
-                            },
-                        .fileStreamFailMessage = u"FAILED\r\n"};
-    return ExportFolderAs(FolderFormat::kCalendar, run, folder, presenter, logger);
-  }
+  ExportResult Export(MAPIFolder& folder) { return ExportAs(FolderFormat::kCalendar, folder); }
 
   std::shared_ptr<memory::Store> store;
   memory::Folder* calendar = nullptr;
   std::unique_ptr<OpenedStore> opened;
-  RunNumbers numbers{.refUID = 77};
   std::uint32_t& calendarSuffix = numbers.calendarSuffix;
-  std::int32_t storeSuffix = Utilities::kNoSuffix;
-  std::int32_t pstSuffix = Utilities::kNoSuffix;
-  int counted = 0;
-  int cancelAfter = -1;
-  std::string report;
 };
 
 TEST_F(IcsExportTest, MboxReferencesAndOneFilePerEvent) {

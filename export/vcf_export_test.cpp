@@ -5,8 +5,6 @@
 
 #include "export/export_testutil.h"
 #include "export/file_names.h"
-#include "export/folder_export_run.h"
-#include "export/folder_formats.h"
 #include "export/folder_hierarchy.h"
 #include "export/vcf_export_uid.h"
 #include "platform/testing/skip_or_fail_testutil.h"
@@ -52,7 +50,7 @@ TEST(ContactUidTest, StampingAgainGivesWhatAFreshTemplateGives) {
   }
 }
 
-class VcfExportTest : public ExportTest {
+class VcfExportTest : public FolderExportTest {
  protected:
   void SetUp() override {
     ExportTest::SetUp();
@@ -76,37 +74,12 @@ class VcfExportTest : public ExportTest {
   }
   void Entourage() { settings.ExportPacking = ExportPackingType::kMSEntourageArchive; }
 
-  ExportResult Export(MAPIFolder& folder) {
-    const auto directory = [this, &folder](const fs::path& base) {
-      if (!settings.PreserveFolderHierarchy) return base;
-      return *Utilities::CreateFolderHierarchy(folder, base, false, storeSuffix, false, pstSuffix);
-    };
-    FolderExportRun run{.settings = settings,
-                        .numbers = numbers,
-                        .entourage = settings.ExportPacking == ExportPackingType::kMSEntourageArchive,
-                        .canceled = [this] { return cancelAfter >= 0 && counted >= cancelAfter; },
-                        .folderDirectory = directory,
-                        .folderTree = directory,
-                        .writeReport = [this](std::u16string_view text) { report += Utf8(text); },
-                        .countItem =
-                            [this](std::int32_t& converted, std::int32_t) {
-                              ++converted;
-                              ++counted;
-                            },
-                        .fileStreamFailMessage = u"FAILED\r\n"};
-    return ExportFolderAs(FolderFormat::kContacts, run, folder, presenter, logger);
-  }
+  ExportResult Export(MAPIFolder& folder) { return ExportAs(FolderFormat::kContacts, folder); }
 
   std::shared_ptr<memory::Store> store;
   memory::Folder* contacts = nullptr;
   std::unique_ptr<OpenedStore> opened;
-  RunNumbers numbers;
   std::uint32_t& contactSuffix = numbers.contactSuffix;
-  std::int32_t storeSuffix = Utilities::kNoSuffix;
-  std::int32_t pstSuffix = Utilities::kNoSuffix;
-  int counted = 0;
-  int cancelAfter = -1;
-  std::string report;
 };
 
 TEST_F(VcfExportTest, MergedFileHoldsEveryContact) {

@@ -15,7 +15,7 @@
 #include "platform/mapi/provider.h"
 #include "platform/providers/memory/memory_registration.h"
 #include "platform/providers/memory/memory_store.h"
-#include "platform/win32/file_time_testutil.h"
+#include "platform/win32/utc_time_testutil.h"
 #include "platform/win32/win32_hooks.h"
 
 namespace Morwick::testing {

@@ -9,7 +9,7 @@
 
 #include "platform/mapi/property_bag.h"
 #include "platform/providers/memory/memory_store.h"
-#include "platform/win32/file_time_testutil.h"
+#include "platform/win32/utc_time_testutil.h"
 #include "platform/win32/win32_types.h"
 
 namespace Morwick::ical_test {

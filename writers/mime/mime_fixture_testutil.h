@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/providers/memory/memory_store.h"
-#include "platform/win32/file_time_testutil.h"
+#include "platform/win32/utc_time_testutil.h"
 #include "platform/win32/win32_hooks_testutil.h"
 
 namespace Morwick::mime_test {

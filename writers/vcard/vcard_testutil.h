@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/providers/memory/memory_store.h"
-#include "platform/win32/file_time_testutil.h"
+#include "platform/win32/utc_time_testutil.h"
 
 namespace Morwick::vcard_test {
 
