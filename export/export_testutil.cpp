@@ -200,6 +200,21 @@ ExportResult ExportTest::Run(const std::optional<std::u16string>& reportPath) {
   return agent->DoExport(&presenter, nullptr, &logger, reportPath);
 }
 
+void FolderExportTest::SetUp() {
+  ExportTest::SetUp();
+  store = memory::Store::Create(u"Personal Folders");
+}
+
+void FolderExportTest::TearDown() {
+  opened.reset();
+  ExportTest::TearDown();
+}
+
+OpenedStore& FolderExportTest::Open() {
+  if (!opened) opened = OpenedStore::ThroughPST(u"C:\\Data\\archive.pst", store);
+  return *opened;
+}
+
 ExportResult FolderExportTest::ExportAs(FolderFormat format, MAPIFolder& folder) {
   const auto directory = [this, &folder](const fs::path& base) {
     if (!settings.PreserveFolderHierarchy) return base;

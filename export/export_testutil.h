@@ -157,11 +157,20 @@ class ExportTest : public MapiTest {
   std::unique_ptr<IExportAgent> agent;
 };
 
-// One folder exported straight through its format's class, without an agent: the run counts
-// into `counted`, cancels once `cancelAfter` items are counted, and reports into `report`.
+// One folder of `store` exported straight through its format's class, without an agent: the
+// run counts into `counted`, cancels once `cancelAfter` items are counted, and reports into
+// `report`.
 class FolderExportTest : public ExportTest {
  protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The store as a host reaches it, through a PST session over a registered path; opened once.
+  OpenedStore& Open();
   ExportResult ExportAs(FolderFormat format, MAPIFolder& folder);
+
+  std::shared_ptr<memory::Store> store;
+  std::unique_ptr<OpenedStore> opened;
 
   RunNumbers numbers{.refUID = 77};
   std::int32_t storeSuffix = Utilities::kNoSuffix;

@@ -60,13 +60,8 @@ std::string UnfoldedFile(const fs::path& path) {
 class IcsExportTest : public FolderExportTest {
  protected:
   void SetUp() override {
-    ExportTest::SetUp();
-    store = memory::Store::Create(u"Personal Folders");
+    FolderExportTest::SetUp();
     calendar = &store->Root().AddFolder(u"Calendar", u"IPF.Appointment");
-  }
-  void TearDown() override {
-    opened.reset();
-    ExportTest::TearDown();
   }
 
   memory::Message& AddEvent(memory::Folder& folder, const char16_t* subject) {
@@ -90,16 +85,10 @@ class IcsExportTest : public FolderExportTest {
                              ical_test::FileTimeOf(2026, 5, 4, 10, 0));
     return item;
   }
-  OpenedStore& Open() {
-    if (!opened) opened = OpenedStore::ThroughPST(u"C:\\Data\\archive.pst", store);
-    return *opened;
-  }
 
   ExportResult Export(MAPIFolder& folder) { return ExportAs(FolderFormat::kCalendar, folder); }
 
-  std::shared_ptr<memory::Store> store;
   memory::Folder* calendar = nullptr;
-  std::unique_ptr<OpenedStore> opened;
   std::uint32_t& calendarSuffix = numbers.calendarSuffix;
 };
 

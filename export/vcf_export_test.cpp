@@ -53,13 +53,8 @@ TEST(ContactUidTest, StampingAgainGivesWhatAFreshTemplateGives) {
 class VcfExportTest : public FolderExportTest {
  protected:
   void SetUp() override {
-    ExportTest::SetUp();
-    store = memory::Store::Create(u"Personal Folders");
+    FolderExportTest::SetUp();
     contacts = &store->Root().AddFolder(u"Contacts", u"IPF.Contact");
-  }
-  void TearDown() override {
-    opened.reset();
-    ExportTest::TearDown();
   }
 
   memory::Message& AddContact(memory::Folder& folder, const char16_t* name) {
@@ -68,17 +63,11 @@ class VcfExportTest : public FolderExportTest {
         .Set(PR_MESSAGE_CLASS_W, u"IPM.Contact")
         .Set(vcard_test::kSurname, name);
   }
-  OpenedStore& Open() {
-    if (!opened) opened = OpenedStore::ThroughPST(u"C:\\Data\\archive.pst", store);
-    return *opened;
-  }
   void Entourage() { settings.ExportPacking = ExportPackingType::kMSEntourageArchive; }
 
   ExportResult Export(MAPIFolder& folder) { return ExportAs(FolderFormat::kContacts, folder); }
 
-  std::shared_ptr<memory::Store> store;
   memory::Folder* contacts = nullptr;
-  std::unique_ptr<OpenedStore> opened;
   std::uint32_t& contactSuffix = numbers.contactSuffix;
 };
 
