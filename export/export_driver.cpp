@@ -39,8 +39,7 @@ void OutlookAssetsExportAgent::ResetRun() {
   _canceled.store(false);
   _totalItemsToExport = 0;
   _numberOfItemsExported = 0;
-  _contactSuffix = 0;
-  _calendarSuffix = 0;
+  _numbers = RunNumbers{};
   _lastStoreSuffix = Utilities::kNoSuffix;
   _lastPSTSuffix = Utilities::kNoSuffix;
   _storeTreePending = false;
@@ -55,7 +54,7 @@ ExportResult OutlookAssetsExportAgent::DoExport(IProgressPresenter* progressPres
                                                 const std::optional<std::u16string>& fullConversionReportPath) {
   detail::RunSinks sinks(progressPresenter, logger);
   ResetRun();
-  _refUID = RunIdentifier();
+  _numbers.refUID = RunIdentifier();
   if (const auto refusal = SettingsRefusal()) {
     sinks.Logger().WriteLog(std::u16string(kAbortPrefix) + *refusal);
     return ExportResult::Failed;
