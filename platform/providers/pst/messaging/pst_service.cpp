@@ -1,7 +1,5 @@
 #include "platform/providers/pst/messaging/pst_service.h"
 
-#include <atomic>
-
 #include "platform/mapi/host_callbacks.h"
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_guids.h"
@@ -23,8 +21,6 @@ constexpr ULONG kPasswordCheckedTag = PROP_TAG(PT_BOOLEAN, 0x67E0);
 // Outlook's password dialog gives up after this many wrong answers, and so do we.
 constexpr int kMaxPasswordAttempts = 16;
 
-std::atomic<ULONG> gStoreCodePage{0};
-
 bool PathOf(const PropertyBag& settings, std::u16string& path) {
   const StoredProp* stored = settings.Find(PR_PST_PATH_W);
   if (stored == nullptr) return false;
@@ -40,6 +36,13 @@ std::string Utf8Path(const std::u16string& path) {
   std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
   if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, path.data(), units, out.data(), bytes, nullptr, nullptr);
   return out;
+}
+
+// The profile's code page for 8-bit text that names none, 0 when the service has none.
+ULONG AnsiCodePageOf(const PropertyBag& settings) {
+  const StoredProp* stored = settings.Find(PR_PST_ANSI_CODEPAGE);
+  const auto* codePage = stored != nullptr ? std::get_if<std::int32_t>(&stored->data) : nullptr;
+  return codePage != nullptr ? static_cast<ULONG>(*codePage) : 0;
 }
 
 struct OpenedStore {
@@ -61,7 +64,7 @@ HRESULT OpenStore(const PropertyBag& settings, OpenedStore& out) {
   auto context = std::make_shared<StoreContext>();
   context->db = db;
   context->path = path;
-  context->codePage = gStoreCodePage.load();
+  context->codePage = AnsiCodePageOf(settings);
   try {
     auto node = Node::Find(db, kMessageStoreNid);
     if (!node) return MAPI_E_CORRUPT_STORE;
@@ -139,7 +142,5 @@ HRESULT LogonFile(const PropertyBag& settings, ULONG_PTR, ULONG, std::vector<Pro
   stores.push_back(std::move(entry));
   return S_OK;
 }
-
-void SetStoreCodePage(ULONG codePage) { gStoreCodePage.store(codePage); }
 
 }  // namespace tessaly::platform::pst
