@@ -1,6 +1,7 @@
 #include "writers/ical/mime_calendar_writer.h"
 
 #include "encoding/date_formats.h"
+#include "mapi/mapi_ref.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_time.h"
 #include "writers/ical/calendar_text.h"
@@ -9,7 +10,6 @@
 #include "writers/ical/event_uid.h"
 #include "writers/ical/recurrence_structs.h"
 #include "writers/ical/utf8_text.h"
-#include "writers/mime/mapi_holders.h"
 
 namespace Morwick {
 
@@ -84,7 +84,7 @@ std::int32_t MIMECalendarWriter::WriteEvent(std::ostream& out, std::ostream* ref
   _zone = nullptr;
   if (message == nullptr) return -1;
   const bool resolved = ResolveNamedProps(message);
-  mime_detail::HeldProps held;
+  mapi_detail::PropArrayRef held;
   ULONG count = 0;
   HRESULT hr = E_FAIL;
   if (resolved) hr = message->GetProps(_pTags, MAPI_UNICODE, &count, held.Put());
