@@ -2,12 +2,12 @@
 #include <string_view>
 
 #include "encoding/email_address.h"
+#include "encoding/utf8_text.h"
 #include "mapi/mapi_ref.h"
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/placeholder_address.h"
-#include "writers/ical/utf8_text.h"
 
 namespace Morwick {
 

@@ -1,10 +1,10 @@
 #include "writers/ical/calendar_text.h"
+#include "encoding/utf8_text.h"
 #include "mapi/mapi_ref.h"
 #include "writers/ical/content_lines.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/recurrence_rules.h"
 #include "writers/ical/recurrence_structs.h"
-#include "writers/ical/utf8_text.h"
 
 namespace Morwick {
 
@@ -19,7 +19,7 @@ void MIMECalendarWriter::WriteDescription(Lines& lines, IMessage* message, const
   }
   lines.Start("DESCRIPTION:");
   if (body) lines.AppendEscapedStream(body.Get());
-  lines.Append(ical_detail::EscapedText(ical_detail::Utf8Of(noteText)));
+  lines.Append(ical_detail::EscapedText(Utf8FromUtf16(noteText)));
 }
 
 void MIMECalendarWriter::WriteRecurrence(Lines& lines, const AppointmentRecurrencePatternStruct& recurrence,

@@ -1,6 +1,7 @@
 #include "writers/ical/mime_calendar_writer.h"
 
 #include "encoding/date_formats.h"
+#include "encoding/utf8_text.h"
 #include "mapi/mapi_ref.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_time.h"
@@ -9,7 +10,6 @@
 #include "writers/ical/content_lines.h"
 #include "writers/ical/event_uid.h"
 #include "writers/ical/recurrence_structs.h"
-#include "writers/ical/utf8_text.h"
 
 namespace Morwick {
 
@@ -27,7 +27,7 @@ std::string UtcText(const FILETIME& time) {
   return text;
 }
 
-std::string SummaryText(const std::u16string& text) { return EscapedText(Utf8Of(text)); }
+std::string SummaryText(const std::u16string& text) { return EscapedText(Utf8FromUtf16(text)); }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ MIMECalendarWriter::MIMECalendarWriter(bool mboxFormat) : _mboxFormat(mboxFormat
     _pNames[i] = &name;
   }
   GetTimeZoneInformation(&_machineZone);
-  _machineZoneName = Utf8Of(_machineZone.StandardName);
+  _machineZoneName = Utf8FromUtf16(_machineZone.StandardName);
   SYSTEMTIME now{};
   GetSystemTime(&now);
   FILETIME nowTime{};
@@ -227,7 +227,7 @@ std::string MIMECalendarWriter::CategoriesLine(Values values) const {
   std::string line;
   const SWStringArray& list = keywords->Value.MVszW;
   for (ULONG i = 0; list.lppszW != nullptr && i < list.cValues; ++i) {
-    const std::string keyword = EscapedText(Utf8Of(list.lppszW[i]));
+    const std::string keyword = EscapedText(Utf8FromUtf16(list.lppszW[i]));
     if (keyword.empty()) continue;
     if (!line.empty()) line += ",";
     line += keyword;

@@ -11,7 +11,7 @@
 #include "platform/providers/pst/messaging/pst_objects.h"
 #include "platform/providers/pst/messaging/pst_password.h"
 #include "platform/providers/pst/ndb/pst_client_kind.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_utf8.h"
 
 namespace tessaly::platform::pst {
 namespace {
@@ -27,15 +27,6 @@ bool PathOf(const PropertyBag& settings, std::u16string& path) {
   if (const auto* wide = std::get_if<std::u16string>(&stored->data)) path = *wide;
   else if (const auto* narrow = std::get_if<std::string>(&stored->data)) path = Widen(*narrow, settings.CodePage());
   return !path.empty();
-}
-
-std::string Utf8Path(const std::u16string& path) {
-  if (path.empty()) return {};
-  const auto units = static_cast<int>(path.size());
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.data(), units, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, path.data(), units, out.data(), bytes, nullptr, nullptr);
-  return out;
 }
 
 // The profile's code page for 8-bit text that names none, 0 when the service has none.
@@ -55,7 +46,7 @@ HRESULT OpenStore(const PropertyBag& settings, OpenedStore& out) {
   std::u16string path;
   if (!PathOf(settings, path)) return MAPI_E_UNCONFIGURED;
   std::shared_ptr<const NodeDatabase> db;
-  switch (NodeDatabase::Open(Utf8Path(path), db)) {
+  switch (NodeDatabase::Open(Utf8FromUtf16(path), db)) {
     case OpenVerdict::kOk: break;
     case OpenVerdict::kCannotOpen: return MAPI_E_NOT_FOUND;
     case OpenVerdict::kNotAStore: return MAPI_E_CORRUPT_STORE;
@@ -77,7 +68,7 @@ HRESULT OpenStore(const PropertyBag& settings, OpenedStore& out) {
     // An OST's value (0xFFFFFFFF as Exchange leaves it) is no checksum of any password: the
     // Windows profile guards such a file, and Outlook never asks for one.
     const PcEntry* pw = pc.Find(PROP_ID(PR_PST_PASSWORD));
-    if (pw != nullptr && pw->type == PT_LONG && !IsOfflineStoreFile(Utf8Path(path))) out.passwordCrc = pw->hnid;
+    if (pw != nullptr && pw->type == PT_LONG && !IsOfflineStoreFile(Utf8FromUtf16(path))) out.passwordCrc = pw->hnid;
   } catch (const CorruptData&) {
     return MAPI_E_CORRUPT_STORE;
   }
