@@ -2,6 +2,7 @@
 // same node: name, subfolders and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "mapi/mapi_testutil.h"
 #include "tessaly.h"
 #include "platform/mapi/host_callbacks.h"
+#include "platform/providers/pst/ndb/pst_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 
 #if TESSALY_HAVE_LIBPFF
@@ -197,6 +199,53 @@ TEST_F(PstFileWalk, CancellingThePasswordOfAProtectedFileGivesUserCanceled) {
   EXPECT_EQ(testing::PlatformProfileNames(), std::vector<std::string>{session.ProfileNameA()});
   Profile::DeleteTemporaryProfile();
   EXPECT_TRUE(testing::PlatformProfileNames().empty());
+}
+
+}  // namespace
+}  // namespace Morwick
+
+namespace Morwick {
+namespace {
+
+// A store whose display name points at a heap allocation it does not have: everything else
+// still comes out, under the file's name.
+TEST_F(PstFileWalk, AStoreWithAnUnreadableNameOpensUnderItsFilesName) {
+  const std::filesystem::path path = SamplePath("single-mail.pst");
+  if (!std::filesystem::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
+  const auto scratch = std::filesystem::temp_directory_path() / ("tessaly-store-name-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch);
+  const auto copy = scratch / "renamed mailbox.pst";
+  constexpr std::uint32_t kMessageStoreNid = 0x21;
+  ASSERT_TRUE(tessaly::platform::pst::CopyWithEditedNode(path, copy, kMessageStoreNid, [](std::vector<std::uint8_t>& data) {
+    const std::uint8_t displayName[] = {0x01, 0x30, 0x1F, 0x00};  // PR_DISPLAY_NAME_W's record
+    auto at = std::search(data.begin(), data.end(), std::begin(displayName), std::end(displayName));
+    if (at == data.end() || data.end() - at < 8) return false;
+    at[4] = 0xE0;
+    at[5] = 0xFF;
+    at[6] = 0x00;
+    at[7] = 0x00;
+    return true;
+  }));
+  {
+    PSTSession session(Wide(copy.string()));
+    session.LogOn(0, SessionLogonFlags::kNone);
+    ASSERT_TRUE(session.IsLoggedOn());
+    const MessageStoreList& stores = session.GetStoresList();
+    ASSERT_EQ(stores.size(), 1u);
+    EXPECT_EQ(stores[0]->StoreName, u"renamed mailbox");
+    stores[0]->Open(0);
+    std::unique_ptr<MAPIFolder> root = stores[0]->GetSubTreeFolder();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->FolderName, u"renamed mailbox");
+    Walked walked;
+    auto ignore = [](MAPIFolder&, const FolderFacts&, bool) {};
+    Walk(*root, true, walked, ignore);
+    EXPECT_GT(walked.messages, 0u);
+    root->Dispose();
+    session.Logoff(0, SessionLogoffFlags::kNone);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
 }
 
 }  // namespace
