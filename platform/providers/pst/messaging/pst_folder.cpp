@@ -18,8 +18,14 @@ class Folder final : public PropObject<IMAPIFolder> {
     std::uint32_t type = (flags & MAPI_ASSOCIATED) ? kNidAssociatedContentsTable : kNidContentsTable;
     // A search folder lists its results in a table of its own kind.
     if (NidTypeOf(nid_) == kNidSearchFolder && type == kNidContentsTable) type = kNidSearchContentsTable;
-    *table = NewTable(store_, OpenTableNode(store_->db, RelatedNid(nid_, type)), RowKind::kMessage,
-                      props_.bag.CodePage());
+    auto contents = OpenTableNode(store_->db, RelatedNid(nid_, type));
+    // A search folder's results belong to other folders; a folder's own messages name it as
+    // their parent, which finds them when its table lost their rows.
+    std::vector<std::uint32_t> unlisted;
+    if (NidTypeOf(nid_) == kNidNormalFolder)
+      unlisted = UnlistedMessages(*store_, nid_, type == kNidContentsTable ? kNidMessage : kNidAssociatedMessage,
+                                  contents);
+    *table = NewTable(store_, std::move(contents), RowKind::kMessage, props_.bag.CodePage(), std::move(unlisted));
     return S_OK;
   }
 

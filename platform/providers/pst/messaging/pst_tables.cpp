@@ -1,5 +1,7 @@
 #include "platform/providers/pst/messaging/pst_tables.h"
 
+#include <set>
+
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/ltp/pst_prop_loader.h"
 #include "platform/providers/pst/ltp/pst_text.h"
@@ -11,15 +13,22 @@ namespace {
 class TcRowSource final : public TableRowSource {
  public:
   TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-              ULONG codePage)
-      : store_(std::move(store)), table_(std::move(table)), kind_(kind), codePage_(codePage) {}
+              ULONG codePage, std::vector<std::uint32_t> unlisted)
+      : store_(std::move(store)), table_(std::move(table)), kind_(kind), codePage_(codePage),
+        unlisted_(std::move(unlisted)) {}
 
-  std::size_t RowCount() const override { return table_ ? table_->RowCount() : 0; }
+  std::size_t RowCount() const override { return TableRows() + unlisted_.size(); }
 
   bool ReadRow(std::size_t index, PropertyBag& row) const override {
-    if (!table_) return false;
     std::uint32_t rowId = 0;
-    if (!LoadRow(*table_, index, codePage_, row, rowId)) return false;
+    if (index >= TableRows()) {
+      // A message the table does not list: its row holds what its own heap holds.
+      if (index - TableRows() >= unlisted_.size()) return false;
+      rowId = unlisted_[index - TableRows()];
+      row.SetCodePage(codePage_);
+    } else if (!table_ || !LoadRow(*table_, index, codePage_, row, rowId)) {
+      return false;
+    }
     Bytes instance(4);
     for (int i = 0; i < 4; ++i) instance[i] = static_cast<BYTE>(rowId >> (8 * i));
     row.Set(PR_INSTANCE_KEY, instance);
@@ -58,6 +67,8 @@ class TcRowSource final : public TableRowSource {
     }
   }
 
+  std::size_t TableRows() const { return table_ ? table_->RowCount() : 0; }
+
   std::vector<ULONG> Columns() const {
     std::vector<ULONG> columns;
     if (table_)
@@ -73,15 +84,49 @@ class TcRowSource final : public TableRowSource {
   std::optional<TableContext> table_;
   RowKind kind_;
   ULONG codePage_;
+  std::vector<std::uint32_t> unlisted_;
 };
+
+bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid) {
+  try {
+    auto node = Node::Find(db, nid);
+    if (!node) return false;
+    PropertyContext pc(std::move(*node));
+    return true;
+  } catch (const CorruptData&) {
+    return false;
+  }
+}
 
 }  // namespace
 
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-                     ULONG codePage) {
-  auto source = std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage);
+                     ULONG codePage, std::vector<std::uint32_t> unlisted) {
+  auto source =
+      std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(unlisted));
   std::vector<ULONG> columns = source->Columns();
   return CreateTable(std::move(source), std::move(columns));
+}
+
+std::vector<std::uint32_t> UnlistedMessages(const StoreContext& store, std::uint32_t folder,
+                                            std::uint32_t messageType, const std::optional<TableContext>& table) {
+  std::vector<std::uint32_t> children = store.db->ChildrenOf(folder);
+  std::erase_if(children, [&](std::uint32_t nid) { return NidTypeOf(nid) != messageType || nid == folder; });
+  const std::size_t tableRows = table ? table->RowCount() : 0;
+  // A sound table lists every message its folder has: the rows are read only when the counts
+  // disagree.
+  if (children.empty() || children.size() == tableRows) return {};
+  std::set<std::uint32_t> listed;
+  for (std::size_t i = 0; i < tableRows; ++i) {
+    try {
+      const ByteVector row = table->Row(i);
+      listed.insert(table->RowId(row));
+    } catch (const CorruptData&) {
+      // A row that cannot be read lists nothing; its message comes from the node tree.
+    }
+  }
+  std::erase_if(children, [&](std::uint32_t nid) { return listed.count(nid) != 0 || !HasReadableProps(store.db, nid); });
+  return children;
 }
 
 std::optional<TableContext> OpenTableNode(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid) {

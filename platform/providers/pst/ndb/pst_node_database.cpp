@@ -26,6 +26,9 @@ OpenVerdict NodeDatabase::Open(const std::filesystem::path& path, std::shared_pt
     case HeaderVerdict::kUnsupportedVersion: return OpenVerdict::kUnsupportedVersion;
   }
   db->index_ = LoadBTrees(*file, db->header_);
+  db->byParent_.reserve(db->index_.nodes.size());
+  for (const NodeEntry& node : db->index_.nodes) db->byParent_.emplace_back(node.nidParent, node.nid);
+  std::sort(db->byParent_.begin(), db->byParent_.end());
   db->file_ = std::move(file);
   out = std::move(db);
   return OpenVerdict::kOk;
@@ -35,6 +38,13 @@ const NodeEntry* NodeDatabase::FindNode(std::uint32_t nid) const {
   auto it = std::lower_bound(index_.nodes.begin(), index_.nodes.end(), nid,
                              [](const NodeEntry& n, std::uint32_t key) { return n.nid < key; });
   return it != index_.nodes.end() && it->nid == nid ? &*it : nullptr;
+}
+
+std::vector<std::uint32_t> NodeDatabase::ChildrenOf(std::uint32_t parent) const {
+  std::vector<std::uint32_t> children;
+  auto it = std::lower_bound(byParent_.begin(), byParent_.end(), std::make_pair(parent, std::uint32_t{0}));
+  for (; it != byParent_.end() && it->first == parent; ++it) children.push_back(it->second);
+  return children;
 }
 
 const BlockEntry* NodeDatabase::FindBlock(std::uint64_t bid) const {
