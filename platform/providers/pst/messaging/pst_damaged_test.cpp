@@ -14,6 +14,7 @@
 #include "platform/providers/pst/ndb/pst_node_database.h"
 #include "platform/providers/pst/ndb/pst_page.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 
 namespace tessaly::platform::pst {
 namespace {
@@ -108,6 +109,57 @@ TEST_F(PstDamaged, LostTreeRootsAreReplacedByAScan) {
     for (const NodeEntry& node : db->Nodes()) EXPECT_NE(damaged->FindNode(node.nid), nullptr) << node.nid;
     EXPECT_GT(OpenAndVisit(copy), 1u);
   }
+}
+
+// A subnode leaf block whose checksum fails keeps the entries that pass their own checks.
+TEST_F(PstDamaged, AChecksumFailedSubnodeBlockKeepsItsSoundEntries) {
+  std::size_t checked = 0;
+  for (const auto& path : files_) {
+    if (path.filename() == "password-protected.pst") continue;
+    std::shared_ptr<const NodeDatabase> db;
+    ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
+    const Header& header = db->GetHeader();
+    if (header.IsAnsi()) continue;  // its leaves have no padding to flip
+    // A node with a leaf subnode block of a few entries, stored uncompressed.
+    const NodeEntry* owner = nullptr;
+    const BlockEntry* block = nullptr;
+    const auto bytes = ReadAll(path);
+    for (const NodeEntry& node : db->Nodes()) {
+      const BlockEntry* b = node.bidSub != 0 ? db->FindBlock(node.bidSub) : nullptr;
+      if (b == nullptr || b->Compressed() || b->ib + 8 > bytes.size()) continue;
+      if (bytes[b->ib] == 0x02 && bytes[b->ib + 1] == 0 && static_cast<std::uint8_t>(bytes[b->ib + 2]) >= 2) {
+        owner = &node;
+        block = b;
+        break;
+      }
+    }
+    if (owner == nullptr) continue;
+    SCOPED_TRACE(path.filename().string());
+    const std::vector<SubnodeEntry> whole = db->SubnodeTree(owner->bidSub);
+    for (bool spoilEntry : {false, true}) {
+      auto damagedBytes = bytes;
+      const std::size_t second = block->ib + 8 + 3 * 8;
+      if (spoilEntry) {
+        for (int i = 0; i < 8; ++i) damagedBytes[second + 8 + i] = static_cast<char>(i == 0 ? 0xF0 : 0x7F);
+      } else {
+        damagedBytes[block->ib + 5] ^= 0x5A;  // the padding after the entry count
+      }
+      const auto copy = scratch_ / path.filename();
+      WriteAll(copy, damagedBytes);
+      std::shared_ptr<const NodeDatabase> damaged;
+      ASSERT_EQ(NodeDatabase::Open(copy, damaged), OpenVerdict::kOk);
+      const std::vector<SubnodeEntry> kept = damaged->SubnodeTree(owner->bidSub);
+      ASSERT_EQ(kept.size(), whole.size() - (spoilEntry ? 1 : 0)) << spoilEntry;
+      for (const SubnodeEntry& entry : kept) {
+        auto same = std::find_if(whole.begin(), whole.end(), [&](const SubnodeEntry& e) {
+          return e.nid == entry.nid && e.bidData == entry.bidData && e.bidSub == entry.bidSub;
+        });
+        EXPECT_NE(same, whole.end()) << entry.nid;
+      }
+      ++checked;
+    }
+  }
+  if (checked == 0 && !files_.empty()) TESSALY_SKIP_OR_FAIL() << "no sample has a subnode leaf block";
 }
 
 // The first leaf page of a tree, found from its root through the first entry of each branch.

@@ -17,12 +17,6 @@ constexpr std::uint64_t kFirstScannedPage = 1024;
 constexpr std::size_t kScanStep = 512;
 constexpr std::size_t kScanChunk = 128 * 512;
 
-// The node id types the format defines, the heap's own (0) aside.
-bool KnownNidType(std::uint32_t nid) {
-  const std::uint32_t type = nid & 0x1F;
-  return nid > 0x1F ? (type >= 0x01 && type <= 0x13 && type != 0x09) || type == 0x1F : false;
-}
-
 bool HasBlock(const std::vector<BlockEntry>& blocks, std::uint64_t bid) {
   const std::uint64_t key = BlockKey(bid);
   auto it = std::lower_bound(blocks.begin(), blocks.end(), key,
@@ -186,6 +180,11 @@ void PreferNewest(std::vector<NodeEntry>& nodes, const std::vector<BlockEntry>& 
 }
 
 }  // namespace
+
+bool KnownNidType(std::uint32_t nid) {
+  const std::uint32_t type = nid & 0x1F;
+  return nid > 0x1F && ((type >= 0x01 && type <= 0x13 && type != 0x09) || type == 0x1F);
+}
 
 BTreeIndex LoadBTrees(const PstFile& file, const Header& header) {
   BTreeIndex index;

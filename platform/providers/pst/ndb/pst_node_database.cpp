@@ -108,6 +108,11 @@ void NodeDatabase::CollectData(std::uint64_t bid, int depth, std::vector<DataBlo
   }
 }
 
+bool NodeDatabase::PlausibleSubnode(const SubnodeEntry& entry) const {
+  auto known = [this](std::uint64_t bid) { return bid == 0 || ((bid & 1) == 0 && FindBlock(bid) != nullptr); };
+  return KnownNidType(entry.nid) && entry.bidData != 0 && known(entry.bidData) && known(entry.bidSub);
+}
+
 std::vector<SubnodeEntry> NodeDatabase::SubnodeTree(std::uint64_t bid) const {
   std::vector<SubnodeEntry> out;
   if (bid != 0) CollectSubnodes(bid, 0, out);
@@ -119,16 +124,24 @@ void NodeDatabase::CollectSubnodes(std::uint64_t bid, int depth, std::vector<Sub
   if (depth >= kMaxTreeDepth) throw CorruptData("subnode tree too deep");
   const BlockEntry* block = FindBlock(bid);
   if (block == nullptr) throw CorruptData("subnode block not in the index");
-  const ByteVector s = ReadInternal(*block);
+  // A leaf whose checksum fails keeps the entries that pass their own checks; a compressed
+  // block has its stream's checksum as well, and a branch leads to blocks nothing vouches for.
+  bool checksumFailed = false;
+  ByteVector s = CheckedStoredData(file_->Read(block->ib, BlockSpan(*block, header_)), *block, header_,
+                                   block->Compressed() ? nullptr : &checksumFailed);
+  s = BlockContent(std::move(s), *block, CryptMethod::kNone);
   if (Le8(s, 0) != kBlockTypeSubnode) throw CorruptData("not a subnode block");
   const int level = Le8(s, 1);
   const std::size_t count = Le16(s, 2);
   const std::size_t id = header_.IdSize();
   const std::size_t first = header_.IsAnsi() ? 4 : 8;
+  if (checksumFailed && level != 0) throw CorruptData("block checksum mismatch");
   if (level == 0) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t at = first + i * 3 * id;
-      out.push_back({static_cast<std::uint32_t>(Id(s, at)), Id(s, at + id), Id(s, at + 2 * id)});
+      const SubnodeEntry entry{static_cast<std::uint32_t>(Id(s, at)), Id(s, at + id), Id(s, at + 2 * id)};
+      if (checksumFailed && !PlausibleSubnode(entry)) continue;
+      out.push_back(entry);
     }
   } else if (level == 1) {
     for (std::size_t i = 0; i < count; ++i) CollectSubnodes(Id(s, first + i * 2 * id + id), depth + 1, out);

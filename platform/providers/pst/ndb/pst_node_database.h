@@ -61,6 +61,9 @@ class NodeDatabase {
   void CollectData(std::uint64_t bid, int depth, std::vector<DataBlockRef>& out) const;
   void CollectSubnodes(std::uint64_t bid, int depth, std::vector<SubnodeEntry>& out) const;
   std::uint64_t Id(ByteSpan data, std::size_t offset) const;
+  // An entry of a subnode leaf whose checksum failed: a node id of a known type whose blocks
+  // exist.
+  bool PlausibleSubnode(const SubnodeEntry& entry) const;
 
   std::unique_ptr<PstFile> file_;
   Header header_;
