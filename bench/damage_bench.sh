@@ -126,10 +126,12 @@ for store in "$folder"/*.pst "$folder"/*.ost; do
     set -- $(ours "$copy" "$scratch/ours"); o=$1; of=${2:-}
     set -- $(readpst_items "$copy" "$scratch/readpst"); r=$1; rf=${2:-}
     set -- $(pff_items "$copy" "$scratch/pff"); p=$1; pf=${2:-}
-    echo "$kind $whole $o $r $p ${of:-ok} ${rf:-ok} ${pf:-ok}" >>"$totals"
+    echo "$kind $whole $o $r $p ${of:-ok} ${rf:-ok} ${pf:-ok} $(basename "$store")/$(basename "$copy")" >>"$totals"
   done
 done
 
+# TESSALY_DAMAGE_DETAIL=FILE keeps one line a copy: kind, items undamaged, each tool's, faults.
+[ -n "${TESSALY_DAMAGE_DETAIL:-}" ] && cp "$totals" "$TESSALY_DAMAGE_DETAIL"
 awk '
 function pct(a, b) { return b > 0 ? sprintf("%.1f%%", 100 * a / b) : "-" }
 { k = $1; n[k]++; w[k] += $2; o[k] += ($3 < $2 ? $3 : $2); r[k] += ($4 < $2 ? $4 : $2); p[k] += ($5 < $2 ? $5 : $2)

@@ -21,11 +21,10 @@ class Folder final : public PropObject<IMAPIFolder> {
     auto contents = OpenTableNode(store_->db, RelatedNid(nid_, type));
     // A search folder's results belong to other folders; a folder's own messages name it as
     // their parent, which finds them when its table lost their rows.
-    std::vector<std::uint32_t> unlisted;
+    std::optional<MessageRows> rows;
     if (NidTypeOf(nid_) == kNidNormalFolder)
-      unlisted = UnlistedMessages(*store_, nid_, type == kNidContentsTable ? kNidMessage : kNidAssociatedMessage,
-                                  contents);
-    *table = NewTable(store_, std::move(contents), RowKind::kMessage, props_.bag.CodePage(), std::move(unlisted));
+      rows = PlanMessageRows(*store_, nid_, type == kNidContentsTable ? kNidMessage : kNidAssociatedMessage, contents);
+    *table = NewTable(store_, std::move(contents), RowKind::kMessage, props_.bag.CodePage(), std::move(rows));
     return S_OK;
   }
 

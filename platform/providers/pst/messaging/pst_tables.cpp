@@ -13,20 +13,24 @@ namespace {
 class TcRowSource final : public TableRowSource {
  public:
   TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-              ULONG codePage, std::vector<std::uint32_t> unlisted)
+              ULONG codePage, std::optional<MessageRows> plan)
       : store_(std::move(store)), table_(std::move(table)), kind_(kind), codePage_(codePage),
-        unlisted_(std::move(unlisted)) {}
+        plan_(std::move(plan)) {}
 
-  std::size_t RowCount() const override { return TableRows() + unlisted_.size(); }
+  std::size_t RowCount() const override {
+    if (plan_) return plan_->readable.size() + plan_->unlisted.size() + plan_->unreadable;
+    return table_ ? table_->RowCount() : 0;
+  }
 
   bool ReadRow(std::size_t index, PropertyBag& row) const override {
     std::uint32_t rowId = 0;
-    if (index >= TableRows()) {
+    if (plan_ && index >= plan_->readable.size()) {
       // A message the table does not list: its row holds what its own heap holds.
-      if (index - TableRows() >= unlisted_.size()) return false;
-      rowId = unlisted_[index - TableRows()];
+      const std::size_t extra = index - plan_->readable.size();
+      if (extra >= plan_->unlisted.size()) return false;
+      rowId = plan_->unlisted[extra];
       row.SetCodePage(codePage_);
-    } else if (!table_ || !LoadRow(*table_, index, codePage_, row, rowId)) {
+    } else if (!table_ || !LoadRow(*table_, plan_ ? plan_->readable[index] : index, codePage_, row, rowId)) {
       return false;
     }
     Bytes instance(4);
@@ -67,8 +71,6 @@ class TcRowSource final : public TableRowSource {
     }
   }
 
-  std::size_t TableRows() const { return table_ ? table_->RowCount() : 0; }
-
   std::vector<ULONG> Columns() const {
     std::vector<ULONG> columns;
     if (table_)
@@ -84,7 +86,7 @@ class TcRowSource final : public TableRowSource {
   std::optional<TableContext> table_;
   RowKind kind_;
   ULONG codePage_;
-  std::vector<std::uint32_t> unlisted_;
+  std::optional<MessageRows> plan_;
 };
 
 bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid) {
@@ -101,32 +103,36 @@ bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32
 }  // namespace
 
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-                     ULONG codePage, std::vector<std::uint32_t> unlisted) {
-  auto source =
-      std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(unlisted));
+                     ULONG codePage, std::optional<MessageRows> rows) {
+  auto source = std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows));
   std::vector<ULONG> columns = source->Columns();
   return CreateTable(std::move(source), std::move(columns));
 }
 
-std::vector<std::uint32_t> UnlistedMessages(const StoreContext& store, std::uint32_t folder,
-                                            std::uint32_t messageType, const std::optional<TableContext>& table) {
+std::optional<MessageRows> PlanMessageRows(const StoreContext& store, std::uint32_t folder,
+                                           std::uint32_t messageType, const std::optional<TableContext>& table) {
   std::vector<std::uint32_t> children = store.db->ChildrenOf(folder);
   std::erase_if(children, [&](std::uint32_t nid) { return NidTypeOf(nid) != messageType || nid == folder; });
-  const std::size_t tableRows = table ? table->RowCount() : 0;
-  // A sound table lists every message its folder has: the rows are read only when the counts
-  // disagree.
-  if (children.empty() || children.size() == tableRows) return {};
+  if (children.empty()) return std::nullopt;
+  MessageRows plan;
   std::set<std::uint32_t> listed;
+  const std::size_t tableRows = table ? table->RowCount() : 0;
   for (std::size_t i = 0; i < tableRows; ++i) {
     try {
-      const ByteVector row = table->Row(i);
-      listed.insert(table->RowId(row));
+      // A row whose bytes read is served, a damaged cell costing only that cell, as LoadRow
+      // answers it.
+      listed.insert(table->RowId(table->Row(i)));
+      plan.readable.push_back(i);
     } catch (const CorruptData&) {
-      // A row that cannot be read lists nothing; its message comes from the node tree.
+      // Its message, if the node tree still has it, comes among the unlisted.
     }
   }
-  std::erase_if(children, [&](std::uint32_t nid) { return listed.count(nid) != 0 || !HasReadableProps(store.db, nid); });
-  return children;
+  for (std::uint32_t nid : children)
+    if (listed.count(nid) == 0 && HasReadableProps(store.db, nid)) plan.unlisted.push_back(nid);
+  const std::size_t failed = tableRows - plan.readable.size();
+  if (failed == 0 && plan.unlisted.empty()) return std::nullopt;
+  plan.unreadable = failed > plan.unlisted.size() ? failed - plan.unlisted.size() : 0;
+  return plan;
 }
 
 std::optional<TableContext> OpenTableNode(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid) {
