@@ -1,9 +1,6 @@
 // libFuzzer target: any bytes as a store file, exported whole as a user would run it: every
 // folder selected, through the MBOX, EML and Entourage package agents with their contact and
 // calendar writers, into a scratch folder removed after each input.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -18,7 +15,7 @@
 #include "mapi/mapi_init.h"
 #include "mapi/message_store.h"
 #include "mapi/pst_session.h"
-#include "platform/providers/pst/messaging/pst_fuzz_password.h"
+#include "platform/providers/pst/messaging/pst_fuzz_host.h"
 
 namespace {
 
@@ -126,20 +123,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int fd = memfd_create("export-fuzz", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t n = write(fd, data + written, size - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  char scratch[] = "/tmp/tessaly-export-fuzz-XXXXXX";
-  if (written == size && mkdtemp(scratch) != nullptr) {
-    ExportStore("/proc/self/fd/" + std::to_string(fd), scratch);
+  tessaly::platform::pst::fuzz::WithStoreFile(data, size, [](const std::string& path) {
+    char scratch[] = "/tmp/tessaly-export-fuzz-XXXXXX";
+    if (mkdtemp(scratch) == nullptr) return;
+    ExportStore(path, scratch);
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
-  }
-  close(fd);
+  });
   return 0;
 }
