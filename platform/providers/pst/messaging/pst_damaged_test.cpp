@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
@@ -317,6 +318,48 @@ TEST_F(PstDamaged, AFolderWhoseContentsTableIsLostStillListsItsMessages) {
   std::size_t associatedNodes = 0;
   for (const NodeEntry& e : db->Nodes()) associatedNodes += e.nidParent == folder && (e.nid & 0x1F) == 0x08;
   EXPECT_EQ(associatedRows, associatedNodes);
+}
+
+// Subfolders name their parent too: a lost hierarchy table still lists them.
+TEST_F(PstDamaged, AFolderWhoseHierarchyTableIsLostStillListsItsSubfolders) {
+  const auto path = SamplePstFile("single-mail.pst");
+  if (path.empty()) GTEST_SKIP() << "sample absent";
+  std::shared_ptr<const NodeDatabase> db;
+  ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
+  std::uint32_t parent = 0;
+  for (const NodeEntry& e : db->Nodes())
+    if ((e.nid & 0x1F) == 0x04) parent = db->FindNode(e.nidParent)->nidParent;  // the mail's folder's parent
+  ASSERT_EQ(parent & 0x1F, 0x02u);
+  std::set<std::uint32_t> subfolders;
+  for (const NodeEntry& e : db->Nodes())
+    if (e.nidParent == parent && e.nid != parent && ((e.nid & 0x1F) == 0x02 || (e.nid & 0x1F) == 0x03))
+      subfolders.insert(e.nid);
+  ASSERT_FALSE(subfolders.empty());
+  const auto copy = scratch_ / "lost-hierarchy.pst";
+  ASSERT_TRUE(CopyWithEditedNode(path, copy, (parent & ~0x1Fu) | 0x0D, [](std::vector<std::uint8_t>& data) {
+    if (data.size() < 4) return false;
+    data[2] = 0;  // no longer a heap
+    return true;
+  }));
+  std::vector<ProviderStore> stores;
+  ComPtr<IUnknown> object;
+  ASSERT_NO_FATAL_FAILURE(OpenNodeOf(copy, parent, stores, object));
+  ComPtr<IMAPITable> table;
+  ASSERT_EQ(static_cast<IMAPIFolder*>(object.get())->GetHierarchyTable(0, table.put()), S_OK);
+  SizedSPropTagArray(2, tags) = {2, {PR_ENTRYID, PR_DISPLAY_NAME_W}};
+  ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&tags), 0), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(table->QueryRows(100, 0, &rows), S_OK);
+  std::set<std::uint32_t> listed;
+  for (ULONG r = 0; r < rows->cRows; ++r) {
+    const SPropValue* cells = rows->aRow[r].lpProps;
+    ASSERT_EQ(cells[0].Value.bin.cb, 24u);
+    const BYTE* n = cells[0].Value.bin.lpb + 20;
+    listed.insert(static_cast<std::uint32_t>(n[0] | (n[1] << 8) | (n[2] << 16) | (n[3] << 24)));
+    EXPECT_EQ(cells[1].ulPropTag, PR_DISPLAY_NAME_W) << "the folder's own name fills its row";
+  }
+  FreeProws(rows);
+  EXPECT_EQ(listed, subfolders);
 }
 
 // A property whose value cannot be found is answered as an error; its message still opens

@@ -1,5 +1,6 @@
 #include "platform/providers/pst/messaging/pst_tables.h"
 
+#include <algorithm>
 #include <set>
 
 #include "platform/mapi/mapi_tags.h"
@@ -13,7 +14,7 @@ namespace {
 class TcRowSource final : public TableRowSource {
  public:
   TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-              ULONG codePage, std::optional<MessageRows> plan)
+              ULONG codePage, std::optional<ChildRows> plan)
       : store_(std::move(store)), table_(std::move(table)), kind_(kind), codePage_(codePage),
         plan_(std::move(plan)) {}
 
@@ -24,8 +25,9 @@ class TcRowSource final : public TableRowSource {
 
   bool ReadRow(std::size_t index, PropertyBag& row) const override {
     std::uint32_t rowId = 0;
-    if (plan_ && index >= plan_->readable.size()) {
-      // A message the table does not list: its row holds what its own heap holds.
+    const bool fromTree = plan_ && index >= plan_->readable.size();
+    if (fromTree) {
+      // An object the table does not list: its row holds what its own heap holds.
       const std::size_t extra = index - plan_->readable.size();
       if (extra >= plan_->unlisted.size()) return false;
       rowId = plan_->unlisted[extra];
@@ -38,10 +40,11 @@ class TcRowSource final : public TableRowSource {
     row.Set(PR_INSTANCE_KEY, instance);
     switch (kind_) {
       case RowKind::kMessage:
-        MergeMessage(rowId, row);
+        MergeObject(rowId, row);
         DeriveHasAttachFromFlags(row);
         [[fallthrough]];
       case RowKind::kFolder:
+        if (kind_ == RowKind::kFolder && fromTree) MergeObject(rowId, row);
         row.Set(PR_ENTRYID, store_->EntryId(rowId));
         if (!row.Has(PR_RECORD_KEY)) row.Set(PR_RECORD_KEY, store_->EntryId(rowId));
         row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(kind_ == RowKind::kFolder ? MAPI_FOLDER : MAPI_MESSAGE));
@@ -58,9 +61,9 @@ class TcRowSource final : public TableRowSource {
     return true;
   }
 
-  // The message's own properties fill the columns its table does not hold; a message that
+  // The object's own properties fill the columns its table does not hold; an object that
   // cannot be read leaves its row as the table has it.
-  void MergeMessage(std::uint32_t nid, PropertyBag& row) const {
+  void MergeObject(std::uint32_t nid, PropertyBag& row) const {
     try {
       auto node = Node::Find(store_->db, nid);
       if (!node) return;
@@ -86,7 +89,7 @@ class TcRowSource final : public TableRowSource {
   std::optional<TableContext> table_;
   RowKind kind_;
   ULONG codePage_;
-  std::optional<MessageRows> plan_;
+  std::optional<ChildRows> plan_;
 };
 
 bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid) {
@@ -103,18 +106,21 @@ bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32
 }  // namespace
 
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-                     ULONG codePage, std::optional<MessageRows> rows) {
+                     ULONG codePage, std::optional<ChildRows> rows) {
   auto source = std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows));
   std::vector<ULONG> columns = source->Columns();
   return CreateTable(std::move(source), std::move(columns));
 }
 
-std::optional<MessageRows> PlanMessageRows(const StoreContext& store, std::uint32_t folder,
-                                           std::uint32_t messageType, const std::optional<TableContext>& table) {
+std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t folder,
+                                       std::initializer_list<std::uint32_t> types,
+                                       const std::optional<TableContext>& table) {
   std::vector<std::uint32_t> children = store.db->ChildrenOf(folder);
-  std::erase_if(children, [&](std::uint32_t nid) { return NidTypeOf(nid) != messageType || nid == folder; });
+  std::erase_if(children, [&](std::uint32_t nid) {
+    return nid == folder || std::find(types.begin(), types.end(), NidTypeOf(nid)) == types.end();
+  });
   if (children.empty()) return std::nullopt;
-  MessageRows plan;
+  ChildRows plan;
   std::set<std::uint32_t> listed;
   const std::size_t tableRows = table ? table->RowCount() : 0;
   for (std::size_t i = 0; i < tableRows; ++i) {
