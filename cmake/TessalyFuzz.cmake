@@ -30,14 +30,22 @@ if(TESSALY_BUILD_FUZZERS)
       file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/${name}_corpus")
       # New inputs go to the first folder; the seeds, when there are any, are only read.
       set(seeds "")
-      foreach(kind pst ost)
-        if(EXISTS "${TESSALY_TESTDATA_DIR}/${kind}")
-          list(APPEND seeds "${TESSALY_TESTDATA_DIR}/${kind}")
-        endif()
-      endforeach()
-      # The store reader is also seeded with what pstgen writes: OSTs of 4 KiB pages and
+      if(name STREQUAL "pst_rtf_fuzz")
+        # RTF values, not stores: a whole store is mostly bytes the target cannot use.
+        set(generated "${PROJECT_BINARY_DIR}/rtf_seeds")
+        add_test(NAME ${name}_seeds COMMAND bash "${PROJECT_SOURCE_DIR}/tools/fuzz_rtf_seeds.sh" "${generated}")
+        set_tests_properties(${name}_seeds PROPERTIES FIXTURES_SETUP ${name}_seeded)
+        list(APPEND seeds "${generated}")
+      else()
+        foreach(kind pst ost)
+          if(EXISTS "${TESSALY_TESTDATA_DIR}/${kind}")
+            list(APPEND seeds "${TESSALY_TESTDATA_DIR}/${kind}")
+          endif()
+        endforeach()
+      endif()
+      # The store readers are also seeded with what pstgen writes: OSTs of 4 KiB pages and
       # compressed blocks, which no sample holds.
-      if(name STREQUAL "pst_reader_fuzz" AND EXISTS "${PROJECT_SOURCE_DIR}/tools/CMakeLists.txt")
+      if(name MATCHES "^(pst_reader|store_export)_fuzz$" AND EXISTS "${PROJECT_SOURCE_DIR}/tools/CMakeLists.txt")
         set(generated "${PROJECT_BINARY_DIR}/pstgen_seeds")
         add_test(NAME ${name}_seeds
                  COMMAND bash "${PROJECT_SOURCE_DIR}/tools/fuzz_seeds.sh" $<TARGET_FILE:pstgen> "${generated}")

@@ -154,6 +154,16 @@ TEST_F(FolderTest, StoreAndFolderFailuresRaiseTheirMessages) {
   ExpectAccessError([&] { listed.GetSubTreeFolder(); }, Reason::kStorePropsFailed, "Get props failed for message store.");
   store->Faults().Clear();
 
+  // An unreadable store name costs only the name: the root goes by the name it was listed with.
+  store->Faults().DropProperty(PR_DISPLAY_NAME_W);
+  listed.StoreName = u"archive";
+  auto unnamed = listed.GetSubTreeFolder();
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_EQ(unnamed->FolderName, u"archive");
+  EXPECT_EQ(unnamed->FullFolderPath, u"archive");
+  unnamed.reset();
+  store->Faults().Clear();
+
   store->Root().Faults().FailCall("Open", MAPI_E_NO_ACCESS, 1);
   EXPECT_EQ(listed.GetSubTreeFolder(), nullptr);
 

@@ -36,19 +36,21 @@ std::unique_ptr<MAPIFolder> MessageStore::GetSubTreeFolder() {
   auto tags = mapi_detail::MakeTagList(kRootProps);
   ULONG count = 0;
   mapi_detail::PropArrayRef props;
-  if (pIMessageStore->GetProps(tags.Get(), MAPI_UNICODE, &count, props.Put()) != S_OK)
-    throw MapiAccessError(MapiAccessError::Reason::kStorePropsFailed);
+  const HRESULT hr = pIMessageStore->GetProps(tags.Get(), MAPI_UNICODE, &count, props.Put());
+  if (hr != S_OK && hr != MAPI_W_ERRORS_RETURNED) throw MapiAccessError(MapiAccessError::Reason::kStorePropsFailed);
+  // Without the subtree there is nothing to walk; a damaged store name costs only the name.
   const SBinary* subtree =
       mapi_detail::BinaryValue(mapi_detail::FindValue(props.Get(), count, kSubtreeEntryId, PR_IPM_SUBTREE_ENTRYID));
-  const auto displayName =
-      mapi_detail::TextValue(mapi_detail::FindValue(props.Get(), count, kStoreDisplayName, PR_DISPLAY_NAME_W));
-  if (subtree == nullptr || !displayName) throw MapiAccessError(MapiAccessError::Reason::kStorePropsFailed);
+  if (subtree == nullptr) throw MapiAccessError(MapiAccessError::Reason::kStorePropsFailed);
+  const std::u16string displayName =
+      mapi_detail::TextValue(mapi_detail::FindValue(props.Get(), count, kStoreDisplayName, PR_DISPLAY_NAME_W))
+          .value_or(u"");
 
   mapi_detail::MapiRef<IMAPIFolder> folder;
   if (mapi_detail::OpenEntryAs(*pIMessageStore, subtree, MAPI_BEST_ACCESS, MAPI_FOLDER, folder) != S_OK)
     return nullptr;
-  // A store without a name of its own was given one when it was listed.
-  const std::u16string& rootName = displayName->empty() ? StoreName : *displayName;
+  // A store without a readable name of its own was given one when it was listed.
+  const std::u16string& rootName = displayName.empty() ? StoreName : displayName;
   auto root = std::make_unique<MAPIFolder>(folder.Detach(), this, nullptr, &rootName);
   root->m_DefaultItemType = ContainerClass::Store;
   return root;

@@ -24,7 +24,7 @@ class MessageStore {
   void Open(std::uint64_t uiParam);
   // The root folder, named after the store and typed Store; null when the subtree folder
   // cannot be opened. Raises "Get props failed for message store." when the store is not open
-  // or does not answer both properties.
+  // or does not answer its subtree; without a name of its own it goes by StoreName.
   std::unique_ptr<MAPIFolder> GetSubTreeFolder();
   void Dispose();
 

@@ -2,6 +2,8 @@
 // same node: name, subfolders and messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "mapi/pst_session.h"
 #include "mapi/store_file_testutil.h"
 #include "platform/mapi/host_callbacks.h"
+#include "platform/providers/pst/ndb/pst_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 
 #if TESSALY_HAVE_LIBPFF
@@ -199,6 +202,62 @@ TEST_F(PstFileWalk, CancellingThePasswordOfAProtectedFileGivesUserCanceled) {
   EXPECT_EQ(testing::PlatformProfileNames(), std::vector<std::string>{session.ProfileNameA()});
   Profile::DeleteTemporaryProfile();
   EXPECT_TRUE(testing::PlatformProfileNames().empty());
+}
+
+}  // namespace
+}  // namespace Morwick
+
+namespace Morwick {
+namespace {
+
+// A store property pointing at a heap allocation the store does not have costs that property
+// only: a lost name is replaced by the file's, a lost record key by one of the reader's own.
+TEST_F(PstFileWalk, AStoreWithAnUnreadablePropertyStillOpens) {
+  const std::filesystem::path path = SamplePath("single-mail.pst");
+  if (!std::filesystem::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
+  struct Case {
+    const char* what;
+    std::array<std::uint8_t, 4> record;  // the property's id and type as the store's entry holds them
+    const char16_t* rootName;
+  };
+  const Case cases[] = {{"display name", {0x01, 0x30, 0x1F, 0x00}, u"renamed mailbox"},
+                        {"record key", {0xF9, 0x0F, 0x02, 0x01}, nullptr}};
+  const auto scratch = std::filesystem::temp_directory_path() / ("tessaly-store-props-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto copy = scratch / "renamed mailbox.pst";
+    constexpr std::uint32_t kMessageStoreNid = 0x21;
+    ASSERT_TRUE(tessaly::platform::pst::CopyWithEditedNode(path, copy, kMessageStoreNid, [&](std::vector<std::uint8_t>& data) {
+      auto at = std::search(data.begin(), data.end(), c.record.begin(), c.record.end());
+      if (at == data.end() || data.end() - at < 8) return false;
+      at[4] = 0xE0;
+      at[5] = 0xFF;
+      at[6] = 0x00;
+      at[7] = 0x00;
+      return true;
+    }));
+    PSTSession session(Wide(copy.string()));
+    session.LogOn(0, SessionLogonFlags::kNone);
+    ASSERT_TRUE(session.IsLoggedOn());
+    const MessageStoreList& stores = session.GetStoresList();
+    ASSERT_EQ(stores.size(), 1u);
+    stores[0]->Open(0);
+    std::unique_ptr<MAPIFolder> root = stores[0]->GetSubTreeFolder();
+    ASSERT_NE(root, nullptr);
+    if (c.rootName != nullptr) {
+      EXPECT_EQ(stores[0]->StoreName, c.rootName);
+      EXPECT_EQ(root->FolderName, c.rootName);
+    }
+    Walked walked;
+    auto ignore = [](MAPIFolder&, const FolderFacts&, bool) {};
+    Walk(*root, true, walked, ignore);
+    EXPECT_GT(walked.messages, 0u);
+    root->Dispose();
+    session.Logoff(0, SessionLogoffFlags::kNone);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each one briefly (seconds per target as the
 # first argument, 20 by default), seeded with the sample stores when they are there and with
-# the stores pstgen writes (PST, and OST of both page sizes, compressed too). A crash stops the
+# the stores pstgen writes (PST, and OST of both page sizes, compressed too); the RTF target
+# with RTF values instead. A crash stops the
 # script with the fuzzer's report and leaves the input in build/fuzz/<target>_crashes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,15 +18,22 @@ cmake --build "$build" -j "$(nproc)" --target $targets pstgen
 
 samples="$(cd .. && pwd)/shared/testdata"
 generated="$build/pstgen_seeds"
+rtf_seeds="$build/rtf_seeds"
 bash tools/fuzz_seeds.sh "$build/tools/pstgen" "$generated"
+bash tools/fuzz_rtf_seeds.sh "$rtf_seeds"
 for target in $targets; do
   corpus="$build/${target}_corpus"
   crashes="$build/${target}_crashes"
   mkdir -p "$corpus" "$crashes"
-  args=("$corpus" "$generated")
-  for kind in pst ost; do
-    [ -d "$samples/$kind" ] && args+=("$samples/$kind")
-  done
+  # The RTF target reads RTF values, not stores: whole stores only slow it down.
+  if [ "$target" = pst_rtf_fuzz ]; then
+    args=("$corpus" "$rtf_seeds")
+  else
+    args=("$corpus" "$generated")
+    for kind in pst ost; do
+      [ -d "$samples/$kind" ] && args+=("$samples/$kind")
+    done
+  fi
   echo "fuzzing $target for ${seconds}s"
   "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
     -artifact_prefix="$crashes/" "${args[@]}" 2>"$build/$target.log" ||

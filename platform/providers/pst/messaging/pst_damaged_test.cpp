@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/messaging/pst_service.h"
 #include "platform/providers/pst/messaging/pst_store_walk_testutil.h"
 #include "platform/providers/pst/ndb/pst_node_database.h"
+#include "platform/providers/pst/ndb/pst_page.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 
 namespace tessaly::platform::pst {
 namespace {
@@ -109,6 +112,256 @@ TEST_F(PstDamaged, LostTreeRootsAreReplacedByAScan) {
   }
 }
 
+// A subnode leaf block whose checksum fails keeps the entries that pass their own checks.
+TEST_F(PstDamaged, AChecksumFailedSubnodeBlockKeepsItsSoundEntries) {
+  std::size_t checked = 0;
+  for (const auto& path : files_) {
+    if (path.filename() == "password-protected.pst") continue;
+    std::shared_ptr<const NodeDatabase> db;
+    ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
+    const Header& header = db->GetHeader();
+    if (header.IsAnsi()) continue;  // its leaves have no padding to flip
+    // A node with a leaf subnode block of a few entries, stored uncompressed.
+    const NodeEntry* owner = nullptr;
+    const BlockEntry* block = nullptr;
+    const auto bytes = ReadAll(path);
+    for (const NodeEntry& node : db->Nodes()) {
+      const BlockEntry* b = node.bidSub != 0 ? db->FindBlock(node.bidSub) : nullptr;
+      if (b == nullptr || b->Compressed() || b->ib + 8 > bytes.size()) continue;
+      if (bytes[b->ib] == 0x02 && bytes[b->ib + 1] == 0 && static_cast<std::uint8_t>(bytes[b->ib + 2]) >= 2) {
+        owner = &node;
+        block = b;
+        break;
+      }
+    }
+    if (owner == nullptr) continue;
+    SCOPED_TRACE(path.filename().string());
+    const std::vector<SubnodeEntry> whole = db->SubnodeTree(owner->bidSub);
+    for (bool spoilEntry : {false, true}) {
+      auto damagedBytes = bytes;
+      const std::size_t second = block->ib + 8 + 3 * 8;
+      if (spoilEntry) {
+        for (int i = 0; i < 8; ++i) damagedBytes[second + 8 + i] = static_cast<char>(i == 0 ? 0xF0 : 0x7F);
+      } else {
+        damagedBytes[block->ib + 5] ^= 0x5A;  // the padding after the entry count
+      }
+      const auto copy = scratch_ / path.filename();
+      WriteAll(copy, damagedBytes);
+      std::shared_ptr<const NodeDatabase> damaged;
+      ASSERT_EQ(NodeDatabase::Open(copy, damaged), OpenVerdict::kOk);
+      const std::vector<SubnodeEntry> kept = damaged->SubnodeTree(owner->bidSub);
+      ASSERT_EQ(kept.size(), whole.size() - (spoilEntry ? 1 : 0)) << spoilEntry;
+      for (const SubnodeEntry& entry : kept) {
+        auto same = std::find_if(whole.begin(), whole.end(), [&](const SubnodeEntry& e) {
+          return e.nid == entry.nid && e.bidData == entry.bidData && e.bidSub == entry.bidSub;
+        });
+        EXPECT_NE(same, whole.end()) << entry.nid;
+      }
+      ++checked;
+    }
+  }
+  if (checked == 0 && !files_.empty()) TESSALY_SKIP_OR_FAIL() << "no sample has a subnode leaf block";
+}
+
+// The first leaf page of a tree, found from its root through the first entry of each branch.
+std::uint64_t FirstLeafOf(const std::vector<char>& bytes, const Header& header, std::uint64_t root, std::uint8_t ptype,
+                          BTreePage& leaf) {
+  std::uint64_t at = root;
+  for (int depth = 0; depth < 8 && at + header.PageSize() <= bytes.size(); ++depth) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
+    const ByteSpan page(first, header.PageSize());
+    leaf = CheckBTreePage(page, header, ptype, -1);
+    if (leaf.level == 0) return at;
+    at = header.IsAnsi() ? Le32(page, 2 * header.IdSize()) : Le64(page, 2 * header.IdSize());
+  }
+  return 0;
+}
+
+// A leaf page whose checksum fails keeps every entry that passes its own checks: a flipped
+// byte where no entry is loses nothing, a flipped entry loses only itself.
+TEST_F(PstDamaged, AChecksumFailedLeafPageKeepsItsSoundEntries) {
+  struct Case {
+    const char* name;
+    std::uint8_t ptype;
+    bool spoilEntry;  // otherwise a byte past the last entry
+  };
+  const Case cases[] = {{"node page, unused byte", kPageNbt, false},
+                        {"node page, entry of no node type", kPageNbt, true},
+                        {"block page, unused byte", kPageBbt, false},
+                        {"block page, entry beyond the file", kPageBbt, true}};
+  for (const auto& path : files_) {
+    if (path.filename() == "password-protected.pst") continue;
+    std::shared_ptr<const NodeDatabase> db;
+    ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
+    const Header& header = db->GetHeader();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(path.filename().string() + ": " + c.name);
+      auto bytes = ReadAll(path);
+      BTreePage leaf;
+      const std::uint64_t at = FirstLeafOf(bytes, header, c.ptype == kPageNbt ? header.nbtRoot.ib : header.bbtRoot.ib,
+                                           c.ptype, leaf);
+      ASSERT_NE(at, 0u);
+      ASSERT_GT(leaf.entryCount, 1u);
+      const std::size_t unused = leaf.entryCount * leaf.entrySize;
+      if (!c.spoilEntry && unused >= PageLayoutOf(header).countsAt) continue;  // a full page
+      std::uint64_t lostKey = 0;
+      const std::size_t entry = at + leaf.entrySize;  // the second entry
+      if (!c.spoilEntry) {
+        bytes[at + unused] ^= 0x5A;
+      } else if (c.ptype == kPageNbt) {
+        lostKey = Le32(ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.data()) + entry, 4), 0);
+        bytes[entry] = static_cast<char>((bytes[entry] & ~0x1F) | 0x09);
+      } else {
+        lostKey = header.IsAnsi() ? Le32(ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.data()) + entry, 4), 0)
+                                  : Le64(ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.data()) + entry, 8), 0);
+        bytes[entry + header.IdSize() + header.IdSize() - 1] = static_cast<char>(0x7F);  // the offset's top byte
+      }
+      const auto copy = scratch_ / path.filename();
+      WriteAll(copy, bytes);
+      std::shared_ptr<const NodeDatabase> damaged;
+      ASSERT_EQ(NodeDatabase::Open(copy, damaged), OpenVerdict::kOk);
+      EXPECT_GT(damaged->DamagedPages(), 0u);
+      if (c.ptype == kPageNbt) {
+        for (const NodeEntry& node : db->Nodes()) {
+          if (node.nid == lostKey) continue;
+          const NodeEntry* found = damaged->FindNode(node.nid);
+          ASSERT_NE(found, nullptr) << node.nid << " data " << node.bidData << " sub " << node.bidSub << " parent " << node.nidParent;
+          EXPECT_EQ(found->bidData, node.bidData) << node.nid;
+        }
+        if (lostKey != 0) {
+          const NodeEntry* spoilt = damaged->FindNode((lostKey & ~0x1Fu) | 0x09);
+          EXPECT_EQ(spoilt, nullptr);
+        }
+      } else {
+        for (const BlockEntry& block : db->Blocks()) {
+          const BlockEntry* found = damaged->FindBlock(block.bid);
+          if (BlockKey(block.bid) == BlockKey(lostKey)) {
+            if (found != nullptr) {
+              EXPECT_EQ(found->ib, block.ib) << "a scanned copy, never the spoilt entry";
+            }
+            continue;
+          }
+          ASSERT_NE(found, nullptr) << block.bid;
+          EXPECT_EQ(found->ib, block.ib) << block.bid;
+        }
+      }
+      EXPECT_GT(OpenAndVisit(copy), 1u);
+    }
+  }
+}
+
+// Logs on to `path` and opens the object of node `nid`.
+void OpenNodeOf(const std::filesystem::path& path, std::uint32_t nid, std::vector<ProviderStore>& stores,
+                ComPtr<IUnknown>& object) {
+  PropertyBag settings;
+  const std::string s = path.string();
+  settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
+  ASSERT_EQ(LogonFile(settings, 0, 0, stores), S_OK);
+  Bytes id(24, 0);
+  SPropTagArray keyTag{1, {PR_RECORD_KEY}};
+  ULONG count = 0;
+  LPSPropValue key = nullptr;
+  ASSERT_EQ(stores[0].store->GetProps(&keyTag, 0, &count, &key), S_OK);
+  std::copy(key->Value.bin.lpb, key->Value.bin.lpb + 16, id.begin() + 4);
+  MAPIFreeBuffer(key);
+  for (int i = 0; i < 4; ++i) id[20 + i] = static_cast<BYTE>(nid >> (8 * i));
+  ULONG type = 0;
+  ASSERT_EQ(stores[0].store->OpenEntry(24, reinterpret_cast<LPENTRYID>(id.data()), nullptr, 0, &type, object.put()),
+            S_OK);
+}
+
+// A folder whose contents table cannot be read still lists its messages: their nodes name it
+// as their parent.
+TEST_F(PstDamaged, AFolderWhoseContentsTableIsLostStillListsItsMessages) {
+  const auto path = SamplePstFile("single-mail.pst");
+  if (path.empty()) GTEST_SKIP() << "sample absent";
+  std::shared_ptr<const NodeDatabase> db;
+  ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
+  std::uint32_t mail = 0, folder = 0;
+  for (const NodeEntry& e : db->Nodes())
+    if ((e.nid & 0x1F) == 0x04) {
+      mail = e.nid;
+      folder = e.nidParent;
+    }
+  ASSERT_NE(mail, 0u);
+  ASSERT_EQ(folder & 0x1F, 0x02u);
+  const auto copy = scratch_ / "lost-contents.pst";
+  const std::uint32_t contents = (folder & ~0x1Fu) | 0x0E;
+  ASSERT_TRUE(CopyWithEditedNode(path, copy, contents, [](std::vector<std::uint8_t>& data) {
+    if (data.size() < 4) return false;
+    data[2] = 0;  // no longer a heap
+    return true;
+  }));
+  std::vector<ProviderStore> stores;
+  ComPtr<IUnknown> object;
+  ASSERT_NO_FATAL_FAILURE(OpenNodeOf(copy, folder, stores, object));
+  ComPtr<IMAPITable> table;
+  ASSERT_EQ(static_cast<IMAPIFolder*>(object.get())->GetContentsTable(0, table.put()), S_OK);
+  SizedSPropTagArray(3, tags) = {3, {PR_ENTRYID, PR_SUBJECT_W, PR_MESSAGE_CLASS_W}};
+  ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&tags), 0), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(table->QueryRows(10, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, 1u);
+  const SPropValue* cells = rows->aRow[0].lpProps;
+  ASSERT_EQ(cells[0].ulPropTag, PR_ENTRYID);
+  ASSERT_EQ(cells[0].Value.bin.cb, 24u);
+  const BYTE* n = cells[0].Value.bin.lpb + 20;
+  EXPECT_EQ(static_cast<std::uint32_t>(n[0] | (n[1] << 8) | (n[2] << 16) | (n[3] << 24)), mail);
+  EXPECT_EQ(cells[1].ulPropTag, PR_SUBJECT_W);
+  EXPECT_EQ(cells[2].ulPropTag, PR_MESSAGE_CLASS_W);
+  FreeProws(rows);
+  // The associated table, sound, gains nothing.
+  ComPtr<IMAPITable> associated;
+  ASSERT_EQ(static_cast<IMAPIFolder*>(object.get())->GetContentsTable(MAPI_ASSOCIATED, associated.put()), S_OK);
+  ULONG associatedRows = 0;
+  ASSERT_EQ(associated->GetRowCount(0, &associatedRows), S_OK);
+  std::size_t associatedNodes = 0;
+  for (const NodeEntry& e : db->Nodes()) associatedNodes += e.nidParent == folder && (e.nid & 0x1F) == 0x08;
+  EXPECT_EQ(associatedRows, associatedNodes);
+}
+
+// Subfolders name their parent too: a lost hierarchy table still lists them.
+TEST_F(PstDamaged, AFolderWhoseHierarchyTableIsLostStillListsItsSubfolders) {
+  const auto path = SamplePstFile("single-mail.pst");
+  if (path.empty()) GTEST_SKIP() << "sample absent";
+  std::shared_ptr<const NodeDatabase> db;
+  ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
+  std::uint32_t parent = 0;
+  for (const NodeEntry& e : db->Nodes())
+    if ((e.nid & 0x1F) == 0x04) parent = db->FindNode(e.nidParent)->nidParent;  // the mail's folder's parent
+  ASSERT_EQ(parent & 0x1F, 0x02u);
+  std::set<std::uint32_t> subfolders;
+  for (const NodeEntry& e : db->Nodes())
+    if (e.nidParent == parent && e.nid != parent && ((e.nid & 0x1F) == 0x02 || (e.nid & 0x1F) == 0x03))
+      subfolders.insert(e.nid);
+  ASSERT_FALSE(subfolders.empty());
+  const auto copy = scratch_ / "lost-hierarchy.pst";
+  ASSERT_TRUE(CopyWithEditedNode(path, copy, (parent & ~0x1Fu) | 0x0D, [](std::vector<std::uint8_t>& data) {
+    if (data.size() < 4) return false;
+    data[2] = 0;  // no longer a heap
+    return true;
+  }));
+  std::vector<ProviderStore> stores;
+  ComPtr<IUnknown> object;
+  ASSERT_NO_FATAL_FAILURE(OpenNodeOf(copy, parent, stores, object));
+  ComPtr<IMAPITable> table;
+  ASSERT_EQ(static_cast<IMAPIFolder*>(object.get())->GetHierarchyTable(0, table.put()), S_OK);
+  SizedSPropTagArray(2, tags) = {2, {PR_ENTRYID, PR_DISPLAY_NAME_W}};
+  ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&tags), 0), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(table->QueryRows(100, 0, &rows), S_OK);
+  std::set<std::uint32_t> listed;
+  for (ULONG r = 0; r < rows->cRows; ++r) {
+    const SPropValue* cells = rows->aRow[r].lpProps;
+    ASSERT_EQ(cells[0].Value.bin.cb, 24u);
+    const BYTE* n = cells[0].Value.bin.lpb + 20;
+    listed.insert(static_cast<std::uint32_t>(n[0] | (n[1] << 8) | (n[2] << 16) | (n[3] << 24)));
+    EXPECT_EQ(cells[1].ulPropTag, PR_DISPLAY_NAME_W) << "the folder's own name fills its row";
+  }
+  FreeProws(rows);
+  EXPECT_EQ(listed, subfolders);
+}
+
 // A property whose value cannot be found is answered as an error; its message still opens
 // with every other property.
 TEST_F(PstDamaged, ADamagedPropertyLeavesItsMessageReadable) {
@@ -132,25 +385,9 @@ TEST_F(PstDamaged, ADamagedPropertyLeavesItsMessageReadable) {
     at[7] = 0x00;
     return true;
   }));
-  PropertyBag settings;
-  const std::string s = copy.string();
-  settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
   std::vector<ProviderStore> stores;
-  ASSERT_EQ(LogonFile(settings, 0, 0, stores), S_OK);
-  Bytes id(24, 0);
-  {
-    SPropTagArray keyTag{1, {PR_RECORD_KEY}};
-    ULONG count = 0;
-    LPSPropValue key = nullptr;
-    ASSERT_EQ(stores[0].store->GetProps(&keyTag, 0, &count, &key), S_OK);
-    std::copy(key->Value.bin.lpb, key->Value.bin.lpb + 16, id.begin() + 4);
-    MAPIFreeBuffer(key);
-    for (int i = 0; i < 4; ++i) id[20 + i] = static_cast<BYTE>(mail >> (8 * i));
-  }
-  ULONG type = 0;
   ComPtr<IUnknown> message;
-  ASSERT_EQ(stores[0].store->OpenEntry(24, reinterpret_cast<LPENTRYID>(id.data()), nullptr, 0, &type, message.put()),
-            S_OK);
+  ASSERT_NO_FATAL_FAILURE(OpenNodeOf(copy, mail, stores, message));
   SizedSPropTagArray(2, tags) = {2, {PR_SUBJECT_W, PR_MESSAGE_CLASS_W}};
   ULONG count = 0;
   LPSPropValue values = nullptr;

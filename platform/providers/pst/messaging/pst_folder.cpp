@@ -18,15 +18,22 @@ class Folder final : public PropObject<IMAPIFolder> {
     std::uint32_t type = (flags & MAPI_ASSOCIATED) ? kNidAssociatedContentsTable : kNidContentsTable;
     // A search folder lists its results in a table of its own kind.
     if (NidTypeOf(nid_) == kNidSearchFolder && type == kNidContentsTable) type = kNidSearchContentsTable;
-    *table = NewTable(store_, OpenTableNode(store_->db, RelatedNid(nid_, type)), RowKind::kMessage,
-                      props_.bag.CodePage());
+    auto contents = OpenTableNode(store_->db, RelatedNid(nid_, type));
+    // A search folder's results belong to other folders; a folder's own messages name it as
+    // their parent, which finds them when its table lost their rows.
+    std::optional<ChildRows> rows;
+    if (NidTypeOf(nid_) == kNidNormalFolder)
+      rows = PlanChildRows(*store_, nid_, {type == kNidContentsTable ? kNidMessage : kNidAssociatedMessage}, contents);
+    *table = NewTable(store_, std::move(contents), RowKind::kMessage, props_.bag.CodePage(), std::move(rows));
     return S_OK;
   }
 
   HRESULT GetHierarchyTable(ULONG, LPMAPITABLE* table) override {
     if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
-    *table = NewTable(store_, OpenTableNode(store_->db, RelatedNid(nid_, kNidHierarchyTable)), RowKind::kFolder,
-                      props_.bag.CodePage());
+    // Subfolders too name their parent: the node tree finds those a damaged table lost.
+    auto hierarchy = OpenTableNode(store_->db, RelatedNid(nid_, kNidHierarchyTable));
+    auto rows = PlanChildRows(*store_, nid_, {kNidNormalFolder, kNidSearchFolder}, hierarchy);
+    *table = NewTable(store_, std::move(hierarchy), RowKind::kFolder, props_.bag.CodePage(), std::move(rows));
     return S_OK;
   }
 

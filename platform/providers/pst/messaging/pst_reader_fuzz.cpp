@@ -1,13 +1,12 @@
 // libFuzzer target: any bytes as a store file, logged on and read through every object the
-// library would open. Seed it with the sample stores.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// library would open. Seed it with the sample stores; protected ones are answered the
+// password their CRC asks for.
 #include <cstdint>
 #include <string>
 
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/messaging/pst_fuzz_host.h"
 #include "platform/providers/pst/messaging/pst_service.h"
 
 namespace tessaly::platform::pst {
@@ -86,7 +85,7 @@ void ReadFolder(IMsgStore* store, IMAPIFolder* folder, int depth) {
 void ReadStore(const std::string& path) {
   PropertyBag settings;
   settings.Set(PR_PST_PATH_W, std::u16string(path.begin(), path.end()));
-  if (FAILED(ConfigureFile(settings, 0, 0))) return;
+  if (FAILED(ConfigureFile(settings, 0, SERVICE_UI_ALLOWED))) return;
   std::vector<ProviderStore> stores;
   if (FAILED(LogonFile(settings, 0, 0, stores)) || stores.empty()) return;
   for (const auto& container : stores[0].addressBook) {
@@ -105,17 +104,12 @@ void ReadStore(const std::string& path) {
 }  // namespace
 }  // namespace tessaly::platform::pst
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tessaly::platform::pst::fuzz::AnswerStoredPasswords();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The reader reads files; an anonymous in-memory file stands in for one.
-  const int fd = memfd_create("pst-fuzz", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t n = write(fd, data + written, size - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  if (written == size) tessaly::platform::pst::ReadStore("/proc/self/fd/" + std::to_string(fd));
-  close(fd);
+  tessaly::platform::pst::fuzz::WithStoreFile(data, size, tessaly::platform::pst::ReadStore);
   return 0;
 }

@@ -42,6 +42,28 @@ struct OpenedStore {
   std::uint32_t passwordCrc = 0;
 };
 
+// The store's record key ends every entry id the store hands out. One that cannot be read is
+// replaced by a key made from the file's path, so that the store still opens and two damaged
+// stores of one session still differ; only the entry ids stored in the file, which name the
+// lost key, no longer resolve.
+Bytes RecordKeyOf(const PropertyContext& pc, const std::u16string& path) {
+  try {
+    if (const PcEntry* key = pc.Find(PROP_ID(PR_RECORD_KEY)); key != nullptr) {
+      const ByteVector value = pc.Value(*key);
+      if (value.size() == 16) return Bytes(value.begin(), value.end());
+    }
+  } catch (const CorruptData&) {
+    // Made up below.
+  }
+  Bytes key(16, 0);
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the path, once for each byte
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    for (char16_t c : path) hash = (hash ^ c ^ i) * 1099511628211ull;
+    key[i] = static_cast<BYTE>(hash >> 32);
+  }
+  return key;
+}
+
 HRESULT OpenStore(const PropertyBag& settings, OpenedStore& out) {
   std::u16string path;
   if (!PathOf(settings, path)) return MAPI_E_UNCONFIGURED;
@@ -60,11 +82,7 @@ HRESULT OpenStore(const PropertyBag& settings, OpenedStore& out) {
     auto node = Node::Find(db, kMessageStoreNid);
     if (!node) return MAPI_E_CORRUPT_STORE;
     PropertyContext pc(*node);
-    const PcEntry* key = pc.Find(PROP_ID(PR_RECORD_KEY));
-    if (key == nullptr) return MAPI_E_CORRUPT_STORE;
-    const ByteVector value = pc.Value(*key);
-    if (value.size() != 16) return MAPI_E_CORRUPT_STORE;
-    context->recordKey.assign(value.begin(), value.end());
+    context->recordKey = RecordKeyOf(pc, path);
     // An OST's value (0xFFFFFFFF as Exchange leaves it) is no checksum of any password: the
     // Windows profile guards such a file, and Outlook never asks for one.
     const PcEntry* pw = pc.Find(PROP_ID(PR_PST_PASSWORD));

@@ -1,5 +1,8 @@
 #include "platform/providers/pst/messaging/pst_tables.h"
 
+#include <algorithm>
+#include <set>
+
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/ltp/pst_prop_loader.h"
 #include "platform/providers/pst/ltp/pst_text.h"
@@ -11,24 +14,37 @@ namespace {
 class TcRowSource final : public TableRowSource {
  public:
   TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-              ULONG codePage)
-      : store_(std::move(store)), table_(std::move(table)), kind_(kind), codePage_(codePage) {}
+              ULONG codePage, std::optional<ChildRows> plan)
+      : store_(std::move(store)), table_(std::move(table)), kind_(kind), codePage_(codePage),
+        plan_(std::move(plan)) {}
 
-  std::size_t RowCount() const override { return table_ ? table_->RowCount() : 0; }
+  std::size_t RowCount() const override {
+    if (plan_) return plan_->readable.size() + plan_->unlisted.size() + plan_->unreadable;
+    return table_ ? table_->RowCount() : 0;
+  }
 
   bool ReadRow(std::size_t index, PropertyBag& row) const override {
-    if (!table_) return false;
     std::uint32_t rowId = 0;
-    if (!LoadRow(*table_, index, codePage_, row, rowId)) return false;
+    const bool fromTree = plan_ && index >= plan_->readable.size();
+    if (fromTree) {
+      // An object the table does not list: its row holds what its own heap holds.
+      const std::size_t extra = index - plan_->readable.size();
+      if (extra >= plan_->unlisted.size()) return false;
+      rowId = plan_->unlisted[extra];
+      row.SetCodePage(codePage_);
+    } else if (!table_ || !LoadRow(*table_, plan_ ? plan_->readable[index] : index, codePage_, row, rowId)) {
+      return false;
+    }
     Bytes instance(4);
     for (int i = 0; i < 4; ++i) instance[i] = static_cast<BYTE>(rowId >> (8 * i));
     row.Set(PR_INSTANCE_KEY, instance);
     switch (kind_) {
       case RowKind::kMessage:
-        MergeMessage(rowId, row);
+        MergeObject(rowId, row);
         DeriveHasAttachFromFlags(row);
         [[fallthrough]];
       case RowKind::kFolder:
+        if (kind_ == RowKind::kFolder && fromTree) MergeObject(rowId, row);
         row.Set(PR_ENTRYID, store_->EntryId(rowId));
         if (!row.Has(PR_RECORD_KEY)) row.Set(PR_RECORD_KEY, store_->EntryId(rowId));
         row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(kind_ == RowKind::kFolder ? MAPI_FOLDER : MAPI_MESSAGE));
@@ -45,9 +61,9 @@ class TcRowSource final : public TableRowSource {
     return true;
   }
 
-  // The message's own properties fill the columns its table does not hold; a message that
+  // The object's own properties fill the columns its table does not hold; an object that
   // cannot be read leaves its row as the table has it.
-  void MergeMessage(std::uint32_t nid, PropertyBag& row) const {
+  void MergeObject(std::uint32_t nid, PropertyBag& row) const {
     try {
       auto node = Node::Find(store_->db, nid);
       if (!node) return;
@@ -73,15 +89,56 @@ class TcRowSource final : public TableRowSource {
   std::optional<TableContext> table_;
   RowKind kind_;
   ULONG codePage_;
+  std::optional<ChildRows> plan_;
 };
+
+bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid) {
+  try {
+    auto node = Node::Find(db, nid);
+    if (!node) return false;
+    PropertyContext pc(std::move(*node));
+    return true;
+  } catch (const CorruptData&) {
+    return false;
+  }
+}
 
 }  // namespace
 
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-                     ULONG codePage) {
-  auto source = std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage);
+                     ULONG codePage, std::optional<ChildRows> rows) {
+  auto source = std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows));
   std::vector<ULONG> columns = source->Columns();
   return CreateTable(std::move(source), std::move(columns));
+}
+
+std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t folder,
+                                       std::initializer_list<std::uint32_t> types,
+                                       const std::optional<TableContext>& table) {
+  std::vector<std::uint32_t> children = store.db->ChildrenOf(folder);
+  std::erase_if(children, [&](std::uint32_t nid) {
+    return nid == folder || std::find(types.begin(), types.end(), NidTypeOf(nid)) == types.end();
+  });
+  if (children.empty()) return std::nullopt;
+  ChildRows plan;
+  std::set<std::uint32_t> listed;
+  const std::size_t tableRows = table ? table->RowCount() : 0;
+  for (std::size_t i = 0; i < tableRows; ++i) {
+    try {
+      // A row whose bytes read is served, a damaged cell costing only that cell, as LoadRow
+      // answers it.
+      listed.insert(table->RowId(table->Row(i)));
+      plan.readable.push_back(i);
+    } catch (const CorruptData&) {
+      // Its message, if the node tree still has it, comes among the unlisted.
+    }
+  }
+  for (std::uint32_t nid : children)
+    if (listed.count(nid) == 0 && HasReadableProps(store.db, nid)) plan.unlisted.push_back(nid);
+  const std::size_t failed = tableRows - plan.readable.size();
+  if (failed == 0 && plan.unlisted.empty()) return std::nullopt;
+  plan.unreadable = failed > plan.unlisted.size() ? failed - plan.unlisted.size() : 0;
+  return plan;
 }
 
 std::optional<TableContext> OpenTableNode(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "platform/mapi/table.h"
 #include "platform/providers/pst/ltp/pst_table_context.h"
@@ -12,9 +14,27 @@ namespace tessaly::platform::pst {
 
 enum class RowKind { kFolder, kMessage, kRecipient, kAttachment };
 
-// `table` is nullopt for a table that is missing or damaged: it is then empty.
+// Where the rows of a folder's contents or subfolders come from when its table does not list
+// them all: the table's rows that can be read, then the objects found through their parent in
+// the node tree, then as many unreadable rows as those objects do not make up for (still
+// announced, so still counted as lost).
+struct ChildRows {
+  std::vector<std::size_t> readable;   // row indexes of the table
+  std::vector<std::uint32_t> unlisted;  // node ids
+  std::size_t unreadable = 0;
+};
+
+// `table` is nullopt for a table that is missing or damaged: it is then empty unless `rows`
+// lists messages found otherwise.
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table,
-                     RowKind kind, ULONG codePage);
+                     RowKind kind, ULONG codePage, std::optional<ChildRows> rows = std::nullopt);
+
+// The rows of `folder`'s table of children whose node type is one of `types`; nullopt when
+// the table lists them all and every row reads. A child counts only when its node names the
+// folder as its parent and its property context opens.
+std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t folder,
+                                       std::initializer_list<std::uint32_t> types,
+                                       const std::optional<TableContext>& table);
 
 // The table context of `node`'s subnode or of a top-level node; nullopt when absent or damaged.
 std::optional<TableContext> OpenTableNode(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid);

@@ -31,7 +31,7 @@ std::size_t BlockSpan(const BlockEntry& block, const Header& header) {
   return (block.cb + layout.trailerSize + layout.align - 1) / layout.align * layout.align;
 }
 
-ByteVector CheckedStoredData(ByteVector raw, const BlockEntry& block, const Header& header) {
+ByteVector CheckedStoredData(ByteVector raw, const BlockEntry& block, const Header& header, bool* checksumFailed) {
   if (block.cb > header.MaxBlockData()) throw CorruptData("block larger than the format allows");
   const BlockLayout& layout = BlockLayoutOf(header);
   CheckRange(raw, 0, BlockSpan(block, header), "block cut short");
@@ -45,7 +45,10 @@ ByteVector CheckedStoredData(ByteVector raw, const BlockEntry& block, const Head
     throw CorruptData("block trailer does not match its index");
   if (sig != BlockSignature(block.ib, bid)) throw CorruptData("block signature mismatch");
   raw.resize(block.cb);
-  if (ComputeCrc(0, raw) != crc) throw CorruptData("block checksum mismatch");
+  if (ComputeCrc(0, raw) != crc) {
+    if (checksumFailed == nullptr) throw CorruptData("block checksum mismatch");
+    *checksumFailed = true;
+  }
   return raw;
 }
 

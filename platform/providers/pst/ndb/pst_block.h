@@ -27,8 +27,11 @@ std::size_t BlockSpan(const BlockEntry& block, const Header& header);
 
 // The stored data of a block read whole (BlockSpan bytes), after checking its trailer against
 // the index entry, its signature and its checksum, which covers the data as stored.
-// CorruptData when any check fails.
-ByteVector CheckedStoredData(ByteVector raw, const BlockEntry& block, const Header& header);
+// CorruptData when any check fails; when checksumFailed is given, a block whose only fault is
+// its checksum is returned with the flag set instead, for its content to be checked piece by
+// piece.
+ByteVector CheckedStoredData(ByteVector raw, const BlockEntry& block, const Header& header,
+                             bool* checksumFailed = nullptr);
 
 // The block's content from its stored data: inflated when compressed, decoded when the store
 // encodes its data blocks (`crypt` kNone for the internal blocks, which are never encoded).

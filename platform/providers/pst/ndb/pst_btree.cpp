@@ -17,6 +17,13 @@ constexpr std::uint64_t kFirstScannedPage = 1024;
 constexpr std::size_t kScanStep = 512;
 constexpr std::size_t kScanChunk = 128 * 512;
 
+bool HasBlock(const std::vector<BlockEntry>& blocks, std::uint64_t bid) {
+  const std::uint64_t key = BlockKey(bid);
+  auto it = std::lower_bound(blocks.begin(), blocks.end(), key,
+                             [](const BlockEntry& b, std::uint64_t k) { return b.bid < k; });
+  return it != blocks.end() && it->bid == key;
+}
+
 class TreeReader {
  public:
   TreeReader(const PstFile& file, const Header& header, BTreeIndex& index)
@@ -58,6 +65,10 @@ class TreeReader {
 
   std::vector<NodeEntry> recoveredNodes;
   std::vector<BlockEntry> recoveredBlocks;
+  // Entries of leaf pages whose checksum failed that pass their own checks; a node's blocks
+  // are checked once the block index is complete.
+  std::vector<NodeEntry> salvagedNodes;
+  std::vector<BlockEntry> salvagedBlocks;
 
   void Walk(std::uint64_t ib, std::uint8_t ptype, int expectedLevel) {
     if (expectedLevel > kMaxLevels || !visited_.insert(ib).second) {
@@ -66,7 +77,12 @@ class TreeReader {
     }
     try {
       const ByteVector page = file_.Read(ib, header_.PageSize());
-      const BTreePage info = CheckBTreePage(page, header_, ptype, expectedLevel);
+      const BTreePage info = CheckBTreePage(page, header_, ptype, expectedLevel, true);
+      if (info.checksumFailed) {
+        ++index_.damagedPages;
+        SalvageLeaf(page, info, ptype);
+        return;
+      }
       for (std::size_t i = 0; i < info.entryCount; ++i) {
         const ByteSpan entry = SubSpan(page, i * info.entrySize, info.entrySize);
         if (info.level > 0) {
@@ -85,6 +101,33 @@ class TreeReader {
  private:
   std::uint64_t Id(ByteSpan entry, std::size_t offset) const {
     return header_.IsAnsi() ? Le32(entry, offset) : Le64(entry, offset);
+  }
+
+  void SalvageLeaf(ByteSpan page, const BTreePage& info, std::uint8_t ptype) {
+    for (std::size_t i = 0; i < info.entryCount; ++i) {
+      const ByteSpan entry = SubSpan(page, i * info.entrySize, info.entrySize);
+      if (ptype == kPageNbt) {
+        AddNode(entry, salvagedNodes);
+        if (!PlausibleNode(salvagedNodes.back())) salvagedNodes.pop_back();
+      } else {
+        AddBlock(entry, salvagedBlocks);
+        if (!PlausibleBlock(salvagedBlocks.back())) salvagedBlocks.pop_back();
+      }
+    }
+  }
+
+  bool PlausibleNode(const NodeEntry& node) const {
+    // Block ids keep their reserved low bit clear; some internal nodes have no data at all.
+    return KnownNidType(node.nid) && (node.nidParent == 0 || KnownNidType(node.nidParent)) &&
+           (node.bidData & 1) == 0 && (node.bidSub & 1) == 0;
+  }
+
+  bool PlausibleBlock(const BlockEntry& block) const {
+    const std::size_t align = header_.BlockAlign();
+    const std::uint64_t span = (block.cb + header_.BlockTrailerSize() + align - 1) / align * align;
+    return block.bid != 0 && block.cb != 0 && block.cb <= header_.MaxBlockData() && block.cb <= block.cbInflated &&
+           block.ib >= kFirstScannedPage && block.ib % align == 0 && block.ib <= file_.Size() &&
+           span <= file_.Size() - block.ib;
   }
 
   void AddNode(ByteSpan entry, std::vector<NodeEntry>& out) {
@@ -127,12 +170,7 @@ void SortUnique(std::vector<Entry>& entries, Key key) {
 // entries of one node, the one whose data block still exists and is the newest (block ids only
 // grow) is the node as last written.
 void PreferNewest(std::vector<NodeEntry>& nodes, const std::vector<BlockEntry>& blocks) {
-  auto exists = [&blocks](std::uint64_t bid) {
-    const std::uint64_t key = BlockKey(bid);
-    auto it = std::lower_bound(blocks.begin(), blocks.end(), key,
-                               [](const BlockEntry& b, std::uint64_t k) { return b.bid < k; });
-    return it != blocks.end() && it->bid == key;
-  };
+  auto exists = [&blocks](std::uint64_t bid) { return HasBlock(blocks, bid); };
   std::stable_sort(nodes.begin(), nodes.end(), [&](const NodeEntry& a, const NodeEntry& b) {
     if (a.nid != b.nid) return a.nid < b.nid;
     const bool aLive = exists(a.bidData), bLive = exists(b.bidData);
@@ -143,17 +181,31 @@ void PreferNewest(std::vector<NodeEntry>& nodes, const std::vector<BlockEntry>& 
 
 }  // namespace
 
+bool KnownNidType(std::uint32_t nid) {
+  const std::uint32_t type = nid & 0x1F;
+  return nid > 0x1F && ((type >= 0x01 && type <= 0x13 && type != 0x09) || type == 0x1F);
+}
+
 BTreeIndex LoadBTrees(const PstFile& file, const Header& header) {
   BTreeIndex index;
   TreeReader reader(file, header, index);
   // The root's level is whatever its page says.
   reader.Walk(header.nbtRoot.ib, kPageNbt, -1);
   reader.Walk(header.bbtRoot.ib, kPageBbt, -1);
+  const std::size_t treeNodes = index.nodes.size();
   if (index.damagedPages > 0) {
     reader.ScanLeaves();
-    index.recoveredEntries = reader.recoveredNodes.size() + reader.recoveredBlocks.size();
+    // Salvaged entries rank below the sound pages' and above the scan's, which may be stale.
+    index.blocks.insert(index.blocks.end(), reader.salvagedBlocks.begin(), reader.salvagedBlocks.end());
     index.blocks.insert(index.blocks.end(), reader.recoveredBlocks.begin(), reader.recoveredBlocks.end());
     SortUnique(index.blocks, [](const BlockEntry& b) { return b.bid; });
+    for (const NodeEntry& node : reader.salvagedNodes) {
+      auto found = [&](std::uint64_t bid) { return bid == 0 || HasBlock(index.blocks, bid); };
+      if (found(node.bidData) && found(node.bidSub))
+        index.nodes.push_back(node);
+    }
+    index.recoveredEntries = index.nodes.size() - treeNodes + reader.salvagedBlocks.size() +
+                             reader.recoveredNodes.size() + reader.recoveredBlocks.size();
     PreferNewest(reader.recoveredNodes, index.blocks);
     index.nodes.insert(index.nodes.end(), reader.recoveredNodes.begin(), reader.recoveredNodes.end());
   }

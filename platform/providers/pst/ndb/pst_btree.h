@@ -43,6 +43,9 @@ struct BTreeIndex {
 // that can be found. Entries reached through the trees win over scanned ones.
 BTreeIndex LoadBTrees(const PstFile& file, const Header& header);
 
+// True for a node id of a type the format defines (the heap's own, 0, aside).
+bool KnownNidType(std::uint32_t nid);
+
 inline std::uint64_t BlockKey(std::uint64_t bid) { return bid & ~std::uint64_t{1}; }
 
 }  // namespace tessaly::platform::pst

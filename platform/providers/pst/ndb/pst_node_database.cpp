@@ -26,6 +26,9 @@ OpenVerdict NodeDatabase::Open(const std::filesystem::path& path, std::shared_pt
     case HeaderVerdict::kUnsupportedVersion: return OpenVerdict::kUnsupportedVersion;
   }
   db->index_ = LoadBTrees(*file, db->header_);
+  db->byParent_.reserve(db->index_.nodes.size());
+  for (const NodeEntry& node : db->index_.nodes) db->byParent_.emplace_back(node.nidParent, node.nid);
+  std::sort(db->byParent_.begin(), db->byParent_.end());
   db->file_ = std::move(file);
   out = std::move(db);
   return OpenVerdict::kOk;
@@ -35,6 +38,13 @@ const NodeEntry* NodeDatabase::FindNode(std::uint32_t nid) const {
   auto it = std::lower_bound(index_.nodes.begin(), index_.nodes.end(), nid,
                              [](const NodeEntry& n, std::uint32_t key) { return n.nid < key; });
   return it != index_.nodes.end() && it->nid == nid ? &*it : nullptr;
+}
+
+std::vector<std::uint32_t> NodeDatabase::ChildrenOf(std::uint32_t parent) const {
+  std::vector<std::uint32_t> children;
+  auto it = std::lower_bound(byParent_.begin(), byParent_.end(), std::make_pair(parent, std::uint32_t{0}));
+  for (; it != byParent_.end() && it->first == parent; ++it) children.push_back(it->second);
+  return children;
 }
 
 const BlockEntry* NodeDatabase::FindBlock(std::uint64_t bid) const {
@@ -98,6 +108,11 @@ void NodeDatabase::CollectData(std::uint64_t bid, int depth, std::vector<DataBlo
   }
 }
 
+bool NodeDatabase::PlausibleSubnode(const SubnodeEntry& entry) const {
+  auto known = [this](std::uint64_t bid) { return bid == 0 || ((bid & 1) == 0 && FindBlock(bid) != nullptr); };
+  return KnownNidType(entry.nid) && entry.bidData != 0 && known(entry.bidData) && known(entry.bidSub);
+}
+
 std::vector<SubnodeEntry> NodeDatabase::SubnodeTree(std::uint64_t bid) const {
   std::vector<SubnodeEntry> out;
   if (bid != 0) CollectSubnodes(bid, 0, out);
@@ -109,16 +124,24 @@ void NodeDatabase::CollectSubnodes(std::uint64_t bid, int depth, std::vector<Sub
   if (depth >= kMaxTreeDepth) throw CorruptData("subnode tree too deep");
   const BlockEntry* block = FindBlock(bid);
   if (block == nullptr) throw CorruptData("subnode block not in the index");
-  const ByteVector s = ReadInternal(*block);
+  // A leaf whose checksum fails keeps the entries that pass their own checks; a compressed
+  // block has its stream's checksum as well, and a branch leads to blocks nothing vouches for.
+  bool checksumFailed = false;
+  ByteVector s = CheckedStoredData(file_->Read(block->ib, BlockSpan(*block, header_)), *block, header_,
+                                   block->Compressed() ? nullptr : &checksumFailed);
+  s = BlockContent(std::move(s), *block, CryptMethod::kNone);
   if (Le8(s, 0) != kBlockTypeSubnode) throw CorruptData("not a subnode block");
   const int level = Le8(s, 1);
   const std::size_t count = Le16(s, 2);
   const std::size_t id = header_.IdSize();
   const std::size_t first = header_.IsAnsi() ? 4 : 8;
+  if (checksumFailed && level != 0) throw CorruptData("block checksum mismatch");
   if (level == 0) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t at = first + i * 3 * id;
-      out.push_back({static_cast<std::uint32_t>(Id(s, at)), Id(s, at + id), Id(s, at + 2 * id)});
+      const SubnodeEntry entry{static_cast<std::uint32_t>(Id(s, at)), Id(s, at + id), Id(s, at + 2 * id)};
+      if (checksumFailed && !PlausibleSubnode(entry)) continue;
+      out.push_back(entry);
     }
   } else if (level == 1) {
     for (std::size_t i = 0; i < count; ++i) CollectSubnodes(Id(s, first + i * 2 * id + id), depth + 1, out);

@@ -41,6 +41,8 @@ class NodeDatabase {
 
   const NodeEntry* FindNode(std::uint32_t nid) const;
   const BlockEntry* FindBlock(std::uint64_t bid) const;
+  // The nodes whose entry names `parent` as their parent, in nid order.
+  std::vector<std::uint32_t> ChildrenOf(std::uint32_t parent) const;
 
   // The block's data, checked against its trailer and decoded. CorruptData when it is missing
   // or damaged.
@@ -59,10 +61,15 @@ class NodeDatabase {
   void CollectData(std::uint64_t bid, int depth, std::vector<DataBlockRef>& out) const;
   void CollectSubnodes(std::uint64_t bid, int depth, std::vector<SubnodeEntry>& out) const;
   std::uint64_t Id(ByteSpan data, std::size_t offset) const;
+  // An entry of a subnode leaf whose checksum failed: a node id of a known type whose blocks
+  // exist.
+  bool PlausibleSubnode(const SubnodeEntry& entry) const;
 
   std::unique_ptr<PstFile> file_;
   Header header_;
   BTreeIndex index_;
+  // (parent, nid) of every node, sorted: a folder's messages without a walk of the whole tree.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> byParent_;
   // At most kCachedBlocks of 8 KiB each (64 KiB in 4 KiB-page files), whatever the size of
   // the file.
   static constexpr std::size_t kCachedBlocks = 64;

@@ -34,13 +34,18 @@ bool LooksLikeLeaf(ByteSpan page, const PageLayout& layout) {
   return (ptype == kPageNbt || ptype == kPageBbt) && page[layout.trailer + 1] == ptype && page[layout.levelAt] == 0;
 }
 
-BTreePage CheckBTreePage(ByteSpan page, const Header& header, std::uint8_t ptype, int expectedLevel) {
+BTreePage CheckBTreePage(ByteSpan page, const Header& header, std::uint8_t ptype, int expectedLevel,
+                         bool salvageLeaf) {
   const PageLayout& layout = PageLayoutOf(header);
   CheckRange(page, 0, layout.size, "page cut short");
   if (page[layout.trailer] != ptype || page[layout.trailer + 1] != ptype) throw CorruptData("page of the wrong type");
-  if (ComputeCrc(0, page.first(layout.trailer)) != Le32(page, layout.crcAt))
-    throw CorruptData("page checksum mismatch");
   BTreePage info;
+  if (ComputeCrc(0, page.first(layout.trailer)) != Le32(page, layout.crcAt)) {
+    // A branch page's entries lead to further pages whose level nothing could check; only a
+    // leaf's entries can each be checked on their own.
+    if (!salvageLeaf || Le8(page, layout.levelAt) != 0) throw CorruptData("page checksum mismatch");
+    info.checksumFailed = true;
+  }
   const std::size_t at = layout.countsAt;
   info.entryCount = layout.wideCounts ? Le16(page, at) : Le8(page, at);
   info.entrySize = Le8(page, at + (layout.wideCounts ? 4 : 2));

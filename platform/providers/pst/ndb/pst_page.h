@@ -30,6 +30,8 @@ struct BTreePage {
   std::size_t entryCount = 0;
   std::size_t entrySize = 0;
   int level = 0;
+  // A leaf page read despite a failed checksum: none of its entries is vouched for by the page.
+  bool checksumFailed = false;
 };
 
 // True when the trailer names a leaf page of either tree: the cheap test a scan of the file
@@ -37,7 +39,9 @@ struct BTreePage {
 bool LooksLikeLeaf(ByteSpan page, const PageLayout& layout);
 
 // Checks the page's type, checksum, level (when expectedLevel is not negative) and that its
-// entries fit; CorruptData otherwise.
-BTreePage CheckBTreePage(ByteSpan page, const Header& header, std::uint8_t ptype, int expectedLevel);
+// entries fit; CorruptData otherwise. With salvageLeaf, a leaf page whose only fault is its
+// checksum is answered with checksumFailed set, for its entries to be checked one by one.
+BTreePage CheckBTreePage(ByteSpan page, const Header& header, std::uint8_t ptype, int expectedLevel,
+                         bool salvageLeaf = false);
 
 }  // namespace tessaly::platform::pst
