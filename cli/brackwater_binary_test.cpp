@@ -340,11 +340,21 @@ TEST_F(Brackwater, AnOutputThatCannotBeWrittenFailsTheRunWithTheLibrarysReason) 
                                  Dir("report.txt").string()});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(Holds(run.err, "Conversion aborted due to following error : ")) << run.err;
-  EXPECT_TRUE(Holds(run.err, "brackwater: export into " + out.string() + " failed: ")) << run.err;
+  // The library's text ends without a line break; the host's own line starts on a line of its own.
+  EXPECT_TRUE(Holds(run.err, "\nbrackwater: export into " + out.string() + " failed: ")) << run.err;
   EXPECT_FALSE(Holds(run.err, "brackwater: exported ")) << run.err;
   EXPECT_TRUE(Holds(ReadAll(Dir("report.txt")), "Total number of items converted : 0\r\n"));
   EXPECT_TRUE(Holds(ReadAll(Dir("report.txt")), "\r\nConversion failed.\r\nConversion aborted due to following error : "));
   EXPECT_FALSE(Holds(ReadAll(Dir("report.txt")), "completed successfully"));
+}
+
+TEST_F(Brackwater, AnUnwritableLogFailsTheRunBeforeTheOutputFolderIsMade) {
+  const fs::path out = Dir("new") / "out";
+  const ChildRun run =
+      RunChild({"export", Sample("single-mail.pst"), "-o", out.string(), "--log", Dir("no such folder/log.txt").string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Holds(run.err, ": cannot write the log file\n")) << run.err;
+  EXPECT_FALSE(fs::exists(Dir("new"))) << run.err;
 }
 
 TEST_F(Brackwater, AllInputsGoIntoOneRunWithOneReport) {
@@ -486,25 +496,30 @@ TEST_F(Brackwater, PasswordAskedOnTheTerminalWithoutEcho) {
   }
 }
 
-TEST_F(Brackwater, CtrlCFinishesTheItemClosesTheReportAndExitsWith130) {
-  // One process, as before --jobs: enough folders that the run is still going when the first folder line appears.
-  std::vector<std::string> args = {"export", "--jobs", "1", "-o", Dir("out").string(), "--log", Dir("log.txt").string(),
-                                   "--report", Dir("report.txt").string()};
-  for (int i = 0; i < 150; ++i) args.push_back(Sample("mixed-contacts-calendar.pst"));
-  bool sent = false;
-  const ChildRun run = RunChild(args, [&sent](pid_t child, const std::string& err) {
-    if (!sent && err.find("brackwater: folder 30 of ") != std::string::npos) {
-      ::kill(child, SIGINT);
-      sent = true;
-    }
-  });
-  ASSERT_TRUE(sent) << run.err;
-  EXPECT_EQ(run.status, 130) << run.err;
-  EXPECT_TRUE(Holds(run.err, "brackwater: export cancelled after ")) << run.err;
-  EXPECT_FALSE(Holds(run.err, "brackwater: exported ")) << run.err;
-  const std::string report = ReadAll(Dir("report.txt"));
-  EXPECT_TRUE(Holds(report, "\r\nOperation cancelled.\r\nTotal number of items converted : ")) << report.substr(0, 400);
-  EXPECT_EQ(report.substr(report.size() - 100), std::string(100, '-'));
+// A closed terminal (SIGHUP) and a stop from a service manager (SIGTERM) end the run as Ctrl-C does.
+TEST_F(Brackwater, EachStopSignalFinishesTheItemClosesTheReportAndExitsWith128PlusIt) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(Dir("out"));
+    // One process, as before --jobs: enough folders that the run is still going when the first folder line appears.
+    std::vector<std::string> args = {"export", "--jobs", "1", "-o", Dir("out").string(), "--log", Dir("log.txt").string(),
+                                     "--report", Dir("report.txt").string()};
+    for (int i = 0; i < 150; ++i) args.push_back(Sample("mixed-contacts-calendar.pst"));
+    bool sent = false;
+    const ChildRun run = RunChild(args, [&sent, signal](pid_t child, const std::string& err) {
+      if (!sent && err.find("brackwater: folder 30 of ") != std::string::npos) {
+        ::kill(child, signal);
+        sent = true;
+      }
+    });
+    ASSERT_TRUE(sent) << run.err;
+    EXPECT_EQ(run.status, 128 + signal) << run.err;
+    EXPECT_TRUE(Holds(run.err, "brackwater: export cancelled after ")) << run.err;
+    EXPECT_FALSE(Holds(run.err, "brackwater: exported ")) << run.err;
+    const std::string report = ReadAll(Dir("report.txt"));
+    EXPECT_TRUE(Holds(report, "\r\nOperation cancelled.\r\nTotal number of items converted : ")) << report.substr(0, 400);
+    EXPECT_EQ(report.substr(report.size() - 100), std::string(100, '-'));
+  }
 }
 
 TEST_F(Brackwater, ASecondCtrlCEndsAtOnce) {

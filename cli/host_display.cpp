@@ -128,7 +128,7 @@ RunDisplay::RunDisplay(DisplayMode mode, std::ostream& status, std::ostream* log
 void RunDisplay::SetCurrentProgressValue(double) {}
 
 void RunDisplay::SetCurrentProgressLabel(const std::u16string& label) {
-  _folderLabel = OneLine(Utf8FromUtf16(label));
+  _folderLabel = Printable(OneLine(Utf8FromUtf16(label)));
   Redraw(false);
 }
 
@@ -149,7 +149,7 @@ void RunDisplay::SetOverAllFoldersLabel(const std::u16string&) {
   _itemLabel.clear();
   if (_mode == DisplayMode::kPlain && _log != &_status && _folderNumber <= _folders.size())
     _status << "brackwater: folder " << _folderNumber << " of " << _folders.size() << ": "
-            << Utf8FromUtf16(_folders[_folderNumber - 1].path) << '\n'
+            << Printable(Utf8FromUtf16(_folders[_folderNumber - 1].path)) << '\n'
             << std::flush;
   Redraw(false);
 }
@@ -159,7 +159,7 @@ void RunDisplay::SetOverAllItemsLabel(const std::u16string&) {
 }
 
 void RunDisplay::SetProgressMessage(const std::u16string& message) {
-  _itemLabel = ItemLabelOf(message);
+  _itemLabel = Printable(ItemLabelOf(message));
   _itemKind = AnnouncedKind(message);
 }
 
@@ -168,9 +168,11 @@ void RunDisplay::SetCancelable(Morwick::ICancelable*) {}
 void RunDisplay::WriteLog(const std::u16string& logString) {
   const std::string text = Utf8FromUtf16(logString);
   NoteFailure(text);
-  if (_log == nullptr) return;
+  if (_log == nullptr || text.empty()) return;
   if (_log == &_status) ClearStatus();
-  *_log << UnixLines(text) << std::flush;
+  *_log << PrintableLines(text) << std::flush;
+  // The library may build one line from several calls; the status line waits for its end.
+  _logLineOpen = text.back() != '\n';
   if (_log == &_status) Redraw(true);
 }
 
@@ -178,19 +180,19 @@ void RunDisplay::NoteFailure(const std::string& text) {
   const std::string line = OneLine(text);
   if (_awaitingErrorText) {
     _awaitingErrorText = false;
-    _lastError = line;
+    _lastError = Printable(line);
     return;
   }
   if (line.rfind(kAbortPrefix, 0) == 0) {
-    _lastError = OneLine(line.substr(kAbortPrefix.size()));
+    _lastError = Printable(OneLine(line.substr(kAbortPrefix.size())));
     _awaitingErrorText = _lastError.empty();
   } else if (line.rfind(kWriteFailurePrefix, 0) == 0) {
-    _lastError = line;
+    _lastError = Printable(line);
   }
 }
 
 void RunDisplay::Redraw(bool force) {
-  if (_mode != DisplayMode::kTerminal) return;
+  if (_mode != DisplayMode::kTerminal || (_log == &_status && _logLineOpen)) return;
   ProgressSnapshot snapshot;
   snapshot.done = _done;
   snapshot.total = _total;
@@ -219,6 +221,12 @@ void StatusLineDrawer::Clear() {
   _shown = false;
 }
 
-void RunDisplay::Finish() { ClearStatus(); }
+void RunDisplay::Finish() {
+  ClearStatus();
+  // A last log text without its line end ("Conversion aborted due to following error : ...")
+  // must not run into what the host writes next.
+  if (_log != nullptr && _logLineOpen) *_log << '\n' << std::flush;
+  _logLineOpen = false;
+}
 
 }  // namespace brackwater

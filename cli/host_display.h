@@ -111,6 +111,7 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
   std::string _itemLabel;
   std::string _lastError;
   bool _awaitingErrorText = false;
+  bool _logLineOpen = false;
   std::function<void()> _itemWritten;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/host_display.h"
+#include "cli/host_text.h"
 
 namespace brackwater {
 namespace {
@@ -155,6 +156,59 @@ TEST(HostDisplay, ItemLabelIsTheSubjectLineOrTheFirstLine) {
   EXPECT_EQ(ItemLabelOf(u"\r\n\r\nFrom : Ann\r\nDate : x\r\nSubject : Budget \u00e9"), "Subject : Budget \xc3\xa9");
   EXPECT_EQ(ItemLabelOf(u"From : Ann\r\nRecieved on : x"), "From : Ann");
   EXPECT_EQ(ItemLabelOf(u"\r\n\r\n\t\t\tQuerying Content."), "Querying Content.");
+}
+
+TEST(HostText, ControlCharactersOfStoreTextAreShownEscaped) {
+  struct Case {
+    std::string text;
+    std::string line;   // Printable
+    std::string lines;  // PrintableLines
+  };
+  const std::vector<Case> cases = {
+      {"Inbox", "Inbox", "Inbox"},
+      {"red\x1b[31m bell\x07", "red\\x1b[31m bell\\x07", "red\\x1b[31m bell\\x07"},
+      {"over\rwrite", "over\\x0dwrite", "over\\x0dwrite"},
+      {"two\nlines", "two\\x0alines", "two\\x0alines"},
+      {"end\r\n", "end\\x0d\\x0a", "end\n"},
+      {"tab\there", "tab\\x09here", "tab\there"},
+      {"del\x7f", "del\\x7f", "del\\x7f"},
+      // U+009B, a one-character CSI to some terminals; U+00A0 and U+00E9 stay.
+      {"csi\xc2\x9b" "2J \xc2\xa0\xc3\xa9", "csi\\u009b2J \xc2\xa0\xc3\xa9", "csi\\u009b2J \xc2\xa0\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Printable(c.text), c.line);
+    EXPECT_EQ(PrintableLines(c.text), c.lines);
+  }
+}
+
+TEST(HostDisplay, AHostileFolderNameReachesNoTerminalOrLogRaw) {
+  const std::u16string name = u"Evil\x1b]0;owned\x07\rFolder : fake\n";
+  for (const DisplayMode mode : {DisplayMode::kTerminal, DisplayMode::kPlain}) {
+    std::ostringstream status;
+    std::ostringstream log;
+    RunDisplay display(mode, status, &log, {{u"Store\\" + name, ContainerClass::Note}}, 1, nullptr, 200);
+    display.SetCurrentProgressLabel(u"Converting : " + name);
+    display.SetOverAllFoldersLabel(u"Overall : Folders [ 1 / 1 ]");
+    display.WriteLog(u"Folder : Store\\" + name + u" [1]\r\n");
+    display.SetProgressMessage(u"From : Ann\r\nSubject : \x1b[2J\x1b[H");
+    display.SetOverAllProgressValue(100.0);
+    display.Finish();
+    for (const std::string& shown : {status.str(), log.str()}) {
+      EXPECT_EQ(shown.find("\x1b]"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find('\x07'), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(log.str(), "Folder : Store\\Evil\\x1b]0;owned\\x07\\x0dFolder : fake\\x0a [1]\n");
+  }
+}
+
+TEST(HostDisplay, ALogTextWithoutItsLineEndIsEndedBeforeAnythingElseIsWritten) {
+  std::ostringstream status;
+  RunDisplay display(DisplayMode::kTerminal, status, &status, ThreeFolders(), 12, nullptr, 60);
+  display.WriteLog(u"Conversion aborted due to following error : disk full");
+  display.SetCurrentProgressLabel(u"Converting : Inbox");
+  display.Finish();
+  EXPECT_EQ(status.str(), "Conversion aborted due to following error : disk full\n");
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ struct StoreTree {
   // Owns every folder of the tree; parents come before their children.
   std::vector<std::unique_ptr<Morwick::MAPIFolder>> owned;
   std::vector<TreeFolder> folders;
+  // Where a damaged hierarchy listed a folder already walked (a loop): the path it came by.
+  std::vector<std::u16string> repeated;
 };
 
 struct OpenedInput {

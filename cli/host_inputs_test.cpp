@@ -101,6 +101,45 @@ TEST_F(HostInputs, OpensTheTreeInOrderAndSelectsByPathAndBelow) {
   }
 }
 
+TEST_F(HostInputs, HierarchyThatLeadsBackToAnAncestorIsWalkedOnce) {
+  auto store = memory::Store::Create(u"Looped");
+  auto& top = store->Root().AddFolder(u"Top", u"IPF.Note");
+  auto& inner = top.AddFolder(u"Inner", u"IPF.Note");
+  inner.AddMessage();
+  // A damaged row of Inner's hierarchy table names Top.
+  inner.AddFolder(u"Damaged", u"IPF.Note").Set(PR_ENTRYID, top.EntryId());
+  memory::ScopedPathStore registration(u"/in/looped.pst", store);
+  PasswordSource passwords = PasswordSource::FromLine("");
+  InputFailure failure;
+  const auto input = OpenInput("/in/looped.pst", passwords, failure);
+  ASSERT_TRUE(input) << failure.reason;
+  const StoreTree& tree = input->stores.at(0);
+  std::vector<std::u16string> paths;
+  for (const TreeFolder& node : tree.folders) paths.push_back(node.folder->FullFolderPath);
+  EXPECT_EQ(paths, (std::vector<std::u16string>{u"Looped", u"Looped\\Top", u"Looped\\Top\\Inner"}));
+  EXPECT_EQ(tree.repeated, (std::vector<std::u16string>{u"Looped\\Top\\Inner\\Top"}));
+}
+
+// Nesting as deep as a damaged file may claim: the walk keeps its own stack, so depth costs no
+// call frames.
+TEST_F(HostInputs, DeeplyNestedFoldersAreWalkedInOrder) {
+  constexpr int kDepth = 4000;
+  auto store = memory::Store::Create(u"S");
+  memory::Folder* folder = &store->Root();
+  for (int i = 0; i < kDepth; ++i) folder = &folder->AddFolder(u"d", u"IPF.Note");
+  folder->AddMessage();
+  memory::ScopedPathStore registration(u"/in/deep.pst", store);
+  PasswordSource passwords = PasswordSource::FromLine("");
+  InputFailure failure;
+  const auto input = OpenInput("/in/deep.pst", passwords, failure);
+  ASSERT_TRUE(input) << failure.reason;
+  const auto& folders = input->stores.at(0).folders;
+  ASSERT_EQ(folders.size(), static_cast<std::size_t>(kDepth) + 1);
+  EXPECT_EQ(folders.back().depth, kDepth);
+  EXPECT_EQ(folders.back().folder->ContentCount, 1);
+  EXPECT_EQ(input->stores.at(0).repeated.size(), 0u);
+}
+
 TEST_F(HostInputs, ProtectedStoreWithRightWrongAndMissingPasswords) {
   auto store = MailStore(u"Locked");
   store->SetPassword(u"s\u00e9same");
@@ -206,6 +245,28 @@ TEST(HostFiles, DiagnosesWhyAFileDoesNotOpen) {
        "cannot be opened; the file may be damaged or of a format version this program does not read (why)"},
   };
   for (const Case& c : cases) EXPECT_EQ(DiagnoseFile(c.path, "why"), c.reason) << c.path;
+}
+
+TEST(HostPasswords, AForgottenPasswordAnswersNoMoreQuestions) {
+  int asked = 0;
+  std::vector<PasswordSource> sources;
+  sources.push_back(PasswordSource::FromLine("secret"));
+  sources.push_back(PasswordSource::FromTerminal([&asked](const std::string&, std::string& answer) {
+    ++asked;
+    answer = "typed";
+    return std::optional<bool>(true);
+  }));
+  for (PasswordSource& source : sources) {
+    std::u16string password;
+    source.StartFile();
+    EXPECT_TRUE(source.Answer(u"/in/a.pst", 1, password));
+    source.Forget();
+    source.StartFile();
+    password.clear();
+    EXPECT_FALSE(source.Answer(u"/in/b.pst", 1, password));
+    EXPECT_EQ(password, u"");
+  }
+  EXPECT_EQ(asked, 1);
 }
 
 TEST(HostFiles, PasswordFileGivesItsFirstLineWithoutTheLineEnd) {

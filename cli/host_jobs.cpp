@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -71,8 +72,18 @@ struct Job {
 
 // The signal handlers only write to this pipe; the loop reads it with the workers' pipes.
 int gSignalPipe[2] = {-1, -1};
+// The first stop signal decides the batch's exit status, 128 + its number.
+std::atomic<int> gFirstSignal{0};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void OnSignal(int) {
+int CancelledStatus() {
+  const int signal = gFirstSignal.load();
+  return signal == 0 ? kExitCanceled : 128 + signal;
+}
+
+void OnSignal(int signal) {
+  int none = 0;
+  gFirstSignal.compare_exchange_strong(none, signal);
   const int saved = errno;
   const char byte = 's';
   [[maybe_unused]] const ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
@@ -87,13 +98,13 @@ class SignalsToPipe {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+    for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
   }
   ~SignalsToPipe() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+    for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
     ::close(gSignalPipe[0]);
     ::close(gSignalPipe[1]);
     gSignalPipe[0] = gSignalPipe[1] = -1;
@@ -444,8 +455,8 @@ int Batch::Finish(Clock::time_point started, BatchDisplay& display) {
       PrintSummary(totals, done, Utf16FromUtf8(_folder.OutputDir()),
                    Clock::now() - started, _err);
   }
-  const int exitStatus = cancelled ? kExitCanceled : failed ? kExitFailed : kExitCompleted;
-  return WriteSummary(exitStatus, started) ? exitStatus : (cancelled ? kExitCanceled : kExitFailed);
+  const int exitStatus = cancelled ? CancelledStatus() : failed ? kExitFailed : kExitCompleted;
+  return WriteSummary(exitStatus, started) ? exitStatus : (cancelled ? CancelledStatus() : kExitFailed);
 }
 
 bool Batch::WriteSummary(int exitStatus, Clock::time_point started) {
@@ -453,7 +464,7 @@ bool Batch::WriteSummary(int exitStatus, Clock::time_point started) {
   RunSummary summary;
   summary.outputFolder = _folder.OutputDir();
   summary.exitStatus = exitStatus;
-  summary.result = exitStatus == kExitCanceled ? "cancelled" : exitStatus == kExitCompleted ? "completed" : "failed";
+  summary.result = _interrupts > 0 ? "cancelled" : exitStatus == kExitCompleted ? "completed" : "failed";
   summary.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   if (_options.shardCount > 0) summary.shard = Shard{_options.shardIndex, _options.shardCount};
   for (const Job& job : _jobs) {

@@ -21,7 +21,7 @@ std::string Counted(std::int64_t count) {
 
 void PrintContainers(std::vector<std::unique_ptr<AddressBookContainer>> containers, int depth, std::ostream& out) {
   for (auto& container : containers) {
-    const std::string name = container->Name ? Utf8FromUtf16(*container->Name) : "(no name)";
+    const std::string name = container->Name ? Printable(Utf8FromUtf16(*container->Name)) : "(no name)";
     out << "  " << Counted(container->ContentCount) << "  " << std::string(static_cast<std::size_t>(depth) * 2, ' ')
         << name << '\n';
     if (container->IsValid()) PrintContainers(container->GetSubContainers(), depth + 1, out);
@@ -62,13 +62,13 @@ std::string ProviderName(Morwick::StoreProviderTypes provider) {
 void PrintInput(OpenedInput& input, std::ostream& out) {
   out << input.path << '\n';
   for (const StoreTree& tree : input.stores) {
-    out << "  store: " << Utf8FromUtf16(tree.store->StoreName) << "  (provider " << ProviderName(tree.store->StoreProvider())
+    out << "  store: " << Printable(Utf8FromUtf16(tree.store->StoreName)) << "  (provider " << ProviderName(tree.store->StoreProvider())
         << (tree.store->IsDefaultStore() ? ", default" : "") << ")\n";
     out << "      items  type      folder\n";
     for (const TreeFolder& node : tree.folders) {
       char type[16];
       std::snprintf(type, sizeof type, "%-8s", FolderTypeName(node.folder->DefaultItemType()).c_str());
-      out << "  " << Counted(node.folder->ContentCount) << "  " << type << "  " << Utf8FromUtf16(node.folder->FullFolderPath)
+      out << "  " << Counted(node.folder->ContentCount) << "  " << type << "  " << Printable(Utf8FromUtf16(node.folder->FullFolderPath))
           << '\n';
     }
   }
