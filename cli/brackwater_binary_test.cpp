@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/child_process_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/mime/mime_testutil.h"
 
 namespace brackwater {
@@ -53,7 +54,7 @@ std::vector<std::string> FilesEndingWith(const fs::path& root, const std::string
 class Brackwater : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(Sample("outlook-mixed.pst"))) GTEST_SKIP() << "no sample store files";
+    if (!fs::exists(Sample("outlook-mixed.pst"))) TESSALY_SKIP_OR_FAIL() << "no sample store files";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     _dir = fs::path(::testing::TempDir()) / ("brackwater_" + std::string(info->name()));
     fs::remove_all(_dir);
@@ -81,7 +82,7 @@ TEST_F(Brackwater, ExportsTheMailOfEveryFolderAsMboxThatGMimeReads) {
   const fs::path sent = out / "outlook-mixed.pst" / "Outlook" / "Sent Items" / "Sent Items.mbox";
   ASSERT_TRUE(fs::exists(inbox));
   ASSERT_TRUE(fs::exists(sent));
-  if (Morwick::mime_test::HaveGMime()) {
+  if (::tessaly::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime")) {
     EXPECT_EQ(Morwick::mime_test::GMimeParseMbox(ReadAll(inbox)).value().size(), 8u);
     EXPECT_EQ(Morwick::mime_test::GMimeParseMbox(ReadAll(sent)).value().size(), 6u);
   }
@@ -163,7 +164,7 @@ TEST_F(Brackwater, EachOptionShowsInTheOutput) {
          const auto eml = FilesEndingWith(out / store / "Inbox", ".eml");
          EXPECT_EQ(eml.size(), 8u);
          EXPECT_TRUE(FilesEndingWith(out, ".mbox").empty());
-         if (Morwick::mime_test::HaveGMime() && !eml.empty()) {
+         if (::tessaly::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime") && !eml.empty()) {
            EXPECT_TRUE(Morwick::mime_test::GMimeParseMessage(ReadAll(out / store / "Inbox" / eml[0])));
          }
        }},
@@ -324,7 +325,7 @@ TEST_F(Brackwater, MboxSizeLimitCutsFilesIntoPartsAndLosesNoMessage) {
   const auto parts = sentParts(cut);
   EXPECT_GT(parts.size(), 1u);
   EXPECT_TRUE(fs::exists(cut / "Sent Items_Part_0.mbox"));
-  if (Morwick::mime_test::HaveGMime()) {
+  if (::tessaly::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime")) {
     std::size_t messages = 0;
     for (const std::string& part : parts) messages += Morwick::mime_test::GMimeParseMbox(ReadAll(cut / part)).value().size();
     EXPECT_EQ(messages, Morwick::mime_test::GMimeParseMbox(ReadAll(whole / "Sent Items.mbox")).value().size());

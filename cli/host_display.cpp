@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::string_view kAbortPrefix = "Conversion aborted due to following error :";
 constexpr std::string_view kWriteFailurePrefix = "CONVERSION FAILED.";
+// "Items of <folder path> that could not be read : <count>"; the path may hold anything.
+constexpr std::string_view kLossPrefix = "Items of ";
+constexpr std::string_view kLossCountMark = " that could not be read : ";
 constexpr int kBarWidth = 20;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
@@ -168,6 +171,7 @@ void RunDisplay::SetCancelable(Morwick::ICancelable*) {}
 void RunDisplay::WriteLog(const std::u16string& logString) {
   const std::string text = Utf8FromUtf16(logString);
   NoteFailure(text);
+  NoteLoss(text);
   if (_log == nullptr || text.empty()) return;
   if (_log == &_status) ClearStatus();
   *_log << PrintableLines(text) << std::flush;
@@ -189,6 +193,19 @@ void RunDisplay::NoteFailure(const std::string& text) {
   } else if (line.rfind(kWriteFailurePrefix, 0) == 0) {
     _lastError = Printable(line);
   }
+}
+
+void RunDisplay::NoteLoss(const std::string& text) {
+  if (text.rfind(kLossPrefix, 0) != 0) return;
+  const std::size_t mark = text.rfind(kLossCountMark);
+  if (mark == std::string::npos) return;
+  std::uint64_t count = 0;
+  bool digits = false;
+  for (std::size_t i = mark + kLossCountMark.size(); i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    count = count * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    digits = true;
+  }
+  if (digits) _lost += count;
 }
 
 void RunDisplay::Redraw(bool force) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/host_display.h"
-#include "cli/host_text.h"
 
 namespace brackwater {
 namespace {
@@ -156,29 +155,6 @@ TEST(HostDisplay, ItemLabelIsTheSubjectLineOrTheFirstLine) {
   EXPECT_EQ(ItemLabelOf(u"\r\n\r\nFrom : Ann\r\nDate : x\r\nSubject : Budget \u00e9"), "Subject : Budget \xc3\xa9");
   EXPECT_EQ(ItemLabelOf(u"From : Ann\r\nRecieved on : x"), "From : Ann");
   EXPECT_EQ(ItemLabelOf(u"\r\n\r\n\t\t\tQuerying Content."), "Querying Content.");
-}
-
-TEST(HostText, ControlCharactersOfStoreTextAreShownEscaped) {
-  struct Case {
-    std::string text;
-    std::string line;   // Printable
-    std::string lines;  // PrintableLines
-  };
-  const std::vector<Case> cases = {
-      {"Inbox", "Inbox", "Inbox"},
-      {"red\x1b[31m bell\x07", "red\\x1b[31m bell\\x07", "red\\x1b[31m bell\\x07"},
-      {"over\rwrite", "over\\x0dwrite", "over\\x0dwrite"},
-      {"two\nlines", "two\\x0alines", "two\\x0alines"},
-      {"end\r\n", "end\\x0d\\x0a", "end\n"},
-      {"tab\there", "tab\\x09here", "tab\there"},
-      {"del\x7f", "del\\x7f", "del\\x7f"},
-      // U+009B, a one-character CSI to some terminals; U+00A0 and U+00E9 stay.
-      {"csi\xc2\x9b" "2J \xc2\xa0\xc3\xa9", "csi\\u009b2J \xc2\xa0\xc3\xa9", "csi\\u009b2J \xc2\xa0\xc3\xa9"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Printable(c.text), c.line);
-    EXPECT_EQ(PrintableLines(c.text), c.lines);
-  }
 }
 
 TEST(HostDisplay, AHostileFolderNameReachesNoTerminalOrLogRaw) {

@@ -330,7 +330,10 @@ void Batch::Settle(Job& job, int status) {
   // A worker may take the Ctrl-C we passed on before or after its own handler is in place.
   const bool interrupted = !exited && WTERMSIG(status) == SIGINT && _interrupts > 0;
   const int code = exited ? WEXITSTATUS(status) : interrupted ? kExitCanceled : -1;
-  job.outcome = code == kExitCompleted ? Outcome::kDone : code == kExitCanceled ? Outcome::kCancelled : Outcome::kFailed;
+  // A file that went through with losses is done: its losses are counted below.
+  job.outcome = code == kExitCompleted || code == kExitLosses ? Outcome::kDone
+                : code == kExitCanceled                      ? Outcome::kCancelled
+                                                             : Outcome::kFailed;
   if (job.outcome == Outcome::kFailed && (!exited || job.errors.empty())) job.errors.push_back(SignalReason(status));
   const WorkerCounts& written = job.channel.Counts();
   job.counts.mails = written.mails;
@@ -455,7 +458,7 @@ int Batch::Finish(Clock::time_point started, BatchDisplay& display) {
       PrintSummary(totals, done, Utf16FromUtf8(_folder.OutputDir()),
                    Clock::now() - started, _err);
   }
-  const int exitStatus = cancelled ? CancelledStatus() : failed ? kExitFailed : kExitCompleted;
+  const int exitStatus = cancelled ? CancelledStatus() : failed ? kExitFailed : totals.lost > 0 ? kExitLosses : kExitCompleted;
   return WriteSummary(exitStatus, started) ? exitStatus : (cancelled ? CancelledStatus() : kExitFailed);
 }
 
@@ -464,7 +467,10 @@ bool Batch::WriteSummary(int exitStatus, Clock::time_point started) {
   RunSummary summary;
   summary.outputFolder = _folder.OutputDir();
   summary.exitStatus = exitStatus;
-  summary.result = _interrupts > 0 ? "cancelled" : exitStatus == kExitCompleted ? "completed" : "failed";
+  summary.result = _interrupts > 0                 ? "cancelled"
+                   : exitStatus == kExitCompleted ? "completed"
+                   : exitStatus == kExitLosses    ? "completed with losses"
+                                                  : "failed";
   summary.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   if (_options.shardCount > 0) summary.shard = Shard{_options.shardIndex, _options.shardCount};
   for (const Job& job : _jobs) {

@@ -99,9 +99,9 @@ std::vector<OpenedInput> OpenInputs(const HostOptions& options, PasswordSource& 
   return opened;
 }
 
-int ExitFor(ExportResult result, bool anyInputFailed, const CancelWatch& cancel) {
+int ExitFor(ExportResult result, bool anyInputFailed, bool anyLost, const CancelWatch& cancel) {
   switch (result) {
-    case ExportResult::Completed: return anyInputFailed ? kExitFailed : kExitCompleted;
+    case ExportResult::Completed: return anyInputFailed ? kExitFailed : anyLost ? kExitLosses : kExitCompleted;
     case ExportResult::Canceled: return cancel.ExitCode();
     default: return kExitFailed;
   }
@@ -248,7 +248,7 @@ int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyIn
   const ExportResult result = RunAgent(*agent, display, run.cancel, ReportPathOf(options), run.hooks);
   if (run.hooks.exportEnded) run.hooks.exportEnded(display);
   ReportOutcome(result, display, run, inputs.size(), selection->folders, outputFolder);
-  return ExitFor(result, anyInputFailed, run.cancel);
+  return ExitFor(result, anyInputFailed, display.ItemsLost() > 0, run.cancel);
 }
 
 }  // namespace

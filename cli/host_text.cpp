@@ -1,10 +1,13 @@
 #include "cli/host_text.h"
 
+#include <climits>
 #include <cstdio>
+#include <stdexcept>
 
-#include "export/utf_text.h"
+#include "platform/win32/win32_text.h"
 
 namespace brackwater {
+
 namespace {
 
 // Appends `text[i]` or its escape; returns the number of bytes taken from `text`.
@@ -28,11 +31,31 @@ std::size_t AppendPrintable(std::string_view text, std::size_t i, std::string& o
   return 1;
 }
 
+// The platform's conversions count in int, as Windows does.
+int CountOf(std::size_t size) {
+  if (size > static_cast<std::size_t>(INT_MAX)) throw std::length_error("text too long to convert");
+  return static_cast<int>(size);
+}
+
 }  // namespace
 
-std::u16string Utf16FromUtf8(std::string_view text) { return Morwick::ExportText::FromUtf8(text); }
+std::u16string Utf16FromUtf8(std::string_view text) {
+  if (text.empty()) return {};
+  const int bytes = CountOf(text.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, nullptr, 0);
+  std::u16string out(static_cast<std::size_t>(units), u'\0');
+  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), bytes, out.data(), units);
+  return out;
+}
 
-std::string Utf8FromUtf16(std::u16string_view text) { return Morwick::ExportText::ToUtf8(text); }
+std::string Utf8FromUtf16(std::u16string_view text) {
+  if (text.empty()) return {};
+  const int units = CountOf(text.size());
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), units, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
 
 std::string Printable(std::string_view text) {
   std::string out;

@@ -6,6 +6,7 @@
 
 #include "encoding/byte_stream_testutil.h"
 #include "encoding/text_checkers_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "platform/win32/win32_hooks.h"
 
 namespace Morwick {
@@ -140,7 +141,7 @@ TEST(WriteBase64, GMimeDecodesTheLinesBack) {
   const std::vector<BYTE> bytes = Pattern(12345);
   for (const std::string& text : {WriteStream(ByteStream::Make(bytes).get(), "\r\n "), WriteBuffer(bytes, "\n")}) {
     const auto decoded = encoding_test::GMimeDecodeBase64(text);
-    if (!decoded) GTEST_SKIP() << "GMime is not installed";
+    if (!decoded) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
     EXPECT_EQ(*decoded, std::string(bytes.begin(), bytes.end()));
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "encoding/text_checkers_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 
 namespace Morwick {
 namespace {
@@ -72,7 +73,7 @@ TEST(EncodeHeaderWord, GMimeReadsTheTextBack) {
     std::string header;
     EncodeHeaderWord(text.c_str(), false, header);
     const auto decoded = encoding_test::GMimeDecodeHeader(header);
-    if (!decoded) GTEST_SKIP() << "GMime is not installed";
+    if (!decoded) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
     EXPECT_EQ(*decoded, encoding_test::Utf8(text));
   }
 }

@@ -6,6 +6,7 @@
 
 #include "encoding/byte_stream_testutil.h"
 #include "encoding/text_checkers_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 
 namespace Morwick {
 namespace {
@@ -183,7 +184,7 @@ TEST(WriteFoldedTextStream, LibicalReadsTheTextBack) {
   for (int i = 0; i < 30; ++i) text += u"Agenda; item " + std::u16string(1, u'A' + i % 26) + u", \u00E9l\u00E8ve \\ \u65E5\u672C\u8A9E\r\n";
   text += u"unix line\nend";
   const auto read = encoding_test::LibicalReadDescription(FoldedStream(ByteStream::MakeUtf16(text).get()));
-  if (!read) GTEST_SKIP() << "libical is not installed or did not parse";
+  if (!read) TESSALY_SKIP_OR_FAIL() << "libical is not installed or did not parse";
   const std::u16string expected = encoding_test::LfLineBreaks(text);
   EXPECT_EQ(encoding_test::FromUtf8(*read), expected);
 }

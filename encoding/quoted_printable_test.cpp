@@ -6,6 +6,7 @@
 
 #include "encoding/byte_stream_testutil.h"
 #include "encoding/text_checkers_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 
 namespace Morwick {
 namespace {
@@ -124,7 +125,7 @@ TEST(WriteQuotedPrintableStream, JapaneseAndWesternTextsReadBack) {
     std::string qp = QpText(text, c.codePage);
     ASSERT_EQ(qp.substr(qp.size() - 6), "=0D=0A");
     const auto bytes = encoding_test::GMimeDecodeQuotedPrintable(qp);
-    if (!bytes) GTEST_SKIP() << "GMime is not installed";
+    if (!bytes) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
     EXPECT_EQ(encoding_test::Unescape(encoding_test::DecodeCodePage(*bytes, c.codePage)), text + u"\r\n")
         << c.codePage;
   }

@@ -1,17 +1,18 @@
+#include "export/eml_export.h"
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <vector>
 
 #include "export/file_names.h"
+#include "export/folder_export_run.h"
 #include "export/folder_hierarchy.h"
 #include "export/mail_export_steps.h"
 #include "export/non_mail_items.h"
-#include "export/outlook_assets_export_agent.h"
+#include "export/run_files.h"
 #include "export/utf_text.h"
 #include "mapi/mapi_folder.h"
 #include "mapi/message.h"
-#include "writers/mime/mime_mail_writer.h"
 
 namespace Morwick {
 
@@ -36,94 +37,71 @@ std::u16string EmlFileName(std::u16string_view baseName, std::int32_t index) {
 
 }  // namespace
 
-ExportResult OutlookAssetsExportAgent::ExportFolderToEML(MAPIFolder& sourceFolder,
-                                                         IProgressPresenter& progressPresenter, ILogger& logger,
-                                                         [[maybe_unused]] bool newStore,
-                                                         [[maybe_unused]] bool newPST) {
-  const fs::path directory =
-      FolderDirectory(sourceFolder, ExportText::ToPath(_exportSettings.OutputFolderPath));
-  fs::path readDirectory = directory;
-  fs::path unreadDirectory = directory;
-  if (_exportSettings.ReadUnreadSeparated) {
-    readDirectory = JoinName(directory, u"Read Mails");
-    unreadDirectory = JoinName(directory, u"Unread Mails");
-    fs::create_directories(readDirectory);
-    fs::create_directories(unreadDirectory);
+EmlFolderExport::EmlFolderExport(FolderExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter)
+    : _run(run), _folder(folder), _presenter(presenter) {}
+
+EmlFolderExport::~EmlFolderExport() = default;
+
+bool EmlFolderExport::Open() {
+  _directory = _run.folderDirectory(ExportText::ToPath(_run.settings.OutputFolderPath));
+  _readDirectory = _directory;
+  _unreadDirectory = _directory;
+  if (_run.settings.ReadUnreadSeparated) {
+    _readDirectory = JoinName(_directory, u"Read Mails");
+    _unreadDirectory = JoinName(_directory, u"Unread Mails");
+    fs::create_directories(_readDirectory);
+    fs::create_directories(_unreadDirectory);
   }
   // The host's fallback name stays one file name inside the target directory.
-  const std::u16string fallbackName = Utilities::SanitizeFileName(_exportSettings.CompromisedFileName, 
-                                                                  static_cast<std::int32_t>(Utilities::kMaxComponentBytes));
+  _fallbackName = Utilities::SanitizeFileName(_run.settings.CompromisedFileName,
+                                              static_cast<std::int32_t>(Utilities::kMaxComponentBytes));
+  _otherItems = std::make_unique<NonMailItems>(_run, _presenter, _folder, _directory, false);
+  return true;
+}
 
-  sourceFolder.ConfigureColumns();
-  MIMEMailWriter writer(false, false);
-  std::int32_t fileIndex = 1;
-  std::int32_t converted = 0;
-  std::int32_t unreadable = 0;
-  const std::int32_t folderTotal = sourceFolder.ContentCount;
-  NonMailItems otherItems(NonMailRun(progressPresenter, converted, folderTotal), sourceFolder, directory, false);
-  ExportResult result = Canceled() ? ExportResult::Canceled : ExportResult::Completed;
+std::u16string EmlFolderExport::ProgressMessage(const Message& item) const {
+  return u"From : " + detail::SenderText(item) + u"\r\nRecieved on : " + detail::SentOnText(item) +
+         u"\r\nSubject : " + detail::SubjectText(item);
+}
+
+ItemOutcome EmlFolderExport::WriteItem(Message& item) {
+  const fs::path& target = item.Read() ? _readDirectory : _unreadDirectory;
+  if (const auto taken = _otherItems->WriteBesideEml(item, target)) return *taken;
+  const std::u16string subjectName =
+      Utilities::SanitizeFileName(detail::SubjectText(item), Utilities::kSubjectNameLimit);
+  const std::int32_t index = _fileIndex++;
   std::ofstream stream;
-  while (result == ExportResult::Completed) {
-    std::vector<std::unique_ptr<Message>> batch = sourceFolder.QueryContent(100, 0);
-    if (batch.empty()) break;
-    for (std::unique_ptr<Message>& message : batch) {
-      if (result != ExportResult::Completed) {
-        message.reset();
-        continue;
-      }
-      progressPresenter.SetProgressMessage(u"From : " + detail::SenderText(*message) + u"\r\nRecieved on : " +
-                                           detail::SentOnText(*message) + u"\r\nSubject : " +
-                                           detail::SubjectText(*message));
-      progressPresenter.SetCurrentProgressLabel(detail::ItemProgressLabel(sourceFolder, converted));
-      if (const auto taken = otherItems.WriteBesideEml(*message, message->Read() ? readDirectory : unreadDirectory)) {
-        result = *taken;
-        message.reset();
-        continue;
-      }
-      const std::u16string subjectName =
-          Utilities::SanitizeFileName(detail::SubjectText(*message), Utilities::kSubjectNameLimit);
-      const std::int32_t index = fileIndex++;
-      const fs::path& target = message->Read() ? readDirectory : unreadDirectory;
-      // A file of one message: an existing one is never appended to.
-      fs::path path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(subjectName, index)));
-      if (stream.fail()) {
-        stream.close();
-        stream.clear();
-        path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(fallbackName, index)));
-      }
-      HRESULT written = E_FAIL;
-      if (!stream.fail()) {
-        WriteReport(detail::MailReportEntry(*message));
-        FlushReport();
-        written = writer.WriteMail(stream, message->GetIMessage());
-      }
-      const bool clean = detail::WroteCleanly(stream);
-      const bool opened = stream.is_open();
-      stream.close();
-      if (!clean || stream.fail()) {
-        result = ExportResult::Failed;
-        if (opened) RemovePartial(path);
-      } else if (written != S_OK) {
-        ++unreadable;
-        RemovePartial(path);
-        detail::TellUnreadable(logger, *message, [this](std::u16string_view text) {
-          WriteReport(text);
-          FlushReport();
-        });
-      } else {
-        CountItem(progressPresenter, converted, folderTotal);
-        if (Canceled()) result = ExportResult::Canceled;
-      }
-      stream.clear();
-      message.reset();
-    }
+  // A file of one message: an existing one is never appended to.
+  fs::path path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(subjectName, index)));
+  if (stream.fail()) {
+    stream.close();
+    stream.clear();
+    path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(_fallbackName, index)));
   }
-  if (!otherItems.Close() && result == ExportResult::Completed) result = ExportResult::Failed;
-  otherItems.LogDone(logger);
-  detail::LogFolderDone(logger, converted, directory, unreadable);
-  if (result == ExportResult::Failed) logger.WriteLog(_fileStreamFailMessage);
-  sourceFolder.ResetQuery();
-  return result;
+  HRESULT written = E_FAIL;
+  if (!stream.fail()) {
+    _run.writeReport(detail::MailReportEntry(item));
+    written = _writer.WriteMail(stream, item.GetIMessage());
+  }
+  const bool clean = detail::WroteCleanly(stream);
+  const bool opened = stream.is_open();
+  stream.close();
+  if (!clean || stream.fail()) {
+    if (opened) RemovePartial(path);
+    return ItemOutcome::kFailed;
+  }
+  if (written != S_OK) {
+    RemovePartial(path);
+    return ItemOutcome::kUnreadable;
+  }
+  return ItemOutcome::kWritten;
+}
+
+bool EmlFolderExport::Close() { return !_otherItems || _otherItems->Close(); }
+
+void EmlFolderExport::LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const {
+  if (_otherItems) _otherItems->LogDone(logger);
+  detail::LogFolderDone(logger, converted, _directory, unreadable);
 }
 
 }  // namespace Morwick

@@ -200,4 +200,40 @@ ExportResult ExportTest::Run(const std::optional<std::u16string>& reportPath) {
   return agent->DoExport(&presenter, nullptr, &logger, reportPath);
 }
 
+void FolderExportTest::SetUp() {
+  ExportTest::SetUp();
+  store = memory::Store::Create(u"Personal Folders");
+}
+
+void FolderExportTest::TearDown() {
+  opened.reset();
+  ExportTest::TearDown();
+}
+
+OpenedStore& FolderExportTest::Open() {
+  if (!opened) opened = OpenedStore::ThroughPST(u"C:\\Data\\archive.pst", store);
+  return *opened;
+}
+
+ExportResult FolderExportTest::ExportAs(FolderFormat format, MAPIFolder& folder) {
+  const auto directory = [this, &folder](const fs::path& base) {
+    if (!settings.PreserveFolderHierarchy) return base;
+    return *Utilities::CreateFolderHierarchy(folder, base, false, storeSuffix, false, pstSuffix);
+  };
+  FolderExportRun run{.settings = settings,
+                      .numbers = numbers,
+                      .entourage = settings.ExportPacking == ExportPackingType::kMSEntourageArchive,
+                      .canceled = [this] { return cancelAfter >= 0 && counted >= cancelAfter; },
+                      .folderDirectory = directory,
+                      .folderTree = directory,
+                      .writeReport = [this](std::u16string_view text) { report += Utf8(text); },
+                      .countItem =
+                          [this](std::int32_t& converted, std::int32_t) {
+                            ++converted;
+                            ++counted;
+                          },
+                      .fileStreamFailMessage = u"FAILED\r\n"};
+  return ExportFolderAs(format, run, folder, presenter, logger);
+}
+
 }  // namespace Morwick::testing

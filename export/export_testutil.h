@@ -13,6 +13,9 @@
 
 #include "api/export_interfaces.h"
 #include "api/export_settings.h"
+#include "export/folder_export_run.h"
+#include "export/folder_formats.h"
+#include "export/folder_hierarchy.h"
 #include "mapi/mapi_folder.h"
 #include "mapi/mapi_testutil.h"
 #include "mapi/message_store.h"
@@ -152,6 +155,29 @@ class ExportTest : public MapiTest {
   RecordingLogger logger;
   RecordingPresenter presenter;
   std::unique_ptr<IExportAgent> agent;
+};
+
+// One folder of `store` exported straight through its format's class, without an agent: the
+// run counts into `counted`, cancels once `cancelAfter` items are counted, and reports into
+// `report`.
+class FolderExportTest : public ExportTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The store as a host reaches it, through a PST session over a registered path; opened once.
+  OpenedStore& Open();
+  ExportResult ExportAs(FolderFormat format, MAPIFolder& folder);
+
+  std::shared_ptr<memory::Store> store;
+  std::unique_ptr<OpenedStore> opened;
+
+  RunNumbers numbers{.refUID = 77};
+  std::int32_t storeSuffix = Utilities::kNoSuffix;
+  std::int32_t pstSuffix = Utilities::kNoSuffix;
+  int counted = 0;
+  int cancelAfter = -1;
+  std::string report;
 };
 
 }  // namespace Morwick::testing

@@ -1,37 +1,47 @@
-// The loop of a folder exporter with Open, WriteItem, Close and LogDone: every item of the
-// folder through WriteItem until one fails or the run is cancelled. A folder file that does
-// not open fails the folder at once, also when it has no item.
+// The walk every folder export shares: columns set once, items read in batches, the progress
+// and the counts kept, the run's cancelling honoured, the folder stopped at the first item that
+// could not be written, and the closing log lines. A format adds its files and its writing of
+// one item as a FolderItemExport.
 #pragma once
 
-#include <memory>
-#include <vector>
+#include <cstdint>
+#include <string>
 
 #include "api/export_interfaces.h"
-#include "export/utf_text.h"
-#include "mapi/mapi_folder.h"
-#include "mapi/message.h"
 
-namespace Morwick::detail {
+namespace Morwick {
 
-template <class FolderExport, class Canceled>
-ExportResult RunFolderItems(FolderExport& exporter, MAPIFolder& folder, const Canceled& canceled, ILogger& logger,
-                            const std::u16string& failMessage) {
-  ExportResult result = exporter.Open() ? (canceled() ? ExportResult::Canceled : ExportResult::Completed)
-                                        : ExportResult::Failed;
-  folder.ConfigureColumns();
-  while (result == ExportResult::Completed) {
-    std::vector<std::unique_ptr<Message>> batch = folder.QueryContent(100, 0);
-    if (batch.empty()) break;
-    for (std::unique_ptr<Message>& message : batch) {
-      if (result == ExportResult::Completed) result = exporter.WriteItem(*message);
-      message.reset();
-    }
-  }
-  if (!exporter.Close() && result == ExportResult::Completed) result = ExportResult::Failed;
-  exporter.LogDone();
-  if (result == ExportResult::Failed) logger.WriteLog(failMessage);
-  folder.ResetQuery();
-  return result;
-}
+class MAPIFolder;
+class Message;
+struct FolderExportRun;
 
-}  // namespace Morwick::detail
+enum class ItemOutcome {
+  // Counted for the folder and the run; the run may be cancelled after it.
+  kWritten,
+  // The writer could not read it and nothing of it is in the files: it is told and counted
+  // apart, and the folder goes on.
+  kUnreadable,
+  // A file could not be written: the folder stops.
+  kFailed,
+};
+
+class FolderItemExport {
+ public:
+  virtual ~FolderItemExport() = default;
+
+  // Makes the folder's directories and opens the files its items share; false when one did not
+  // open, which fails the folder at once, also when it has no item.
+  virtual bool Open() = 0;
+  // Shown while the item is written.
+  virtual std::u16string ProgressMessage(const Message& item) const = 0;
+  virtual ItemOutcome WriteItem(Message& item) = 0;
+  // Closes the files the items shared; false when one did not close cleanly.
+  virtual bool Close() = 0;
+  // The log lines that end the folder: what was written, and where.
+  virtual void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const = 0;
+};
+
+ExportResult ExportFolderItems(FolderItemExport& format, FolderExportRun& run, MAPIFolder& folder,
+                               IProgressPresenter& presenter, ILogger& logger);
+
+}  // namespace Morwick

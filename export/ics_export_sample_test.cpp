@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <iostream>
 
 #include "export/export_testutil.h"
 #include "export/folder_hierarchy.h"
-#include "export/ics_export.h"
+#include "export/folder_export_run.h"
+#include "export/folder_formats.h"
 #include "mapi/enums.h"
 #include "mapi/mapi_access_error.h"
+#include "mapi/store_file_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/ical/calendar_readers_testutil.h"
 
@@ -28,35 +29,22 @@ constexpr std::int64_t kYear2035 = 2051222400;
 class IcsSampleExport : public ExportTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void TearDown() override {
-    folders.clear();
-    root.reset();
-    if (session) session->Logoff(0, SessionLogoffFlags::kNone);
-    session.reset();
+    file.reset();
     ExportTest::TearDown();
   }
 
   // Every calendar folder of the file.
   std::vector<MAPIFolder*> CalendarFolders(const fs::path& path) {
-    session = std::make_unique<PSTSession>(Utf16(path.native()));
-    session->LogOn(0, SessionLogonFlags::kNone);
-    MessageStore& store = *session->GetStoresList().front();
-    store.Open(0);
-    root = store.GetSubTreeFolder();
+    file = StoreFile::Open(path);
+    EXPECT_NE(file, nullptr) << path;
     std::vector<MAPIFolder*> calendars;
-    std::function<void(MAPIFolder&)> walk = [&](MAPIFolder& folder) {
-      if (folder.DefaultItemType() == ContainerClass::Appointment) calendars.push_back(&folder);
-      for (auto& child : folder.GetFolders()) {
-        folders.push_back(std::move(child));
-        walk(*folders.back());
-      }
-    };
-    walk(*root);
+    if (!file) return calendars;
+    for (MAPIFolder* folder : file->Folders())
+      if (folder->DefaultItemType() == ContainerClass::Appointment) calendars.push_back(folder);
     return calendars;
   }
 
-  std::unique_ptr<PSTSession> session;
-  std::unique_ptr<MAPIFolder> root;
-  std::vector<std::unique_ptr<MAPIFolder>> folders;
+  std::unique_ptr<StoreFile> file;
 };
 
 // How many VEVENTs libical finds, each without a property it had to refuse.
@@ -99,23 +87,21 @@ TEST_P(IcsSampleExport, EveryCalendarReadsWholeInEveryReader) {
   settings.PreserveFolderHierarchy = true;
   std::vector<MAPIFolder*> calendars;
   calendars = CalendarFolders(path);
-  std::uint32_t suffix = 0;
+  RunNumbers numbers{.refUID = 5};
   std::int32_t storeSuffix = -1;
   std::int32_t pstSuffix = -1;
   std::int32_t items = 0;
   for (MAPIFolder* folder : calendars) {
-    CalendarExportRun run{settings, suffix, 5, false, [] { return false; },
-                          [&](const fs::path& base) {
-                            return *Utilities::CreateFolderHierarchy(*folder, base, false, storeSuffix, false,
-                                                                     pstSuffix);
-                          },
-                          [](std::u16string_view) {}, [](std::int32_t& converted, std::int32_t) { ++converted; },
-                          u"FAILED"};
+    const auto tree = [&](const fs::path& base) {
+      return *Utilities::CreateFolderHierarchy(*folder, base, false, storeSuffix, false, pstSuffix);
+    };
+    FolderExportRun run{
+        .settings = settings, .numbers = numbers, .folderDirectory = tree, .folderTree = tree, .fileStreamFailMessage = u"FAILED"};
     items += folder->ContentCount;
-    ASSERT_EQ(ExportCalendarFolder(run, *folder, presenter, logger), ExportResult::Completed) << Log();
+    ASSERT_EQ(ExportFolderAs(FolderFormat::kCalendar, run, *folder, presenter, logger), ExportResult::Completed) << Log();
   }
   ASSERT_GT(items, 0);
-  EXPECT_EQ(suffix, static_cast<std::uint32_t>(items));
+  EXPECT_EQ(numbers.calendarSuffix, static_cast<std::uint32_t>(items));
   std::cout << "readers: " << ::Morwick::ical_test::ReaderVersions();
   int masters = 0;
   for (const std::string& name : FilesBelow(Out())) {

@@ -57,16 +57,11 @@ std::string UnfoldedFile(const fs::path& path) {
   return unfolded;
 }
 
-class IcsExportTest : public ExportTest {
+class IcsExportTest : public FolderExportTest {
  protected:
   void SetUp() override {
-    ExportTest::SetUp();
-    store = memory::Store::Create(u"Personal Folders");
+    FolderExportTest::SetUp();
     calendar = &store->Root().AddFolder(u"Calendar", u"IPF.Appointment");
-  }
-  void TearDown() override {
-    opened.reset();
-    ExportTest::TearDown();
   }
 
   memory::Message& AddEvent(memory::Folder& folder, const char16_t* subject) {
@@ -74,8 +69,8 @@ class IcsExportTest : public ExportTest {
         .Set(PR_SUBJECT_W, subject)
         .Set(PR_SENDER_NAME_W, u"Ann")
         .Set(PR_MESSAGE_CLASS_W, u"IPM.Appointment")
-        .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, ical_test::FileTimeOfUtc(2026, 5, 4, 9, 0))
-        .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, ical_test::FileTimeOfUtc(2026, 5, 4, 10, 0));
+        .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, ical_test::FileTimeOf(2026, 5, 4, 9, 0))
+        .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, ical_test::FileTimeOf(2026, 5, 4, 10, 0));
   }
   memory::Message& AddWeeklyEvent(memory::Folder& folder, const char16_t* subject) {
     SeriesBlob series;
@@ -86,43 +81,15 @@ class IcsExportTest : public ExportTest {
     series.endTimeOffset = 12 * 60;
     auto& item = AddEvent(folder, subject);
     ical_test::MakeRecurring(item, BuildAppointmentRecurrence(series), ical_test::ZoneRecord("Europe/Berlin"),
-                             u"W. Europe Standard Time", ical_test::FileTimeOfUtc(2026, 5, 4, 9, 0),
-                             ical_test::FileTimeOfUtc(2026, 5, 4, 10, 0));
+                             u"W. Europe Standard Time", ical_test::FileTimeOf(2026, 5, 4, 9, 0),
+                             ical_test::FileTimeOf(2026, 5, 4, 10, 0));
     return item;
   }
-  OpenedStore& Open() {
-    if (!opened) opened = OpenedStore::ThroughPST(u"C:\\Data\\archive.pst", store);
-    return *opened;
-  }
 
-  ExportResult Export(MAPIFolder& folder) {
-    CalendarExportRun run{settings,
-                          calendarSuffix,
-                          77,
-                          settings.ExportPacking == ExportPackingType::kMSEntourageArchive,
-                          [this] { return cancelAfter >= 0 && counted >= cancelAfter; },
-                          [this, &folder](const fs::path& base) {
-                            if (!settings.PreserveFolderHierarchy) return base;
-                            return *Utilities::CreateFolderHierarchy(folder, base, false, storeSuffix, false, pstSuffix);
-                          },
-                          [this](std::u16string_view text) { report += Utf8(text); },
-                          [this](std::int32_t& converted, std::int32_t) {
-                            ++converted;
-                            ++counted;
-                          },
-                          u"FAILED\r\n"};
-    return ExportCalendarFolder(run, folder, presenter, logger);
-  }
+  ExportResult Export(MAPIFolder& folder) { return ExportAs(FolderFormat::kCalendar, folder); }
 
-  std::shared_ptr<memory::Store> store;
   memory::Folder* calendar = nullptr;
-  std::unique_ptr<OpenedStore> opened;
-  std::uint32_t calendarSuffix = 0;
-  std::int32_t storeSuffix = Utilities::kNoSuffix;
-  std::int32_t pstSuffix = Utilities::kNoSuffix;
-  int counted = 0;
-  int cancelAfter = -1;
-  std::string report;
+  std::uint32_t& calendarSuffix = numbers.calendarSuffix;
 };
 
 TEST_F(IcsExportTest, MboxReferencesAndOneFilePerEvent) {

@@ -5,9 +5,9 @@
 
 #include "export/calendar_reference_text.h"
 #include "export/file_names.h"
+#include "export/folder_export_run.h"
 #include "export/folder_hierarchy.h"
 #include "export/mail_export_steps.h"
-#include "export/outlook_assets_export_agent.h"
 #include "export/run_files.h"
 #include "export/utf_text.h"
 #include "export/vcf_export.h"
@@ -63,8 +63,10 @@ ItemClass ItemClassOf(std::u16string_view messageClass) {
   return ItemClass::kMail;
 }
 
-NonMailItems::NonMailItems(NonMailItemsRun run, const MAPIFolder& folder, fs::path directory, bool mboxReferences)
-    : _run(std::move(run)),
+NonMailItems::NonMailItems(FolderExportRun& run, IProgressPresenter& presenter, const MAPIFolder& folder,
+                           fs::path directory, bool mboxReferences)
+    : _run(run),
+      _presenter(presenter),
       _directory(std::move(directory)),
       _fileName(Utilities::FitComponent(Utilities::SanitizeFileName(folder.FolderName, Utilities::kFolderNameLimit),
                                         kExtensionBytes)),
@@ -72,7 +74,7 @@ NonMailItems::NonMailItems(NonMailItemsRun run, const MAPIFolder& folder, fs::pa
 
 NonMailItems::~NonMailItems() = default;
 
-std::optional<ExportResult> NonMailItems::WriteIntoMbox(Message& message, std::ostream& mbox,
+std::optional<ItemOutcome> NonMailItems::WriteIntoMbox(Message& message, std::ostream& mbox,
                                                         const fs::path& mboxFile) {
   switch (ClassOf(message)) {
     case ItemClass::kMail: return std::nullopt;
@@ -82,7 +84,7 @@ std::optional<ExportResult> NonMailItems::WriteIntoMbox(Message& message, std::o
   return std::nullopt;
 }
 
-std::optional<ExportResult> NonMailItems::WriteBesideEml(Message& message, const fs::path& emlDirectory) {
+std::optional<ItemOutcome> NonMailItems::WriteBesideEml(Message& message, const fs::path& emlDirectory) {
   switch (ClassOf(message)) {
     case ItemClass::kMail: return std::nullopt;
     case ItemClass::kCard: return WriteCard(message);
@@ -94,42 +96,37 @@ std::optional<ExportResult> NonMailItems::WriteBesideEml(Message& message, const
 bool NonMailItems::OpenCards() {
   if (_cardWriter) return !_cards.fail();
   _cardWriter = MakeContactWriter(_run.settings, false);
-  _cardsPath = _run.openShared(_cards, JoinName(_directory, _fileName + u".vcf"));
+  _cardsPath = _run.openShared(_cards, JoinName(_directory, _fileName + u".vcf"), nullptr);
   return !_cards.fail();
 }
 
 bool NonMailItems::OpenEvents() {
   if (_eventWriter) return !_events.fail();
   _eventWriter = std::make_unique<MIMECalendarWriter>(_mboxReferences);
-  _eventsPath = _run.openShared(_events, JoinName(_directory, _fileName + u".ics"));
+  _eventsPath = _run.openShared(_events, JoinName(_directory, _fileName + u".ics"), nullptr);
   if (!_events.fail()) _eventWriter->BeginCalendarProps(_events);
   return !_events.fail();
 }
 
-ExportResult NonMailItems::Counted(bool written) {
-  if (!written) return ExportResult::Failed;
-  _run.countItem();
-  return _run.canceled() ? ExportResult::Canceled : ExportResult::Completed;
-}
-
-ExportResult NonMailItems::WriteCard(Message& message) {
-  if (!OpenCards()) return ExportResult::Failed;
+ItemOutcome NonMailItems::WriteCard(Message& message) {
+  if (!OpenCards()) return ItemOutcome::kFailed;
   const std::u16string subject = detail::SubjectText(message);
-  _run.presenter.SetProgressMessage(u"\r\n\t\t\t\tContact\r\nName : " + subject);
+  _presenter.SetProgressMessage(u"\r\n\t\t\t\tContact\r\nName : " + subject);
   _run.writeReport(u"\r\nContact : Name : " + subject);
   _cardWriter->WriteContact(_cards, message.GetIMessage(), nullptr);
   // The separator the merged contact files have between cards.
   _cards.write("\r\n\r\n", 4);
   const bool written = detail::WroteCleanly(_cards);
-  if (written) ++_cardCount;
-  return Counted(written);
+  if (!written) return ItemOutcome::kFailed;
+  ++_cardCount;
+  return ItemOutcome::kWritten;
 }
 
-std::optional<ExportResult> NonMailItems::WriteEvent(Message& message, std::ostream& reference,
+std::optional<ItemOutcome> NonMailItems::WriteEvent(Message& message, std::ostream& reference,
                                                      std::u16string_view location) {
-  if (!OpenEvents()) return ExportResult::Failed;
-  const std::u16string subjectPrefix = detail::CalendarReferenceSubject(_run.refUID, _run.calendarSuffix);
-  const std::u16string note = detail::CalendarReferenceNote(_run.refUID, _run.calendarSuffix, location);
+  if (!OpenEvents()) return ItemOutcome::kFailed;
+  const std::u16string subjectPrefix = detail::CalendarReferenceSubject(_run.numbers.refUID, _run.numbers.calendarSuffix);
+  const std::u16string note = detail::CalendarReferenceNote(_run.numbers.refUID, _run.numbers.calendarSuffix, location);
   if (_eventWriter->WriteEvent(_events, &reference, message.GetIMessage(), subjectPrefix.c_str(), note.c_str(),
                                &_writtenZones) != 0) {
     ++_unreadableEvents;
@@ -137,27 +134,26 @@ std::optional<ExportResult> NonMailItems::WriteEvent(Message& message, std::ostr
   }
   const std::u16string sender = detail::SenderText(message);
   const std::u16string subject = detail::SubjectText(message);
-  _run.presenter.SetProgressMessage(u"\t\t\tCalendar Event\r\nFrom : " + sender + u"\r\nSubject : " + subject);
+  _presenter.SetProgressMessage(u"\t\t\tCalendar Event\r\nFrom : " + sender + u"\r\nSubject : " + subject);
   _run.writeReport(u"\r\nCalendar Event :\r\n From : " + sender + u"\r\nSubject : " + subject);
   _events << "\r\n\r\n";
   reference.flush();
   const bool written = detail::WroteCleanly(_events) && !reference.fail();
-  if (written) {
-    ++_eventCount;
-    ++_run.calendarSuffix;
-  }
-  return Counted(written);
+  if (!written) return ItemOutcome::kFailed;
+  ++_eventCount;
+  ++_run.numbers.calendarSuffix;
+  return ItemOutcome::kWritten;
 }
 
-std::optional<ExportResult> NonMailItems::WriteEventBesideEml(Message& message, const fs::path& emlDirectory) {
-  const std::u16string subjectPrefix = detail::CalendarReferenceSubject(_run.refUID, _run.calendarSuffix);
+std::optional<ItemOutcome> NonMailItems::WriteEventBesideEml(Message& message, const fs::path& emlDirectory) {
+  const std::u16string subjectPrefix = detail::CalendarReferenceSubject(_run.numbers.refUID, _run.numbers.calendarSuffix);
   const std::u16string subjectName =
       Utilities::SanitizeFileName(detail::SubjectText(message), Utilities::kSubjectNameLimit);
   std::ofstream reference;
   // A file of one reference: an existing one is never appended to.
   const fs::path path = detail::OpenNewFile(
       reference, JoinName(emlDirectory, Utilities::FitComponent(subjectPrefix + subjectName, kExtensionBytes) + u".eml"));
-  if (reference.fail()) return ExportResult::Failed;
+  if (reference.fail()) return ItemOutcome::kFailed;
   const auto outcome = WriteEvent(message, reference, ExportText::PathText(emlDirectory.filename()) + u" Folder");
   reference.close();
   if (!outcome) {
@@ -166,7 +162,7 @@ std::optional<ExportResult> NonMailItems::WriteEventBesideEml(Message& message, 
     fs::remove(path, ignored);
     return std::nullopt;
   }
-  if (reference.fail() && *outcome != ExportResult::Failed) return ExportResult::Failed;
+  if (reference.fail()) return ItemOutcome::kFailed;
   return outcome;
 }
 
@@ -195,23 +191,6 @@ void NonMailItems::LogDone(ILogger& logger) const {
   if (_unreadableEvents > 0)
     logger.WriteLog(u"Calendar events in this mail folder whose calendar values could not be read, saved as mail : " +
                     Decimal(_unreadableEvents) + u"\r\n");
-}
-
-NonMailItemsRun OutlookAssetsExportAgent::NonMailRun(IProgressPresenter& progressPresenter, std::int32_t& converted,
-                                                     std::int32_t folderTotal) {
-  return NonMailItemsRun{_exportSettings,
-                         progressPresenter,
-                         _calendarSuffix,
-                         _refUID,
-                         [this] { return Canceled(); },
-                         [this](std::u16string_view text) {
-                           WriteReport(text);
-                           FlushReport();
-                         },
-                         [this, &progressPresenter, &converted, folderTotal] {
-                           CountItem(progressPresenter, converted, folderTotal);
-                         },
-                         [this](std::ofstream& stream, const fs::path& path) { return _runFiles.OpenShared(stream, path); }};
 }
 
 }  // namespace Morwick

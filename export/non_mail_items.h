@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +16,7 @@
 #include <vector>
 
 #include "api/export_interfaces.h"
-#include "api/export_settings.h"
+#include "export/folder_item_loop.h"
 
 namespace Morwick {
 
@@ -25,29 +24,7 @@ class MAPIFolder;
 class Message;
 class MIMEContactWriter;
 class MIMECalendarWriter;
-
-// What the writer takes from the run it is part of.
-struct NonMailItemsRun {
-  const ExportSettings& settings;
-  // Told each item as the contact and calendar exporters tell theirs, so that a host counts
-  // it by its kind.
-  IProgressPresenter& presenter;
-  // The run-wide event number of the reference subjects, grown by one for every event.
-  std::uint32_t& calendarSuffix;
-  std::uint32_t refUID;
-  std::function<bool()> canceled;
-  // A report entry, written and flushed when there is a report.
-  std::function<void(std::u16string_view text)> writeReport;
-  // Counts one written item for the run and the folder and updates the progress.
-  std::function<void()> countItem;
-  // Opens a file that items of this run share: appended to when this run made it, else made
-  // new; the path opened.
-  std::function<std::filesystem::path(std::ofstream& stream, const std::filesystem::path& path)> openShared =
-      [](std::ofstream& stream, const std::filesystem::path& path) {
-        stream.open(path, std::ios::binary | std::ios::out | std::ios::app | std::ios::ate);
-        return path;
-      };
-};
+struct FolderExportRun;
 
 enum class ItemClass { kMail, kCard, kEvent };
 // By the message class, as MAPI compares it: without regard to case, the class itself or one
@@ -56,8 +33,11 @@ ItemClass ItemClassOf(std::u16string_view messageClass);
 
 class NonMailItems {
  public:
-  // `directory` is where the folder's mail goes; `mboxReferences` when that mail is MBOX.
-  NonMailItems(NonMailItemsRun run, const MAPIFolder& folder, std::filesystem::path directory, bool mboxReferences);
+  // `directory` is where the folder's mail goes; `mboxReferences` when that mail is MBOX. Each
+  // item tells `presenter` what it is as the contact and calendar exporters tell theirs, so
+  // that a host counts it by its kind.
+  NonMailItems(FolderExportRun& run, IProgressPresenter& presenter, const MAPIFolder& folder,
+               std::filesystem::path directory, bool mboxReferences);
   ~NonMailItems();
   NonMailItems(const NonMailItems&) = delete;
   NonMailItems& operator=(const NonMailItems&) = delete;
@@ -65,10 +45,10 @@ class NonMailItems {
   // Nullopt, with nothing written, for a mail (and for an event whose values cannot be read:
   // the caller writes it as the mail it then is). Else the outcome of writing the item: an
   // event's reference mail goes into `mbox`, whose file `mboxFile` is.
-  std::optional<ExportResult> WriteIntoMbox(Message& message, std::ostream& mbox,
+  std::optional<ItemOutcome> WriteIntoMbox(Message& message, std::ostream& mbox,
                                             const std::filesystem::path& mboxFile);
   // As WriteIntoMbox, with an event's reference mail a file of its own in `emlDirectory`.
-  std::optional<ExportResult> WriteBesideEml(Message& message, const std::filesystem::path& emlDirectory);
+  std::optional<ItemOutcome> WriteBesideEml(Message& message, const std::filesystem::path& emlDirectory);
 
   // Closes the files; false when one of them did not close cleanly.
   bool Close();
@@ -76,14 +56,14 @@ class NonMailItems {
   void LogDone(ILogger& logger) const;
 
  private:
-  ExportResult WriteCard(Message& message);
-  std::optional<ExportResult> WriteEvent(Message& message, std::ostream& reference, std::u16string_view location);
-  std::optional<ExportResult> WriteEventBesideEml(Message& message, const std::filesystem::path& emlDirectory);
+  ItemOutcome WriteCard(Message& message);
+  std::optional<ItemOutcome> WriteEvent(Message& message, std::ostream& reference, std::u16string_view location);
+  std::optional<ItemOutcome> WriteEventBesideEml(Message& message, const std::filesystem::path& emlDirectory);
   bool OpenCards();
   bool OpenEvents();
-  ExportResult Counted(bool written);
 
-  NonMailItemsRun _run;
+  FolderExportRun& _run;
+  IProgressPresenter& _presenter;
   std::filesystem::path _directory;
   std::u16string _fileName;
   bool _mboxReferences;

@@ -71,8 +71,8 @@ class NonMailItemsTest : public ExportTest {
                        .Set(PR_SUBJECT_W, u"Planning")
                        .Set(PR_SENDER_NAME_W, u"Ann")
                        .Set(PR_MESSAGE_FLAGS, MSGFLAG_READ)
-                       .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, ical_test::FileTimeOfUtc(2026, 5, 4, 9, 0))
-                       .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, ical_test::FileTimeOfUtc(2026, 5, 4, 10, 0));
+                       .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, ical_test::FileTimeOf(2026, 5, 4, 9, 0))
+                       .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, ical_test::FileTimeOf(2026, 5, 4, 10, 0));
     AddMail(u"second mail", false);
   }
   void TearDown() override {

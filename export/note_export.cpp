@@ -3,7 +3,7 @@
 #include "encoding/stream_pieces.h"
 #include "export/file_names.h"
 #include "export/folder_hierarchy.h"
-#include "export/folder_item_loop.h"
+#include "export/pim_item_loop.h"
 #include "export/mail_export_steps.h"
 #include "export/run_files.h"
 #include "export/utf_text.h"

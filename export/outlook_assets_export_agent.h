@@ -14,13 +14,14 @@
 #include "api/export_interfaces.h"
 #include "api/export_settings.h"
 #include "export/conversion_report.h"
+#include "export/folder_export_run.h"
+#include "export/folder_formats.h"
 #include "export/run_files.h"
 
 namespace Morwick {
 
 class MAPIFolder;
 class Message;
-struct NonMailItemsRun;
 
 class OutlookAssetsExportAgent : public IExportAgent {
  public:
@@ -53,9 +54,6 @@ class OutlookAssetsExportAgent : public IExportAgent {
 
   // Archive.xml and the Contents directory of an Entourage package; raises on file-system errors.
   void DumpMSEPkgParts();
-  // Closes `fileStream` and opens the next part of `fileNameStr`; the first split renames the
-  // file itself to part 0.
-  static void SplitFile(std::ofstream& fileStream, const std::filesystem::path& fileNameStr, std::int32_t& splitCount);
 
   bool IsEntourage() const;
   bool Canceled() const { return _canceled.load(); }
@@ -69,18 +67,21 @@ class OutlookAssetsExportAgent : public IExportAgent {
   void FlushReport();
   // Called after one item has been written.
   void CountItem(IProgressPresenter& progressPresenter, std::int32_t& converted, std::int32_t folderTotal);
-  // For the contacts and events of a mail folder, counted into the folder's `converted`.
-  NonMailItemsRun NonMailRun(IProgressPresenter& progressPresenter, std::int32_t& converted, std::int32_t folderTotal);
+  void CountLost(const MAPIFolder& folder, std::uint32_t written, ILogger& logger);
+  // What the exporter of `sourceFolder` takes from this run.
+  FolderExportRun RunFor(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter);
+  ExportResult ExportFolderAs(FolderFormat format, MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
+                              ILogger& logger);
 
   ExportSettings& _exportSettings;
   std::atomic<bool> _canceled{false};
   std::uint32_t _totalItemsToExport = 0;
   std::uint32_t _numberOfItemsExported = 0;
+  // Items the selected folders announced and the run did not write.
+  std::uint64_t _numberOfItemsLost = 0;
   std::int32_t _lastStoreSuffix = -1;
   std::int32_t _lastPSTSuffix = -1;
-  std::uint32_t _contactSuffix = 0;
-  std::uint32_t _calendarSuffix = 0;
-  std::uint32_t _refUID = 0;
+  RunNumbers _numbers;
   std::u16string _fileStreamFailMessage;
   std::unique_ptr<ConversionReport> _extendedLogWriter;
   // The store and PST file whose fresh directories are still to be chosen.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "api/mail_export_agent_factory.h"
 #include "export/export_testutil.h"
 #include "mapi/enums.h"
+#include "mapi/store_file_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 
 namespace Morwick::testing {
@@ -24,34 +24,23 @@ fs::path SamplePath(const char* name) {
 class PstSampleExport : public ExportTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void TearDown() override {
-    folders.clear();
-    root.reset();
-    if (session) session->Logoff(0, SessionLogoffFlags::kNone);
-    session.reset();
+    file.reset();
     ExportTest::TearDown();
   }
 
   // Opens the file and selects the mail folders of its tree, or all its folders, top down;
   // gives the number of mail items.
   std::int64_t SelectFromFile(const fs::path& path, bool mailOnly) {
-    session = std::make_unique<PSTSession>(Utf16(path.native()));
-    session->LogOn(0, SessionLogonFlags::kNone);
-    EXPECT_TRUE(session->IsLoggedOn());
-    MessageStore& store = *session->GetStoresList().front();
-    store.Open(0);
-    root = store.GetSubTreeFolder();
+    file = StoreFile::Open(path);
+    EXPECT_NE(file, nullptr) << path;
+    if (!file) return 0;
     std::int64_t mail = 0;
-    std::function<void(MAPIFolder&)> walk = [&](MAPIFolder& folder) {
-      const ContainerClass type = folder.DefaultItemType();
+    for (MAPIFolder* folder : file->Folders()) {
+      const ContainerClass type = folder->DefaultItemType();
       const bool isMail = type == ContainerClass::Note || type == ContainerClass::Store;
-      if (isMail) mail += folder.ContentCount;
-      if (isMail || !mailOnly) Select({&folder});
-      for (auto& child : folder.GetFolders()) {
-        folders.push_back(std::move(child));
-        walk(*folders.back());
-      }
-    };
-    walk(*root);
+      if (isMail) mail += folder->ContentCount;
+      if (isMail || !mailOnly) Select({folder});
+    }
     return mail;
   }
 
@@ -61,9 +50,7 @@ class PstSampleExport : public ExportTest, public ::testing::WithParamInterface<
     return std::stoll(label.substr(label.find('[') + 2));
   }
 
-  std::unique_ptr<PSTSession> session;
-  std::unique_ptr<MAPIFolder> root;
-  std::vector<std::unique_ptr<MAPIFolder>> folders;
+  std::unique_ptr<StoreFile> file;
 };
 
 TEST_P(PstSampleExport, EveryMailReachesTheMboxFilesAndReadsBack) {

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <exception>
-#include <functional>
 
 #include "export/export_testutil.h"
-#include "export/vcf_export.h"
+#include "export/folder_export_run.h"
+#include "export/folder_formats.h"
 #include "mapi/container_class.h"
+#include "mapi/store_file_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/vcard/vcard_testutil.h"
 
@@ -29,54 +29,33 @@ struct SampleCase {
 class VcfSampleExport : public ExportTest, public ::testing::WithParamInterface<SampleCase> {
  protected:
   void TearDown() override {
-    folders.clear();
-    root.reset();
-    if (session) session->Logoff(0, SessionLogoffFlags::kNone);
-    session.reset();
+    file.reset();
     ExportTest::TearDown();
   }
 
   // Every contact folder of the file, exported merged into one Contacts.vcf; gives the number
   // of contacts the folders list.
   std::int64_t ExportContactFolders(const fs::path& path) {
-    session = std::make_unique<PSTSession>(Utf16(path.native()));
+    file.reset();
+    file = StoreFile::Open(path);
     // A store this build cannot open yet is told apart from a store without contacts.
-    try {
-      session->LogOn(0, SessionLogonFlags::kNone);
-    } catch (const std::exception&) {
-      return -1;
-    }
-    if (!session->IsLoggedOn()) return -1;
-    MessageStore& store = *session->GetStoresList().front();
-    store.Open(0);
-    root = store.GetSubTreeFolder();
+    if (!file) return -1;
     std::int64_t contacts = 0;
-    std::uint32_t suffix = 0;
-    std::function<void(MAPIFolder&)> walk = [&](MAPIFolder& folder) {
-      if (folder.DefaultItemType() == ContainerClass::Contact) {
-        contacts += folder.ContentCount;
-        ContactExportRun run{settings,
-                             suffix,
-                             false,
-                             [] { return false; },
-                             [](const fs::path& base) { return base; },
-                             [](std::u16string_view) {},
-                             [](std::int32_t& converted, std::int32_t) { ++converted; },
-                             u"FAILED\r\n"};
-        EXPECT_EQ(ExportContactFolder(run, folder, presenter, logger), ExportResult::Completed) << Log();
-      }
-      for (auto& child : folder.GetFolders()) {
-        folders.push_back(std::move(child));
-        walk(*folders.back());
-      }
-    };
-    walk(*root);
+    RunNumbers numbers;
+    for (MAPIFolder* folder : file->Folders()) {
+      if (folder->DefaultItemType() != ContainerClass::Contact) continue;
+      contacts += folder->ContentCount;
+      FolderExportRun run{.settings = settings,
+                          .numbers = numbers,
+                          .folderDirectory = [](const fs::path& base) { return base; },
+                          .fileStreamFailMessage = u"FAILED\r\n"};
+      EXPECT_EQ(ExportFolderAs(FolderFormat::kContacts, run, *folder, presenter, logger), ExportResult::Completed)
+          << Log();
+    }
     return contacts;
   }
 
-  std::unique_ptr<PSTSession> session;
-  std::unique_ptr<MAPIFolder> root;
-  std::vector<std::unique_ptr<MAPIFolder>> folders;
+  std::unique_ptr<StoreFile> file;
 };
 
 std::string SampleName(const ::testing::TestParamInfo<SampleCase>& info) {
@@ -168,9 +147,6 @@ TEST_P(VcfJapaneseExport, NamesComeOutWhole) {
   if (GetParam().wide) return;
   fs::remove(Out() / "Contacts.vcf");
   settings.ForceUnicodeInVCF = false;
-  folders.clear();
-  root.reset();
-  session->Logoff(0, SessionLogoffFlags::kNone);
   ASSERT_EQ(ExportContactFolders(path), 1);
   const std::string own = ReadFile(Out() / "Contacts.vcf");
   EXPECT_NE(own.find("\r\nn;charset=iso-2022-jp:"), std::string::npos) << own;

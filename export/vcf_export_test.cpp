@@ -7,6 +7,7 @@
 #include "export/file_names.h"
 #include "export/folder_hierarchy.h"
 #include "export/vcf_export_uid.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "resources/package_parts.h"
 #include "writers/vcard/vcard_testutil.h"
 
@@ -49,16 +50,11 @@ TEST(ContactUidTest, StampingAgainGivesWhatAFreshTemplateGives) {
   }
 }
 
-class VcfExportTest : public ExportTest {
+class VcfExportTest : public FolderExportTest {
  protected:
   void SetUp() override {
-    ExportTest::SetUp();
-    store = memory::Store::Create(u"Personal Folders");
+    FolderExportTest::SetUp();
     contacts = &store->Root().AddFolder(u"Contacts", u"IPF.Contact");
-  }
-  void TearDown() override {
-    opened.reset();
-    ExportTest::TearDown();
   }
 
   memory::Message& AddContact(memory::Folder& folder, const char16_t* name) {
@@ -67,39 +63,12 @@ class VcfExportTest : public ExportTest {
         .Set(PR_MESSAGE_CLASS_W, u"IPM.Contact")
         .Set(vcard_test::kSurname, name);
   }
-  OpenedStore& Open() {
-    if (!opened) opened = OpenedStore::ThroughPST(u"C:\\Data\\archive.pst", store);
-    return *opened;
-  }
   void Entourage() { settings.ExportPacking = ExportPackingType::kMSEntourageArchive; }
 
-  ExportResult Export(MAPIFolder& folder) {
-    ContactExportRun run{settings,
-                         contactSuffix,
-                         settings.ExportPacking == ExportPackingType::kMSEntourageArchive,
-                         [this] { return cancelAfter >= 0 && counted >= cancelAfter; },
-                         [this, &folder](const fs::path& base) {
-                           if (!settings.PreserveFolderHierarchy) return base;
-                           return *Utilities::CreateFolderHierarchy(folder, base, false, storeSuffix, false, pstSuffix);
-                         },
-                         [this](std::u16string_view text) { report += Utf8(text); },
-                         [this](std::int32_t& converted, std::int32_t) {
-                           ++converted;
-                           ++counted;
-                         },
-                         u"FAILED\r\n"};
-    return ExportContactFolder(run, folder, presenter, logger);
-  }
+  ExportResult Export(MAPIFolder& folder) { return ExportAs(FolderFormat::kContacts, folder); }
 
-  std::shared_ptr<memory::Store> store;
   memory::Folder* contacts = nullptr;
-  std::unique_ptr<OpenedStore> opened;
-  std::uint32_t contactSuffix = 0;
-  std::int32_t storeSuffix = Utilities::kNoSuffix;
-  std::int32_t pstSuffix = Utilities::kNoSuffix;
-  int counted = 0;
-  int cancelAfter = -1;
-  std::string report;
+  std::uint32_t& contactSuffix = numbers.contactSuffix;
 };
 
 TEST_F(VcfExportTest, MergedFileHoldsEveryContact) {
@@ -115,7 +84,9 @@ TEST_F(VcfExportTest, MergedFileHoldsEveryContact) {
   EXPECT_EQ(merged.substr(merged.size() - 15), "\r\nend:vcard\r\n\r\n");
   EXPECT_EQ(Count(merged, "\r\nUID:"), 3);
   for (const bool icalJs : {false, true}) {
-    if (icalJs ? !vcard_test::HaveIcalJs() : !vcard_test::HaveVobject()) continue;
+    if (!(icalJs ? ::tessaly::testing::ReaderPresent(vcard_test::HaveIcalJs(), "ical.js (tools/setup.sh)")
+                 : ::tessaly::testing::ReaderPresent(vcard_test::HaveVobject(), "python3-vobject")))
+      continue;
     const vcard_test::ReaderAnswer answer =
         icalJs ? vcard_test::ReadWithIcalJs(merged) : vcard_test::ReadWithVobject(merged);
     ASSERT_TRUE(answer.readable) << answer.output;
@@ -211,7 +182,9 @@ TEST_F(VcfExportTest, WideCardsWithSeparatorsInTheirOwnEncoding) {
   EXPECT_EQ(Count(vcard_test::Utf8(text), "\r\nEND:VCARD\r\n\r\nBEGIN:VCARD\r\n"), 1);
   EXPECT_EQ(vcard_test::Utf8(text.substr(text.size() - 13)), "END:VCARD\r\n\r\n");
   for (const bool icalJs : {false, true}) {
-    if (icalJs ? !vcard_test::HaveIcalJs() : !vcard_test::HaveVobject()) continue;
+    if (!(icalJs ? ::tessaly::testing::ReaderPresent(vcard_test::HaveIcalJs(), "ical.js (tools/setup.sh)")
+                 : ::tessaly::testing::ReaderPresent(vcard_test::HaveVobject(), "python3-vobject")))
+      continue;
     const vcard_test::ReaderAnswer answer =
         icalJs ? vcard_test::ReadWithIcalJs(merged, "utf-16") : vcard_test::ReadWithVobject(merged, "utf-16");
     ASSERT_TRUE(answer.readable) << answer.output;

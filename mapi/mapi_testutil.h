@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/mapi/provider.h"
 #include "platform/providers/memory/memory_registration.h"
 #include "platform/providers/memory/memory_store.h"
+#include "platform/win32/utc_time_testutil.h"
 #include "platform/win32/win32_hooks.h"
 
 namespace Morwick::testing {
@@ -70,14 +70,7 @@ inline HRESULT CreatePlainProfile(std::string name) {
   return created;
 }
 
-// A MAPI time from UTC calendar fields.
-inline FILETIME FileTimeOf(int year, unsigned month, unsigned day, int hour, int minute, int second) {
-  using namespace std::chrono;
-  const auto days = sys_days(std::chrono::year(year) / month / day) - sys_days(std::chrono::year(1601) / 1 / 1);
-  const std::int64_t ticks =
-      ((static_cast<std::int64_t>(days.count()) * 86400 + hour * 3600 + minute * 60 + second) * 10000000);
-  return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
-}
+using tessaly::platform::testing::FileTimeOf;
 
 // Runs `call` and expects the access layer's error for `reason`, with its fixed text.
 template <class F>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mapi/mapi_testutil.h"
+#include "mapi/store_file_testutil.h"
 #include "tessaly.h"
 #include "platform/mapi/host_callbacks.h"
 #include "platform/testing/skip_or_fail_testutil.h"
@@ -136,21 +137,19 @@ TEST_F(PstFileWalk, EveryFolderAgreesWithLibpff) {
     SCOPED_TRACE(sample);
     const std::filesystem::path path = SamplePath(sample);
     if (!std::filesystem::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
-    PSTSession session(Wide(path.string()));
-    session.LogOn(0, SessionLogonFlags::kNone);
-    ASSERT_TRUE(session.IsLoggedOn());
-    const MessageStoreList& stores = session.GetStoresList();
-    ASSERT_EQ(stores.size(), 1u);
-    EXPECT_EQ(stores[0]->StoreProvider(), StoreProviderTypes::PST);
-    stores[0]->Open(0);
-    std::unique_ptr<MAPIFolder> root = stores[0]->GetSubTreeFolder();
-    ASSERT_NE(root, nullptr);
+    std::string why;
+    const std::unique_ptr<testing::StoreFile> file = testing::StoreFile::Open(path, &why);
+    ASSERT_NE(file, nullptr) << why;
+    ASSERT_EQ(file->Session().GetStoresList().size(), 1u);
+    MessageStore* const store = &file->Store();
+    EXPECT_EQ(store->StoreProvider(), StoreProviderTypes::PST);
+    MAPIFolder* const root = &file->Root();
     EXPECT_EQ(root->DefaultItemType(), ContainerClass::Store);
-    EXPECT_EQ(root->FullFolderPath, stores[0]->StoreName);
+    EXPECT_EQ(root->FullFolderPath, store->StoreName);
     // An unnamed store (an Exchange cache's) goes by its file's name.
     if (path.extension() == ".ost") {
-      EXPECT_EQ(stores[0]->StoreName, Wide(path.stem().string()));
-      EXPECT_EQ(root->FolderName, stores[0]->StoreName);
+      EXPECT_EQ(store->StoreName, Wide(path.stem().string()));
+      EXPECT_EQ(root->FolderName, store->StoreName);
     }
 
 #if TESSALY_HAVE_LIBPFF
@@ -174,8 +173,6 @@ TEST_F(PstFileWalk, EveryFolderAgreesWithLibpff) {
     Walk(*root, true, walked, check);
     EXPECT_GT(walked.folders, 1u);
     EXPECT_GT(walked.messages, 0u);
-    root->Dispose();
-    session.Logoff(0, SessionLogoffFlags::kNone);
   }
   EXPECT_TRUE(testing::PlatformProfileNames().empty());
 }

@@ -11,6 +11,8 @@ packages=(
   python3-icalendar python3-recurring-ical-events
   clang libclang-rt-14-dev
   parallel time
+  # tools/compare-exports.sh runs two builds on one frozen clock
+  faketime
 )
 # Node.js runs ical.js, a reader the tests check cards and calendars with; a machine that has
 # node and npm from elsewhere keeps them.

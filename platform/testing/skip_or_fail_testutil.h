@@ -15,6 +15,14 @@ inline bool RunningInCi() {
   return ci != nullptr && std::string_view(ci) == "true";
 }
 
+// For a reader's check inside a test that checks more than that: false when the reader is
+// missing, which in CI is also a failure, so that the rest of the test still runs everywhere.
+//   if (tessaly::testing::ReaderPresent(HaveVobject(), "python3-vobject")) { ... }
+inline bool ReaderPresent(bool present, std::string_view reader) {
+  if (!present && RunningInCi()) ADD_FAILURE() << reader << " is not installed; CI must have it";
+  return present;
+}
+
 }  // namespace tessaly::testing
 
 // Use as a statement inside a test body or a fixture's SetUp:

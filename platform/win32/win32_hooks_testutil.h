@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/win32/utc_time_testutil.h"
 #include "platform/win32/win32_hooks.h"
 
 namespace tessaly::platform::testing {
@@ -19,14 +20,7 @@ class ScopedMachineZone {
 class ScopedSystemTime {
  public:
   ScopedSystemTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    SYSTEMTIME st{};
-    st.wYear = static_cast<WORD>(year);
-    st.wMonth = static_cast<WORD>(month);
-    st.wDay = static_cast<WORD>(day);
-    st.wHour = static_cast<WORD>(hour);
-    st.wMinute = static_cast<WORD>(minute);
-    st.wSecond = static_cast<WORD>(second);
-    SetSystemTimeOverride(st);
+    SetSystemTimeOverride(SystemTimeOf(year, month, day, hour, minute, second));
   }
   ~ScopedSystemTime() { SetSystemTimeOverride(std::nullopt); }
   ScopedSystemTime(const ScopedSystemTime&) = delete;

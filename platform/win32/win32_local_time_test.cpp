@@ -5,22 +5,14 @@
 
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_hooks.h"
+#include "platform/win32/utc_time_testutil.h"
 #include "platform/win32/win32_hooks_testutil.h"
 
 namespace {
 
 using tessaly::platform::TimeZoneInformationFor;
 
-SYSTEMTIME Make(int y, int mo, int d, int h, int mi, int s = 0) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(y);
-  st.wMonth = static_cast<WORD>(mo);
-  st.wDay = static_cast<WORD>(d);
-  st.wHour = static_cast<WORD>(h);
-  st.wMinute = static_cast<WORD>(mi);
-  st.wSecond = static_cast<WORD>(s);
-  return st;
-}
+using tessaly::platform::testing::SystemTimeOf;
 
 std::string Text(const SYSTEMTIME& st) {
   char buf[64];
@@ -43,32 +35,32 @@ struct Conversion {
 
 // The hour before and after each change, and the seconds around it.
 const Conversion kConversions[] = {
-    {"Europe/Berlin", Make(2013, 3, 31, 0, 0), "2013-03-31 01:00:00"},
-    {"Europe/Berlin", Make(2013, 3, 31, 0, 59, 59), "2013-03-31 01:59:59"},
-    {"Europe/Berlin", Make(2013, 3, 31, 1, 0), "2013-03-31 03:00:00"},
-    {"Europe/Berlin", Make(2013, 3, 31, 2, 0), "2013-03-31 04:00:00"},
-    {"Europe/Berlin", Make(2013, 10, 27, 0, 0), "2013-10-27 02:00:00"},
-    {"Europe/Berlin", Make(2013, 10, 27, 0, 59, 59), "2013-10-27 02:59:59"},
-    {"Europe/Berlin", Make(2013, 10, 27, 1, 0), "2013-10-27 02:00:00"},
-    {"Europe/Berlin", Make(2013, 10, 27, 2, 0), "2013-10-27 03:00:00"},
-    {"America/New_York", Make(2013, 3, 10, 6, 0), "2013-03-10 01:00:00"},
-    {"America/New_York", Make(2013, 3, 10, 6, 59, 59), "2013-03-10 01:59:59"},
-    {"America/New_York", Make(2013, 3, 10, 7, 0), "2013-03-10 03:00:00"},
-    {"America/New_York", Make(2013, 3, 10, 8, 0), "2013-03-10 04:00:00"},
-    {"America/New_York", Make(2013, 11, 3, 5, 0), "2013-11-03 01:00:00"},
-    {"America/New_York", Make(2013, 11, 3, 5, 59, 59), "2013-11-03 01:59:59"},
-    {"America/New_York", Make(2013, 11, 3, 6, 0), "2013-11-03 01:00:00"},
-    {"America/New_York", Make(2013, 11, 3, 7, 0), "2013-11-03 02:00:00"},
-    {"America/New_York", Make(2013, 1, 1, 3, 0), "2012-12-31 22:00:00"},
-    {"Australia/Sydney", Make(2013, 1, 15, 0, 0), "2013-01-15 11:00:00"},
-    {"Australia/Sydney", Make(2013, 4, 6, 15, 59, 59), "2013-04-07 02:59:59"},
-    {"Australia/Sydney", Make(2013, 4, 6, 16, 0), "2013-04-07 02:00:00"},
-    {"Australia/Sydney", Make(2013, 7, 1, 0, 0), "2013-07-01 10:00:00"},
-    {"Australia/Sydney", Make(2013, 10, 5, 15, 59, 59), "2013-10-06 01:59:59"},
-    {"Australia/Sydney", Make(2013, 10, 5, 16, 0), "2013-10-06 03:00:00"},
-    {"Australia/Sydney", Make(2013, 12, 31, 14, 0), "2014-01-01 01:00:00"},
-    {"Asia/Tokyo", Make(2013, 7, 1, 0, 0), "2013-07-01 09:00:00"},
-    {"Asia/Tokyo", Make(2013, 12, 31, 20, 0), "2014-01-01 05:00:00"},
+    {"Europe/Berlin", SystemTimeOf(2013, 3, 31, 0, 0), "2013-03-31 01:00:00"},
+    {"Europe/Berlin", SystemTimeOf(2013, 3, 31, 0, 59, 59), "2013-03-31 01:59:59"},
+    {"Europe/Berlin", SystemTimeOf(2013, 3, 31, 1, 0), "2013-03-31 03:00:00"},
+    {"Europe/Berlin", SystemTimeOf(2013, 3, 31, 2, 0), "2013-03-31 04:00:00"},
+    {"Europe/Berlin", SystemTimeOf(2013, 10, 27, 0, 0), "2013-10-27 02:00:00"},
+    {"Europe/Berlin", SystemTimeOf(2013, 10, 27, 0, 59, 59), "2013-10-27 02:59:59"},
+    {"Europe/Berlin", SystemTimeOf(2013, 10, 27, 1, 0), "2013-10-27 02:00:00"},
+    {"Europe/Berlin", SystemTimeOf(2013, 10, 27, 2, 0), "2013-10-27 03:00:00"},
+    {"America/New_York", SystemTimeOf(2013, 3, 10, 6, 0), "2013-03-10 01:00:00"},
+    {"America/New_York", SystemTimeOf(2013, 3, 10, 6, 59, 59), "2013-03-10 01:59:59"},
+    {"America/New_York", SystemTimeOf(2013, 3, 10, 7, 0), "2013-03-10 03:00:00"},
+    {"America/New_York", SystemTimeOf(2013, 3, 10, 8, 0), "2013-03-10 04:00:00"},
+    {"America/New_York", SystemTimeOf(2013, 11, 3, 5, 0), "2013-11-03 01:00:00"},
+    {"America/New_York", SystemTimeOf(2013, 11, 3, 5, 59, 59), "2013-11-03 01:59:59"},
+    {"America/New_York", SystemTimeOf(2013, 11, 3, 6, 0), "2013-11-03 01:00:00"},
+    {"America/New_York", SystemTimeOf(2013, 11, 3, 7, 0), "2013-11-03 02:00:00"},
+    {"America/New_York", SystemTimeOf(2013, 1, 1, 3, 0), "2012-12-31 22:00:00"},
+    {"Australia/Sydney", SystemTimeOf(2013, 1, 15, 0, 0), "2013-01-15 11:00:00"},
+    {"Australia/Sydney", SystemTimeOf(2013, 4, 6, 15, 59, 59), "2013-04-07 02:59:59"},
+    {"Australia/Sydney", SystemTimeOf(2013, 4, 6, 16, 0), "2013-04-07 02:00:00"},
+    {"Australia/Sydney", SystemTimeOf(2013, 7, 1, 0, 0), "2013-07-01 10:00:00"},
+    {"Australia/Sydney", SystemTimeOf(2013, 10, 5, 15, 59, 59), "2013-10-06 01:59:59"},
+    {"Australia/Sydney", SystemTimeOf(2013, 10, 5, 16, 0), "2013-10-06 03:00:00"},
+    {"Australia/Sydney", SystemTimeOf(2013, 12, 31, 14, 0), "2014-01-01 01:00:00"},
+    {"Asia/Tokyo", SystemTimeOf(2013, 7, 1, 0, 0), "2013-07-01 09:00:00"},
+    {"Asia/Tokyo", SystemTimeOf(2013, 12, 31, 20, 0), "2014-01-01 05:00:00"},
 };
 
 TEST(SystemTimeToTzSpecificLocalTime, AppliesTheWin32RuleAroundEachChange) {
@@ -103,8 +95,8 @@ TEST(TzSpecificLocalTimeToSystemTime, InvertsEveryUnambiguousWallClock) {
 
 TEST(SystemTimeToTzSpecificLocalTime, NullZoneIsTheMachineZone) {
   tessaly::platform::testing::ScopedMachineZone zone("Europe/Berlin");
-  const SYSTEMTIME summer = Make(2013, 7, 1, 12, 0);
-  const SYSTEMTIME winter = Make(2013, 1, 1, 12, 0);
+  const SYSTEMTIME summer = SystemTimeOf(2013, 7, 1, 12, 0);
+  const SYSTEMTIME winter = SystemTimeOf(2013, 1, 1, 12, 0);
   SYSTEMTIME local{};
   ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(nullptr, &summer, &local));
   EXPECT_EQ(Text(local), "2013-07-01 14:00:00");
@@ -114,7 +106,7 @@ TEST(SystemTimeToTzSpecificLocalTime, NullZoneIsTheMachineZone) {
 
 TEST(SystemTimeToTzSpecificLocalTime, FillsTheDayOfWeek) {
   const TIME_ZONE_INFORMATION tzi = Zone("Asia/Tokyo");
-  const SYSTEMTIME utc = Make(2013, 3, 5, 20, 0);  // a Tuesday in UTC, Wednesday in Tokyo
+  const SYSTEMTIME utc = SystemTimeOf(2013, 3, 5, 20, 0);  // a Tuesday in UTC, Wednesday in Tokyo
   SYSTEMTIME local{};
   ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&tzi, &utc, &local));
   EXPECT_EQ(local.wDayOfWeek, 3);
@@ -122,9 +114,9 @@ TEST(SystemTimeToTzSpecificLocalTime, FillsTheDayOfWeek) {
 
 TEST(SystemTimeToTzSpecificLocalTime, RefusesInvalidInput) {
   const TIME_ZONE_INFORMATION berlin = Zone("Europe/Berlin");
-  const SYSTEMTIME bad[] = {Make(2013, 13, 1, 0, 0), Make(2013, 0, 1, 0, 0), Make(2013, 2, 29, 0, 0),
-                            Make(2013, 4, 31, 0, 0), Make(2013, 1, 1, 24, 0), Make(2013, 1, 1, 0, 60),
-                            Make(1600, 12, 31, 0, 0)};
+  const SYSTEMTIME bad[] = {SystemTimeOf(2013, 13, 1, 0, 0), SystemTimeOf(2013, 0, 1, 0, 0), SystemTimeOf(2013, 2, 29, 0, 0),
+                            SystemTimeOf(2013, 4, 31, 0, 0), SystemTimeOf(2013, 1, 1, 24, 0), SystemTimeOf(2013, 1, 1, 0, 60),
+                            SystemTimeOf(1600, 12, 31, 0, 0)};
   for (const SYSTEMTIME& st : bad) {
     SCOPED_TRACE(Text(st));
     SYSTEMTIME out{};
@@ -133,7 +125,7 @@ TEST(SystemTimeToTzSpecificLocalTime, RefusesInvalidInput) {
   }
   TIME_ZONE_INFORMATION broken = berlin;
   broken.DaylightDate.wDay = 6;  // no sixth week
-  const SYSTEMTIME fine = Make(2013, 7, 1, 0, 0);
+  const SYSTEMTIME fine = SystemTimeOf(2013, 7, 1, 0, 0);
   SYSTEMTIME out{};
   EXPECT_FALSE(SystemTimeToTzSpecificLocalTime(&broken, &fine, &out));
   EXPECT_FALSE(SystemTimeToTzSpecificLocalTime(&berlin, &fine, nullptr));
@@ -142,7 +134,7 @@ TEST(SystemTimeToTzSpecificLocalTime, RefusesInvalidInput) {
 TEST(SystemTimeToTzSpecificLocalTime, MonthZeroMeansNoDaylightPeriod) {
   TIME_ZONE_INFORMATION tzi = Zone("Europe/Berlin");
   tzi.DaylightDate.wMonth = 0;
-  const SYSTEMTIME summer = Make(2013, 7, 1, 12, 0);
+  const SYSTEMTIME summer = SystemTimeOf(2013, 7, 1, 12, 0);
   SYSTEMTIME local{};
   ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&tzi, &summer, &local));
   EXPECT_EQ(Text(local), "2013-07-01 13:00:00");
@@ -156,8 +148,8 @@ TEST(SystemTimeToTzSpecificLocalTime, HonoursHandMadeRules) {
   tzi.DaylightBias = -60;
   tzi.DaylightDate = SYSTEMTIME{0, 3, 0, 5, 2, 0, 0, 0};
   tzi.StandardDate = SYSTEMTIME{0, 10, 0, 5, 3, 0, 0, 0};
-  const SYSTEMTIME before = Make(2020, 3, 29, 0, 59, 59);
-  const SYSTEMTIME after = Make(2020, 3, 29, 1, 0);
+  const SYSTEMTIME before = SystemTimeOf(2020, 3, 29, 0, 59, 59);
+  const SYSTEMTIME after = SystemTimeOf(2020, 3, 29, 1, 0);
   SYSTEMTIME local{};
   ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&tzi, &before, &local));
   EXPECT_EQ(Text(local), "2020-03-29 01:59:59");

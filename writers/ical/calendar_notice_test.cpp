@@ -27,8 +27,8 @@ TEST_F(CalendarNotices, HealthyEventWithoutOptionalNamesSaysNothing) {
   auto& item = store->Root()
                    .AddMessage()
                    .Set(PR_SUBJECT_W, u"Review")
-                   .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, FileTimeOfUtc(2026, 2, 10, 14, 0))
-                   .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, FileTimeOfUtc(2026, 2, 10, 15, 0));
+                   .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, FileTimeOf(2026, 2, 10, 14, 0))
+                   .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, FileTimeOf(2026, 2, 10, 15, 0));
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(WriteOneEvent(item.Open().get()).result, 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");

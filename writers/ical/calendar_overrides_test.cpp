@@ -46,7 +46,7 @@ class ChangedSeries : public ::testing::Test {
                                                                                  PT_UNICODE, u"Raum 1");
     _item->AddRecipient(1, u"Ann", u"ann@example.com");
     MakeRecurring(*_item, testing::BuildAppointmentRecurrence(blob), ZoneRecord("Europe/Berlin"),
-                  u"W. Europe Standard Time", FileTimeOfUtc(2026, 3, 2, 8, 0), FileTimeOfUtc(2026, 3, 2, 9, 0));
+                  u"W. Europe Standard Time", FileTimeOf(2026, 3, 2, 8, 0), FileTimeOf(2026, 3, 2, 9, 0));
     _written = WriteOneEvent(_item->Open().get());
   }
 
@@ -99,14 +99,14 @@ TEST_F(ChangedSeries, EachChangeIsAnOverrideOfTheSeries) {
 // blob has not: its body and its attendees.
 TEST_F(ChangedSeries, TheOccurrencesOwnMessageGivesItsBodyAndAttendees) {
   memory::Attachment& attachment = _item->AddAttachment();
-  attachment.Set(PROP_TAG(PT_SYSTIME, 0x7FF9), FileTimeOfUtc(2026, 3, 9, 8, 0));
+  attachment.Set(PROP_TAG(PT_SYSTIME, 0x7FF9), FileTimeOf(2026, 3, 9, 8, 0));
   memory::Message& exception = attachment.Embedded();
   exception.Set(PR_SUBJECT_W, u"Weekly; moved");
   mime_test::SetBody(exception, u"Bring the slides.\r\n");
   exception.AddRecipient(1, u"Ann", u"ann@example.com");
   exception.AddRecipient(2, u"Bo", u"bo@example.com");
   // An attachment that is no exception is left alone.
-  _item->AddAttachment().Set(PROP_TAG(PT_SYSTIME, 0x7FF9), FileTimeOfUtc(2026, 3, 16, 8, 0)).SetData({1, 2, 3});
+  _item->AddAttachment().Set(PROP_TAG(PT_SYSTIME, 0x7FF9), FileTimeOf(2026, 3, 16, 8, 0)).SetData({1, 2, 3});
   _written = WriteOneEvent(_item->Open().get());
   EXPECT_THAT(Event(1), Contains("DESCRIPTION:Bring the slides.\\nnote"));
   EXPECT_THAT(Event(1), Contains("ATTENDEE;ROLE=OPT-PARTICIPANT;CN=\"Bo\";RSVP=TRUE:MAILTO:bo@example.com"));
@@ -137,9 +137,9 @@ TEST(ChangedTexts, ComeFromTheOccurrencesOwnMessageWhenTheBlobHasNone) {
   auto store = memory::Store::Create(u"Calendar");
   auto& item = store->Root().AddMessage().Set(PR_SUBJECT_W, u"Daily");
   MakeRecurring(item, testing::BuildAppointmentRecurrence(blob), ZoneRecord("Europe/Berlin"), u"Berlin",
-                FileTimeOfUtc(2026, 3, 2, 8, 0), FileTimeOfUtc(2026, 3, 2, 9, 0));
+                FileTimeOf(2026, 3, 2, 8, 0), FileTimeOf(2026, 3, 2, 9, 0));
   memory::Attachment& attachment = item.AddAttachment();
-  attachment.Set(PROP_TAG(PT_SYSTIME, 0x7FF9), FileTimeOfUtc(2026, 3, 3, 8, 0));
+  attachment.Set(PROP_TAG(PT_SYSTIME, 0x7FF9), FileTimeOf(2026, 3, 3, 8, 0));
   attachment.Embedded().Set(PR_SUBJECT_W, u"Daily, later").SetNamed(PSETID_Appointment, 0x8208, PT_UNICODE, u"Hall");
   const std::vector<std::string> lines = UnfoldedLines(WriteOneEvent(item.Open().get()).ics);
   EXPECT_THAT(lines, Contains("SUMMARY:Daily\\, later"));
@@ -216,8 +216,8 @@ TEST(LongTexts, ComeBackWholeInEveryReader) {
                    .AddMessage()
                    .Set(PR_SUBJECT_W, u"Überprüfung; Ergebnisse, Teil 2 — 東京オフィスとの打ち合わせ 😀 und mehr")
                    .SetNamed(PSETID_Appointment, 0x8208, PT_UNICODE, u"Raum \\ 3; Köln, Deutschland — Конференц-зал №1")
-                   .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, FileTimeOfUtc(2026, 5, 4, 8, 0))
-                   .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, FileTimeOfUtc(2026, 5, 4, 9, 0));
+                   .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, FileTimeOf(2026, 5, 4, 8, 0))
+                   .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, FileTimeOf(2026, 5, 4, 9, 0));
   item.AddRecipient(1, u"Łukasz \"Łuki\" Wiśniewski, PhD", u"lukasz@example.pl");
   mime_test::SetBody(item, u"Zeile 1\r\n" + line16);
   const std::string ics = WriteOneEvent(item.Open().get(), false, u"\r\n NOTE : saved").ics;

@@ -15,18 +15,6 @@
 
 namespace Morwick::ical_test {
 
-FILETIME FileTimeOfUtc(int year, int month, int day, int hour, int minute) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  st.wHour = static_cast<WORD>(hour);
-  st.wMinute = static_cast<WORD>(minute);
-  FILETIME ft{};
-  SystemTimeToFileTime(&st, &ft);
-  return ft;
-}
-
 Bytes ZoneBlob(const TIME_ZONE_INFORMATION& zone) {
   Bytes blob;
   auto dword = [&blob](std::uint32_t v) {

@@ -9,6 +9,7 @@
 
 #include "platform/mapi/property_bag.h"
 #include "platform/providers/memory/memory_store.h"
+#include "platform/win32/utc_time_testutil.h"
 #include "platform/win32/win32_types.h"
 
 namespace Morwick::ical_test {
@@ -16,7 +17,7 @@ namespace Morwick::ical_test {
 namespace memory = tessaly::platform::memory;
 using tessaly::platform::Bytes;
 
-FILETIME FileTimeOfUtc(int year, int month, int day, int hour = 0, int minute = 0);
+using tessaly::platform::testing::FileTimeOf;
 // The TimeZoneStruct blob of a Win32 zone record.
 Bytes ZoneBlob(const TIME_ZONE_INFORMATION& zone);
 // The Win32 record of an IANA zone for 2026, as the platform derives it.

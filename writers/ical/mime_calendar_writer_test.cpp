@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "platform/win32/win32_hooks_testutil.h"
 #include "writers/ical/blob_builder_testutil.h"
 #include "writers/ical/calendar_testutil.h"
@@ -42,12 +43,12 @@ class CalendarWriter : public ::testing::Test {
   memory::Message& SingleItem() {
     auto& item = NewItem()
                      .Set(PR_SUBJECT_W, u"Team, review")
-                     .Set(kCreationTime, FileTimeOfUtc(2026, 2, 1, 8, 0))
-                     .Set(kLastModificationTime, FileTimeOfUtc(2026, 2, 2, 9, 30))
+                     .Set(kCreationTime, FileTimeOf(2026, 2, 1, 8, 0))
+                     .Set(kLastModificationTime, FileTimeOf(2026, 2, 2, 9, 30))
                      .Set(kSenderName, u"Ann Lee")
                      .Set(kSenderEmail, u"ann@example.com")
-                     .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, FileTimeOfUtc(2026, 2, 10, 14, 0))
-                     .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, FileTimeOfUtc(2026, 2, 10, 15, 0));
+                     .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, FileTimeOf(2026, 2, 10, 14, 0))
+                     .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, FileTimeOf(2026, 2, 10, 15, 0));
     item.AddRecipient(1, u"Bob", u"bob@example.com");
     return item;
   }
@@ -62,7 +63,7 @@ class CalendarWriter : public ::testing::Test {
     series.endTimeOffset = 10 * 60;
     auto& item = NewItem().Set(PR_SUBJECT_W, u"Weekly");
     MakeRecurring(item, testing::BuildAppointmentRecurrence(series), ZoneRecord(ianaZone), zoneDescription,
-                  FileTimeOfUtc(2026, 3, 2, 8, 0), FileTimeOfUtc(2026, 3, 2, 9, 0));
+                  FileTimeOf(2026, 3, 2, 8, 0), FileTimeOf(2026, 3, 2, 9, 0));
     return item;
   }
 
@@ -105,14 +106,14 @@ TEST_F(CalendarWriter, AllDayItemHasTheDatesOfItsOwnZone) {
     const char* endLine;
   };
   const Case cases[] = {
-      {"Asia/Tokyo", FileTimeOfUtc(2026, 2, 9, 15), FileTimeOfUtc(2026, 2, 10, 15), "DTSTART;VALUE=DATE:20260210",
+      {"Asia/Tokyo", FileTimeOf(2026, 2, 9, 15), FileTimeOf(2026, 2, 10, 15), "DTSTART;VALUE=DATE:20260210",
        "DTEND;VALUE=DATE:20260211"},
-      {"America/New_York", FileTimeOfUtc(2026, 2, 10, 5), FileTimeOfUtc(2026, 2, 12, 5), "DTSTART;VALUE=DATE:20260210",
+      {"America/New_York", FileTimeOf(2026, 2, 10, 5), FileTimeOf(2026, 2, 12, 5), "DTSTART;VALUE=DATE:20260210",
        "DTEND;VALUE=DATE:20260212"},
-      {"UTC", FileTimeOfUtc(2026, 2, 9, 23), FileTimeOfUtc(2026, 2, 10, 23), "DTSTART;VALUE=DATE:20260210",
+      {"UTC", FileTimeOf(2026, 2, 9, 23), FileTimeOf(2026, 2, 10, 23), "DTSTART;VALUE=DATE:20260210",
        "DTEND;VALUE=DATE:20260211"},
       // A day that ends where it starts still lasts the day.
-      {"UTC", FileTimeOfUtc(2026, 2, 10), FileTimeOfUtc(2026, 2, 10), "DTSTART;VALUE=DATE:20260210", nullptr},
+      {"UTC", FileTimeOf(2026, 2, 10), FileTimeOf(2026, 2, 10), "DTSTART;VALUE=DATE:20260210", nullptr},
   };
   for (const Case& c : cases) {
     tessaly::platform::testing::ScopedMachineZone zone{c.machineZone};
@@ -143,7 +144,7 @@ TEST_F(CalendarWriter, EveryEventHasAUidAndAStamp) {
   expected.replace(32, 8, "00000000");
   EXPECT_THAT(UnfoldedLines(WriteOneEvent(outlook.Open().get()).ics), Contains("UID:" + expected));
 
-  auto& plain = NewItem().Set(PR_SUBJECT_W, u"B").Set(kLastModificationTime, FileTimeOfUtc(2026, 2, 2, 9, 30));
+  auto& plain = NewItem().Set(PR_SUBJECT_W, u"B").Set(kLastModificationTime, FileTimeOf(2026, 2, 2, 9, 30));
   const auto first = UnfoldedLines(WriteOneEvent(plain.Open().get()).ics);
   const auto again = UnfoldedLines(WriteOneEvent(plain.Open().get()).ics);
   EXPECT_EQ(first[4], again[4]);
@@ -339,7 +340,7 @@ TEST_F(CalendarWriter, ReferenceMailCarriesTheSubjectPrefix) {
   const WrittenEvent written = WriteOneEvent(item.Open().get(), true);
   EXPECT_THAT(written.reference, HasSubstr("Subject: CalRef ID #1.0 - Team, review\r\n"));
   const auto parsed = mime_test::GMimeParseMessage(written.reference);
-  if (mime_test::HaveGMime()) {
+  if (::tessaly::testing::ReaderPresent(mime_test::HaveGMime(), "GMime")) {
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->subject, "CalRef ID #1.0 - Team, review");
   }

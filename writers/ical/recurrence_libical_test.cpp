@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "platform/win32/win32_hooks_testutil.h"
 #include "writers/ical/blob_builder_testutil.h"
 #include "writers/ical/calendar_testutil.h"
@@ -176,7 +177,7 @@ class RecurrenceExpansion : public ::testing::TestWithParam<SeriesCase> {
 };
 
 TEST_P(RecurrenceExpansion, LibicalGivesTheBlobsOccurrences) {
-  if (!HaveLibical()) GTEST_SKIP() << "libical is not installed";
+  if (!HaveLibical()) TESSALY_SKIP_OR_FAIL() << "libical is not installed";
   const SeriesCase& c = GetParam();
   const TIME_ZONE_INFORMATION berlin = ZoneRecord("Europe/Berlin");
   const std::int64_t firstUtc = Utc(c.first);
@@ -220,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Patterns, RecurrenceExpansion, ::testing::ValuesIn(Case
 // An all-day series counts in dates: DTSTART, EXDATE and the override's RECURRENCE-ID and
 // times are DATE values, UNTIL too.
 TEST_F(RecurrenceExpansionAllDay, DatesOfAnAllDaySeries) {
-  if (!HaveLibical()) GTEST_SKIP() << "libical is not installed";
+  if (!HaveLibical()) TESSALY_SKIP_OR_FAIL() << "libical is not installed";
   SeriesBlob blob = Blob(0x200B, 1, 1, 0x02, 0, kEndsByDate, 5);
   blob.startDate = LocalMinutes(2026, 3, 16);
   blob.endDate = LocalMinutes(2026, 4, 13);
@@ -231,7 +232,7 @@ TEST_F(RecurrenceExpansionAllDay, DatesOfAnAllDaySeries) {
   auto& message = _store->Root().AddMessage().Set(PR_SUBJECT_W, u"Holiday");
   message.SetNamed(PSETID_Appointment, 0x8215, PT_BOOLEAN, true);
   MakeRecurring(message, testing::BuildAppointmentRecurrence(blob), ZoneRecord("Europe/Berlin"), u"Berlin",
-                FileTimeOfUtc(2026, 3, 15, 23, 0), FileTimeOfUtc(2026, 3, 16, 23, 0));
+                FileTimeOf(2026, 3, 15, 23, 0), FileTimeOf(2026, 3, 16, 23, 0));
   const WrittenEvent written = WriteOneEvent(message.Open().get());
   const std::vector<std::string> lines = UnfoldedLines(written.ics);
   for (const char* line : {"DTSTART;VALUE=DATE:20260316", "RRULE:FREQ=WEEKLY;INTERVAL=1;BYDAY=MO;UNTIL=20260413;WKST=SU",

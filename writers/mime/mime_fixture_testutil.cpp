@@ -5,19 +5,6 @@
 
 namespace Morwick::mime_test {
 
-FILETIME FileTimeOf(int year, int month, int day, int hour, int minute, int second) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  st.wHour = static_cast<WORD>(hour);
-  st.wMinute = static_cast<WORD>(minute);
-  st.wSecond = static_cast<WORD>(second);
-  FILETIME ft{};
-  SystemTimeToFileTime(&st, &ft);
-  return ft;
-}
-
 Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Bytes BinaryBytes(std::size_t size, unsigned seed) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/providers/memory/memory_store.h"
+#include "platform/win32/utc_time_testutil.h"
 #include "platform/win32/win32_hooks_testutil.h"
 
 namespace Morwick::mime_test {
@@ -17,7 +18,7 @@ using tessaly::platform::Bytes;
 
 inline constexpr const char* kFirstBoundaryNumber = "169090561";
 
-FILETIME FileTimeOf(int year, int month, int day, int hour, int minute, int second);
+using tessaly::platform::testing::FileTimeOf;
 Bytes BytesOf(std::string_view text);
 // Bytes that no text filter would leave alone: every byte value, in a scrambled order.
 Bytes BinaryBytes(std::size_t size, unsigned seed = 1);

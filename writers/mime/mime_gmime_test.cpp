@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/mime/mime_fixture_testutil.h"
 #include "writers/mime/mime_mail_writer.h"
 #include "writers/mime/mime_testutil.h"
@@ -48,7 +49,7 @@ const MimePart* FindByType(const MimePart& part, const std::string& mimeType) {
 class GMimeReadBack : public MailWriterTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
-    if (!HaveGMime()) GTEST_SKIP() << "GMime is not installed";
+    if (!HaveGMime()) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
   }
   bool Mbox() const { return GetParam(); }
   // The line end after a body text belongs to the part: only the one before the delimiter
@@ -138,7 +139,7 @@ const Layout kLayouts[] = {
 class GMimeLayouts : public MailWriterTest, public ::testing::WithParamInterface<std::tuple<Layout, bool>> {};
 
 TEST_P(GMimeLayouts, HaveTheirStructure) {
-  if (!HaveGMime()) GTEST_SKIP() << "GMime is not installed";
+  if (!HaveGMime()) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
   const auto& [layout, mbox] = GetParam();
   memory::Message& message = NewMessage().Set(PR_SUBJECT_W, u"Layout");
   layout.build(message);
@@ -322,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, GMimeReadBack, ::testing::Bool(), StyleName);
 class GMimeMbox : public MailWriterTest {};
 
 TEST_F(GMimeMbox, FileSplitsBackIntoItsMessages) {
-  if (!HaveGMime()) GTEST_SKIP() << "GMime is not installed";
+  if (!HaveGMime()) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
   std::ostringstream out;
   MIMEMailWriter writer(true, true);
   const char16_t* subjects[] = {u"One", u"Two", u"Three", u"Four"};

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "mapi/mapi_testutil.h"
+#include "mapi/store_file_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "tessaly.h"
 #include "writers/mime/mapi_holders.h"
@@ -95,8 +96,7 @@ class PstSampleReadBack : public testing::MapiTest {
     counts.attachments += source.size();
   }
 
-  void WalkFolder(MAPIFolder& folder, Counts& counts) {
-    std::vector<std::unique_ptr<MAPIFolder>> children = folder.GetFolders();
+  void WriteFolder(MAPIFolder& folder, Counts& counts) {
     if (folder.DefaultItemType() == ContainerClass::Note) {
       std::ostringstream mbox;
       MIMEMailWriter writer(true, true);
@@ -114,10 +114,6 @@ class PstSampleReadBack : public testing::MapiTest {
       ASSERT_TRUE(messages);
       EXPECT_EQ(messages->size(), written) << std::string(folder.FolderName.begin(), folder.FolderName.end());
     }
-    for (auto& child : children) {
-      WalkFolder(*child, counts);
-      child->Dispose();
-    }
   }
 };
 
@@ -129,18 +125,10 @@ TEST_F(PstSampleReadBack, EveryMailOfTheSamplesReadsBack) {
   for (const char* sample : samples) {
     SCOPED_TRACE(sample);
     if (!std::filesystem::exists(SamplePath(sample))) TESSALY_SKIP_OR_FAIL() << "no sample " << SamplePath(sample);
-    const std::string path = SamplePath(sample).string();
-    PSTSession session(std::u16string(path.begin(), path.end()));
-    session.LogOn(0, SessionLogonFlags::kNone);
-    ASSERT_TRUE(session.IsLoggedOn());
-    const MessageStoreList& stores = session.GetStoresList();
-    ASSERT_FALSE(stores.empty());
-    stores[0]->Open(0);
-    std::unique_ptr<MAPIFolder> root = stores[0]->GetSubTreeFolder();
-    ASSERT_NE(root, nullptr);
-    WalkFolder(*root, counts);
-    root->Dispose();
-    session.Logoff(0, SessionLogoffFlags::kNone);
+    std::string why;
+    const std::unique_ptr<testing::StoreFile> file = testing::StoreFile::Open(SamplePath(sample), &why);
+    ASSERT_NE(file, nullptr) << why;
+    testing::WalkFolders(file->Root(), [&](MAPIFolder& folder) { WriteFolder(folder, counts); });
   }
   EXPECT_GE(counts.messages, 40u);
   RecordProperty("messages", static_cast<int>(counts.messages));

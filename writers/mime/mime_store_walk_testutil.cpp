@@ -11,6 +11,7 @@
 #include "mapi/message.h"
 #include "mapi/message_store.h"
 #include "mapi/pst_session.h"
+#include "mapi/store_file_testutil.h"
 #include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_mail_writer.h"
 #include "writers/mime/mime_strict_testutil.h"
@@ -90,8 +91,7 @@ void CheckMessage(const StrictMessage& read, const SourceMessage& source, const 
   EXPECT_NE(read.date, "") << where;
 }
 
-void WalkFolder(MAPIFolder& folder, const std::string& storeName, StoreWalkCounts& counts) {
-  std::vector<std::unique_ptr<MAPIFolder>> children = folder.GetFolders();
+void WriteFolder(MAPIFolder& folder, const std::string& storeName, StoreWalkCounts& counts) {
   if (folder.DefaultItemType() == ContainerClass::Note) {
     const std::string where = storeName + ": " + Utf8(folder.FullFolderPath);
     std::ostringstream mbox;
@@ -133,10 +133,6 @@ void WalkFolder(MAPIFolder& folder, const std::string& storeName, StoreWalkCount
     ++counts.folders;
     counts.messages += sources.size();
   }
-  for (auto& child : children) {
-    WalkFolder(*child, storeName, counts);
-    child->Dispose();
-  }
 }
 
 }  // namespace
@@ -160,22 +156,10 @@ bool HasAttach(IMessage* message) {
 }
 
 StoreWalk WalkStoreStrictly(const std::filesystem::path& storeFile, StoreWalkCounts& counts) {
-  const std::string path = storeFile.string();
-  PSTSession session(std::u16string(path.begin(), path.end()));
-  try {
-    session.LogOn(0, SessionLogonFlags::kNone);
-  } catch (const std::exception&) {
-    return StoreWalk::kNotOpened;
-  }
-  if (!session.IsLoggedOn()) return StoreWalk::kNotOpened;
-  const MessageStoreList& stores = session.GetStoresList();
-  if (stores.empty()) return StoreWalk::kNotOpened;
-  stores[0]->Open(0);
-  std::unique_ptr<MAPIFolder> root = stores[0]->GetSubTreeFolder();
-  if (root == nullptr) return StoreWalk::kNotOpened;
-  WalkFolder(*root, storeFile.filename().string(), counts);
-  root->Dispose();
-  session.Logoff(0, SessionLogoffFlags::kNone);
+  const std::unique_ptr<testing::StoreFile> file = testing::StoreFile::Open(storeFile);
+  if (!file) return StoreWalk::kNotOpened;
+  const std::string storeName = storeFile.filename().string();
+  testing::WalkFolders(file->Root(), [&](MAPIFolder& folder) { WriteFolder(folder, storeName, counts); });
   return StoreWalk::kWalked;
 }
 

@@ -44,17 +44,6 @@ fs::path TempFile() {
 
 }  // namespace
 
-FILETIME FileTimeOf(int year, int month, int day, int hour) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  st.wHour = static_cast<WORD>(hour);
-  FILETIME ft{};
-  SystemTimeToFileTime(&st, &ft);
-  return ft;
-}
-
 Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 std::string Utf8(std::u16string_view text) {

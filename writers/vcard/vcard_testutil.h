@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/providers/memory/memory_store.h"
+#include "platform/win32/utc_time_testutil.h"
 
 namespace Morwick::vcard_test {
 
@@ -87,7 +88,7 @@ enum AddressLid : LONG {
 };
 inline constexpr LONG kBillingLid = 0x8535;  // PSETID_Common
 
-FILETIME FileTimeOf(int year, int month, int day, int hour = 0);
+using tessaly::platform::testing::FileTimeOf;
 Bytes BytesOf(std::string_view text);
 std::string Utf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);

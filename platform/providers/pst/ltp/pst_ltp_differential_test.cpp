@@ -5,6 +5,7 @@
 
 #include "platform/providers/pst/ltp/pst_libpff_compare_testutil.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
+#include "platform/testing/skip_or_fail_testutil.h"
 
 #ifdef TESSALY_HAVE_LIBPFF
 namespace tessaly::platform::pst {
@@ -12,7 +13,7 @@ namespace {
 
 TEST(PstLtpDifferential, EveryFolderMessageRecipientAndAttachmentMatchesLibpff) {
   const auto files = SamplePstFiles();
-  if (files.empty()) GTEST_SKIP() << "no sample stores";
+  if (files.empty()) TESSALY_SKIP_OR_FAIL() << "no sample stores";
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
     const LibpffTally tally = CompareStoreWithLibpff(path);

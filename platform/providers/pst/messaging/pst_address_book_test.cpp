@@ -28,7 +28,7 @@ const SPropValue* Column(const SRow& row, ULONG tag) {
 // map does not name, so only outlook-mixed.pst has addresses to list.)
 TEST(PstAddressBook, ContactFoldersListTheirAddresses) {
   const auto path = SamplePstFile("outlook-mixed.pst");
-  if (path.empty()) GTEST_SKIP() << "sample absent";
+  if (path.empty()) TESSALY_SKIP_OR_FAIL() << "sample absent";
   auto stores = LogonTo(path);
   ASSERT_EQ(stores.size(), 1u);
   ASSERT_FALSE(stores[0].addressBook.empty());
@@ -68,7 +68,7 @@ TEST(PstAddressBook, ContactFoldersListTheirAddresses) {
 
 TEST(PstAddressBook, MailStoreWithoutContactsHasNoContainers) {
   const auto path = SamplePstFile("single-mail.pst");
-  if (path.empty()) GTEST_SKIP() << "sample absent";
+  if (path.empty()) TESSALY_SKIP_OR_FAIL() << "sample absent";
   auto stores = LogonTo(path);
   ASSERT_EQ(stores.size(), 1u);
   for (const auto& entry : stores[0].addressBook) {

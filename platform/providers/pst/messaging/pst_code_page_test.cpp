@@ -77,7 +77,7 @@ std::u16string ContactName(const std::filesystem::path& path) {
 TEST(PstCodePage, AnsiStoreReadsLikeItsUnicodeTwin) {
   const auto ansi = SamplePstFile("ansi-japanese-contact.pst");
   const auto unicode = SamplePstFile("unicode-japanese-contact.pst");
-  if (ansi.empty() || unicode.empty()) GTEST_SKIP() << "samples absent";
+  if (ansi.empty() || unicode.empty()) TESSALY_SKIP_OR_FAIL() << "samples absent";
   const std::u16string expected = ContactName(unicode);
   ASSERT_FALSE(expected.empty());
   // Japanese text, which only code page 932 (from the contact's locale) decodes.
@@ -88,7 +88,7 @@ TEST(PstCodePage, AnsiStoreReadsLikeItsUnicodeTwin) {
 // A code page the host sets for the store wins over the one the locale implies.
 TEST(PstCodePage, TheHostsStoreCodePageComesBeforeTheLocale) {
   const auto ansi = SamplePstFile("ansi-japanese-contact.pst");
-  if (ansi.empty()) GTEST_SKIP() << "sample absent";
+  if (ansi.empty()) TESSALY_SKIP_OR_FAIL() << "sample absent";
   const std::u16string japanese = ContactName(ansi);
   SetStoreCodePage(1251);
   const std::u16string cyrillic = ContactName(ansi);

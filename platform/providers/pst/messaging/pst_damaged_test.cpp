@@ -34,7 +34,7 @@ class PstDamaged : public ::testing::Test {
  protected:
   void SetUp() override {
     files_ = SamplePstFiles();
-    if (files_.empty()) GTEST_SKIP() << "no sample stores";
+    if (files_.empty()) TESSALY_SKIP_OR_FAIL() << "no sample stores";
     scratch_ = std::filesystem::temp_directory_path() / ("tessaly-pst-damaged-" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch_);
   }
@@ -113,7 +113,7 @@ TEST_F(PstDamaged, LostTreeRootsAreReplacedByAScan) {
 // with every other property.
 TEST_F(PstDamaged, ADamagedPropertyLeavesItsMessageReadable) {
   const auto path = SamplePstFile("single-mail.pst");
-  if (path.empty()) GTEST_SKIP() << "sample absent";
+  if (path.empty()) TESSALY_SKIP_OR_FAIL() << "sample absent";
   std::shared_ptr<const NodeDatabase> db;
   ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
   std::uint32_t mail = 0;

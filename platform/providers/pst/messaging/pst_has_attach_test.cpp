@@ -78,7 +78,7 @@ void CountFolder(IMsgStore* store, IMAPIFolder* folder, Counts& counts) {
 
 TEST(PstHasAttach, EveryMessageOfTheSamplesAnswersItAndNoneWithAttachmentsSaysFalse) {
   const auto files = SamplePstFiles();
-  if (files.empty()) GTEST_SKIP() << "no sample stores";
+  if (files.empty()) TESSALY_SKIP_OR_FAIL() << "no sample stores";
   Counts total;
   for (const auto& path : files) {
     if (path.filename() == "password-protected.pst") continue;

@@ -27,7 +27,7 @@ const SPropValue* Column(const SRow& row, ULONG tag) {
 
 TEST(PstSession, AProfileWithTheFileServiceOpensItsStoreAndContacts) {
   const auto path = SamplePstFile("outlook-mixed.pst");
-  if (path.empty()) GTEST_SKIP() << "sample absent";
+  if (path.empty()) TESSALY_SKIP_OR_FAIL() << "sample absent";
   ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
   const char* profile = "TessalyPstReaderSessionTest";
   ComPtr<IProfAdmin> admin;

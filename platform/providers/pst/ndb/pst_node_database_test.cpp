@@ -48,7 +48,7 @@ TEST(PstNodeDatabase, RefusesWhatIsNotAStore) {
 // subnode tree (with the subnodes' own data) reads as well.
 TEST(PstNodeDatabase, EveryNodeOfEverySampleReads) {
   const auto files = SamplePstFiles();
-  if (files.empty()) GTEST_SKIP() << "no sample stores";
+  if (files.empty()) TESSALY_SKIP_OR_FAIL() << "no sample stores";
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
     std::shared_ptr<const NodeDatabase> db;

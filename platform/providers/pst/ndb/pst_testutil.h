@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// A reader test without its sample skips, and fails in CI, through TESSALY_SKIP_OR_FAIL.
+#include "platform/testing/skip_or_fail_testutil.h"
+
 namespace tessaly::platform::pst {
 
 // Every sample store of the pst and ost sample folders, sorted; empty when they are absent.

@@ -81,7 +81,7 @@ TEST(PstRtf, FontsBringTheirOwnCodePages) {
 // Every compressed RTF body of the samples decompresses to RTF.
 TEST(PstRtf, EverySampleBodyDecompresses) {
   const auto files = SamplePstFiles();
-  if (files.empty()) GTEST_SKIP() << "no sample stores";
+  if (files.empty()) TESSALY_SKIP_OR_FAIL() << "no sample stores";
   std::size_t bodies = 0;
   for (const auto& path : files) {
     std::shared_ptr<const NodeDatabase> db;
@@ -104,7 +104,7 @@ TEST(PstRtf, EverySampleBodyDecompresses) {
 // and line breaks. (single-mail.pst's RTF holds other text than its body: the one exception.)
 TEST(PstRtf, RtfTextOfTheSamplesIsTheirPlainBody) {
   const auto files = SamplePstFiles();
-  if (files.empty()) GTEST_SKIP() << "no sample stores";
+  if (files.empty()) TESSALY_SKIP_OR_FAIL() << "no sample stores";
   auto normalized = [](const std::u16string& text) {
     std::u16string out;
     bool space = false;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/testing/skip_or_fail_testutil.h"
 #include "platform/mapi/mapi_guids.h"
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/ltp/pst_prop_value.h"

@@ -1,0 +1,43 @@
+// The mail folder exporter in EML files: one file per message, read and unread mail in one
+// directory or two; the folder's contacts and events beside them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "export/folder_item_loop.h"
+#include "writers/mime/mime_mail_writer.h"
+
+namespace Morwick {
+
+struct FolderExportRun;
+class NonMailItems;
+
+class EmlFolderExport final : public FolderItemExport {
+ public:
+  EmlFolderExport(FolderExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter);
+  ~EmlFolderExport() override;
+
+  bool Open() override;
+  std::u16string ProgressMessage(const Message& item) const override;
+  ItemOutcome WriteItem(Message& item) override;
+  bool Close() override;
+  void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
+
+ private:
+  FolderExportRun& _run;
+  MAPIFolder& _folder;
+  IProgressPresenter& _presenter;
+  std::filesystem::path _directory;
+  std::filesystem::path _readDirectory;
+  std::filesystem::path _unreadDirectory;
+  std::u16string _fallbackName;
+  MIMEMailWriter _writer{false, false};
+  std::unique_ptr<NonMailItems> _otherItems;
+  std::int32_t _fileIndex = 1;
+};
+
+}  // namespace Morwick

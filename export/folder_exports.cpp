@@ -1,0 +1,58 @@
+#include <filesystem>
+
+#include "export/folder_export_run.h"
+#include "export/folder_formats.h"
+#include "export/outlook_assets_export_agent.h"
+
+namespace Morwick {
+
+namespace fs = std::filesystem;
+
+FolderExportRun OutlookAssetsExportAgent::RunFor(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter) {
+  return FolderExportRun{
+      .settings = _exportSettings,
+      .numbers = _numbers,
+      .entourage = IsEntourage(),
+      .canceled = [this] { return Canceled(); },
+      .folderDirectory = [this, &sourceFolder](const fs::path& base) { return FolderDirectory(sourceFolder, base); },
+      .folderTree = [this, &sourceFolder](const fs::path& base) { return FolderTree(sourceFolder, base); },
+      .writeReport =
+          [this](std::u16string_view text) {
+            WriteReport(text);
+            FlushReport();
+          },
+      .countItem = [this, &progressPresenter](std::int32_t& converted,
+                                              std::int32_t folderTotal) { CountItem(progressPresenter, converted, folderTotal); },
+      .fileStreamFailMessage = _fileStreamFailMessage,
+      .openShared = [this](std::ofstream& stream, const fs::path& path,
+                           const detail::RunFiles::TakenTest& alsoTaken) { return _runFiles.OpenShared(stream, path, alsoTaken); },
+  };
+}
+
+ExportResult OutlookAssetsExportAgent::ExportFolderAs(FolderFormat format, MAPIFolder& sourceFolder,
+                                                      IProgressPresenter& progressPresenter, ILogger& logger) {
+  FolderExportRun run = RunFor(sourceFolder, progressPresenter);
+  return Morwick::ExportFolderAs(format, run, sourceFolder, progressPresenter, logger);
+}
+
+ExportResult OutlookAssetsExportAgent::ExportFolderToMBOX(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
+                                                          ILogger& logger, bool, bool) {
+  return ExportFolderAs(FolderFormat::kMbox, sourceFolder, progressPresenter, logger);
+}
+
+ExportResult OutlookAssetsExportAgent::ExportFolderToEML(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
+                                                         ILogger& logger, bool, bool) {
+  return ExportFolderAs(FolderFormat::kEml, sourceFolder, progressPresenter, logger);
+}
+
+ExportResult OutlookAssetsExportAgent::ExportFolderToVCF(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
+                                                         ILogger& logger, bool, bool) {
+  return ExportFolderAs(FolderFormat::kContacts, sourceFolder, progressPresenter, logger);
+}
+
+ExportResult OutlookAssetsExportAgent::ExportFolderToICS(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
+                                                         ILogger& logger, bool, bool) {
+  return ExportFolderAs(FolderFormat::kCalendar, sourceFolder, progressPresenter, logger);
+}
+
+}  // namespace Morwick

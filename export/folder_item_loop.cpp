@@ -1,0 +1,81 @@
+#include "export/folder_item_loop.h"
+
+#include <memory>
+#include <vector>
+
+#include "export/folder_export_run.h"
+#include "export/mail_export_steps.h"
+#include "mapi/mapi_folder.h"
+#include "mapi/message.h"
+
+namespace Morwick {
+
+namespace {
+
+constexpr std::uint32_t kBatchSize = 100;
+
+// One folder's walk, with its counts.
+class FolderItemWalk {
+ public:
+  FolderItemWalk(FolderItemExport& format, FolderExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter,
+                 ILogger& logger)
+      : _format(format), _run(run), _folder(folder), _presenter(presenter), _logger(logger) {}
+
+  ExportResult Run() {
+    const bool opened = _format.Open();
+    _folder.ConfigureColumns();
+    _folderTotal = _folder.ContentCount;
+    ExportResult result = _run.canceled() ? ExportResult::Canceled : ExportResult::Completed;
+    if (!opened) result = ExportResult::Failed;
+    while (result == ExportResult::Completed) {
+      std::vector<std::unique_ptr<Message>> batch = _folder.QueryContent(kBatchSize, 0);
+      if (batch.empty()) break;
+      // The rest of a batch after a failed or cancelled item is let go unread.
+      for (std::unique_ptr<Message>& item : batch) {
+        if (result == ExportResult::Completed) result = ExportItem(*item);
+        item.reset();
+      }
+    }
+    if (!_format.Close() && result == ExportResult::Completed) result = ExportResult::Failed;
+    _format.LogDone(_logger, _converted, _unreadable);
+    if (result == ExportResult::Failed) _logger.WriteLog(_run.fileStreamFailMessage);
+    _folder.ResetQuery();
+    return result;
+  }
+
+ private:
+  ExportResult ExportItem(Message& item) {
+    _presenter.SetProgressMessage(_format.ProgressMessage(item));
+    _presenter.SetCurrentProgressLabel(detail::ItemProgressLabel(_folder, _converted));
+    switch (_format.WriteItem(item)) {
+      case ItemOutcome::kFailed:
+        return ExportResult::Failed;
+      case ItemOutcome::kUnreadable:
+        ++_unreadable;
+        detail::TellUnreadable(_logger, item, _run.writeReport);
+        return ExportResult::Completed;
+      case ItemOutcome::kWritten:
+        break;
+    }
+    _run.countItem(_converted, _folderTotal);
+    return _run.canceled() ? ExportResult::Canceled : ExportResult::Completed;
+  }
+
+  FolderItemExport& _format;
+  FolderExportRun& _run;
+  MAPIFolder& _folder;
+  IProgressPresenter& _presenter;
+  ILogger& _logger;
+  std::int32_t _folderTotal = 0;
+  std::int32_t _converted = 0;
+  std::int32_t _unreadable = 0;
+};
+
+}  // namespace
+
+ExportResult ExportFolderItems(FolderItemExport& format, FolderExportRun& run, MAPIFolder& folder,
+                               IProgressPresenter& presenter, ILogger& logger) {
+  return FolderItemWalk(format, run, folder, presenter, logger).Run();
+}
+
+}  // namespace Morwick
