@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,47 @@ TEST_F(Brackwater, AnOutputThatCannotBeWrittenFailsTheRunWithTheLibrarysReason) 
   EXPECT_TRUE(Holds(ReadAll(Dir("report.txt")), "Total number of items converted : 0\r\n"));
   EXPECT_TRUE(Holds(ReadAll(Dir("report.txt")), "\r\nConversion failed.\r\nConversion aborted due to following error : "));
   EXPECT_FALSE(Holds(ReadAll(Dir("report.txt")), "completed successfully"));
+}
+
+// MIME boundaries carry a number of the moment they were made; two runs differ only there.
+std::string WithoutBoundaryNumbers(const std::string& text) {
+  static const std::regex kNumbered("(_NEXTPART_[A-Z]+_)[0-9]+");
+  return std::regex_replace(text, kNumbered, "$1");
+}
+
+// A disk that fills up mid-message, as a file-size limit makes it: the run fails, and what it
+// leaves is whole messages only, each file a prefix of the full export ending where a message
+// ends; an .eml that could not be written whole is not left behind.
+TEST_F(Brackwater, AFullDiskLeavesOnlyWholeMessages) {
+  constexpr rlim_t kLimit = 200000;
+  for (const std::string format : {"mbox", "eml"}) {
+    SCOPED_TRACE(format);
+    const fs::path full = Dir("full-" + format);
+    const fs::path cut = Dir("cut-" + format);
+    const std::vector<std::string> common = {"export", "--format", format, Sample("outlook-mixed.pst")};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"-o", full.string()});
+    ASSERT_EQ(RunChild(args).status, 0);
+    args = common;
+    args.insert(args.end(), {"-o", cut.string()});
+    const ChildRun run = RunChild(args, nullptr, kLimit);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Holds(run.err, "CONVERSION FAILED.")) << run.err;
+    std::size_t files = 0;
+    for (const std::string& name : FilesEndingWith(cut, "." + format)) {
+      ++files;
+      const std::string mine = WithoutBoundaryNumbers(ReadAll(cut / name));
+      const std::string reference = WithoutBoundaryNumbers(ReadAll(full / name));
+      ASSERT_LE(mine.size(), reference.size()) << name;
+      EXPECT_EQ(reference.compare(0, mine.size(), mine), 0) << name;
+      if (format == "eml") {
+        EXPECT_EQ(mine.size(), reference.size()) << name;
+      } else if (mine.size() < reference.size()) {
+        EXPECT_EQ(reference.compare(mine.size(), 5, "From "), 0) << name << " cut at " << mine.size();
+      }
+    }
+    EXPECT_GT(files, 0u);
+  }
 }
 
 TEST_F(Brackwater, AnUnwritableLogFailsTheRunBeforeTheOutputFolderIsMade) {
