@@ -51,6 +51,7 @@ void OutlookAssetsExportAgent::ResetRun() {
   _pstTreePending = false;
   _runFiles.Clear();
   _failureText.clear();
+  _shortenedDirectories.clear();
   _extendedLogWriter.reset();
 }
 
@@ -147,6 +148,9 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
     ++folderNumber;
     const std::uint32_t writtenBefore = _numberOfItemsExported;
     result = ExportFolder(folder, progressPresenter, logger, newStore, newPST, result);
+    for (const std::u16string& shortened : _shortenedDirectories)
+      logger.WriteLog(u"Directory name shortened to fit the path limit : " + shortened + u"\r\n");
+    _shortenedDirectories.clear();
     if (result == ExportResult::Completed) CountLost(folder, _numberOfItemsExported - writtenBefore, logger);
     previousStore = store;
     previousSession = session;

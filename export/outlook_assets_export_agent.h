@@ -90,6 +90,8 @@ class OutlookAssetsExportAgent : public IExportAgent {
   detail::RunFiles _runFiles;
   // Why the run failed, when an error ended it; the report repeats it.
   std::u16string _failureText;
+  // Folder levels whose directory names were cut to fit the path limit, not logged yet.
+  std::vector<std::u16string> _shortenedDirectories;
 
  private:
   void ResetRun();
