@@ -55,6 +55,14 @@ TEST(HostRunLosses, EveryAnnouncedItemThatIsNotWrittenIsCountedAndSaid) {
        [](memory::Folder& inbox) { inbox.MessageAt(0).Faults().FailCall("GetProps", MAPI_E_CALL_FAILED); }, kExitLosses,
        "Items of Store\\Inbox that could not be read : 1\n", "; 1 item could not be read",
        "\r\nConversion completed, but 1 item could not be read."},
+      // The mail is written; the message nested below the writer's limit of 32 is what is lost.
+      {"embedded messages nested 40 deep",
+       [](memory::Folder& inbox) {
+         memory::Message* level = &inbox.MessageAt(0);
+         for (int i = 0; i < 40; ++i) level = &level->AddAttachment().Embedded();
+       },
+       kExitLosses, "Embedded message left out: nested deeper than 32 levels\n", "; 1 item could not be read",
+       "\r\nConversion completed successfully."},
   };
   for (const LossCase& c : cases) {
     SCOPED_TRACE(c.name);
