@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/child_process_testutil.h"
+#include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/writer/pst_writer.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/mime/mime_testutil.h"
 
@@ -591,6 +593,40 @@ TEST_F(Brackwater, ListShowsStoresFoldersAndAddressBooks) {
         std::string("          1  Contacts\n"), Sample("single-mail.pst") + "\n"})
     EXPECT_TRUE(Holds(run.out, line)) << line << "\n" << run.out;
   EXPECT_EQ(run.err, "");
+}
+
+// A store whose folder name and subject carry terminal controls: on a terminal (the progress
+// line and the log on it) and in the log file they show as escapes, and nothing of them moves
+// the cursor, retitles the window or clears the screen.
+TEST_F(Brackwater, AHostileFolderNameIsShownEscapedOnATerminalAndInTheLog) {
+  const fs::path store = Dir("hostile.pst");
+  const std::u16string hostile = u"Evil\x1b]0;owned\x07\x1b[2J\rX\x7f";
+  {
+    tessaly::platform::pst::PstWriter writer(store, {});
+    const auto folder = writer.AddFolder(writer.IpmSubtree(), hostile, u"IPF.Note");
+    tessaly::platform::pst::MessageSpec mail;
+    mail.props.Set(PR_MESSAGE_CLASS_W, std::u16string(u"IPM.Note"));
+    mail.props.Set(PR_SUBJECT_W, std::u16string(u"Subject\x1b[31m red\x07"));
+    writer.AddMessage(folder, mail);
+    writer.Finish();
+  }
+  const std::string escaped = "Evil\\x1b]0;owned\\x07\\x1b[2J\\x0dX\\x7f";
+  for (const char* command : {"list", "export"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command, store.string()};
+    if (std::string(command) == "export") args.insert(args.end(), {"-o", Dir("out").string()});
+    const testing::TerminalRun run = testing::RunOnTerminal(args, {});
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(Holds(run.screen, escaped)) << run.screen;
+    for (const std::string raw : {"\x1b]", "\x07", "\x1b[2J", "\x1b[31m", "\x7f"})
+      EXPECT_FALSE(Holds(run.screen, raw)) << run.screen;
+  }
+  const ChildRun logged = RunChild({"export", store.string(), "-o", Dir("out2").string(), "--log", Dir("log.txt").string()});
+  EXPECT_EQ(logged.status, 0) << logged.err;
+  const std::string log = ReadAll(Dir("log.txt"));
+  EXPECT_TRUE(Holds(log, "Folder : Personal Folders\\" + escaped + " [1]\n")) << log;
+  EXPECT_TRUE(Holds(logged.err, escaped)) << logged.err;
+  for (const std::string& text : {log, logged.err}) EXPECT_FALSE(Holds(text, "\x1b")) << text;
 }
 
 TEST_F(Brackwater, HelpAndVersion) {
