@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/child_process_testutil.h"
+#include "cli/output_files_testutil.h"
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/writer/pst_writer.h"
 #include "platform/testing/skip_or_fail_testutil.h"
@@ -24,21 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildRun;
 using testing::RunChild;
+using testing::Holds;
+using testing::ReadAll;
 
 // Outlook checks only a CRC-32 of a store's password. The sample's password is unknown; this
 // text has the same CRC (0xE61EB50F), found by solving for its last four characters.
 constexpr char kSamplePassword[] = "tessiOyC6G";
 
 std::string Sample(const std::string& name) { return std::string(TESSALY_TESTDATA_DIR) + "/pst/" + name; }
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Paths below `root`, relative and sorted, of the files whose name ends with `suffix`.
 std::vector<std::string> FilesEndingWith(const fs::path& root, const std::string& suffix) {

@@ -15,6 +15,7 @@
 #include "cli/host_exit_codes.h"
 #include "cli/host_options.h"
 #include "cli/host_run.h"
+#include "cli/output_files_testutil.h"
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/memory/memory_registration.h"
 #include "platform/providers/memory/memory_store.h"
@@ -24,15 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace memory = tessaly::platform::memory;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using testing::Holds;
+using testing::ReadAll;
 
 struct LossCase {
   const char* name;
