@@ -86,6 +86,7 @@ void WalkTree(StoreTree& tree, std::unique_ptr<MAPIFolder> root) {
     tree.owned.push_back(std::move(next.folder));
     tree.folders.push_back({current, next.depth});
     std::vector<std::unique_ptr<MAPIFolder>> children = current->GetFolders();
+    if (current->UnreadSubfolders > 0) tree.unreadSubfolders.emplace_back(current->FullFolderPath, current->UnreadSubfolders);
     for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({std::move(*it), next.depth + 1});
   }
 }

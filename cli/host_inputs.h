@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapi/mapi_folder.h"
@@ -27,6 +29,8 @@ struct StoreTree {
   std::vector<TreeFolder> folders;
   // Where a damaged hierarchy listed a folder already walked (a loop): the path it came by.
   std::vector<std::u16string> repeated;
+  // Folders whose subfolders could not all be read, with how many were not.
+  std::vector<std::pair<std::u16string, std::uint32_t>> unreadSubfolders;
 };
 
 struct OpenedInput {

@@ -120,6 +120,23 @@ TEST_F(HostInputs, HierarchyThatLeadsBackToAnAncestorIsWalkedOnce) {
   EXPECT_EQ(tree.repeated, (std::vector<std::u16string>{u"Looped\\Top\\Inner\\Top"}));
 }
 
+TEST_F(HostInputs, HierarchyRowsThatOpenNoFolderAreCountedForTheirParent) {
+  auto store = memory::Store::Create(u"Damaged");
+  auto& top = store->Root().AddFolder(u"Top", u"IPF.Note");
+  top.AddFolder(u"Fine", u"IPF.Note");
+  top.AddFolder(u"Gone", u"IPF.Note").Set(PR_ENTRYID, tessaly::platform::Bytes{1, 2, 3});
+  memory::ScopedPathStore registration(u"/in/damaged.pst", store);
+  PasswordSource passwords = PasswordSource::FromLine("");
+  InputFailure failure;
+  const auto input = OpenInput("/in/damaged.pst", passwords, failure);
+  ASSERT_TRUE(input) << failure.reason;
+  const StoreTree& tree = input->stores.at(0);
+  EXPECT_EQ(tree.folders.size(), 3u);
+  ASSERT_EQ(tree.unreadSubfolders.size(), 1u);
+  EXPECT_EQ(tree.unreadSubfolders[0].first, u"Damaged\\Top");
+  EXPECT_EQ(tree.unreadSubfolders[0].second, 1u);
+}
+
 // Nesting as deep as a damaged file may claim: the walk keeps its own stack, so depth costs no
 // call frames.
 TEST_F(HostInputs, DeeplyNestedFoldersAreWalkedInOrder) {

@@ -68,6 +68,7 @@ struct Job {
   }
   std::string movedFrom;
   bool placeFreed = false;
+  bool withLosses = false;
 };
 
 // The signal handlers only write to this pipe; the loop reads it with the workers' pipes.
@@ -330,7 +331,9 @@ void Batch::Settle(Job& job, int status) {
   // A worker may take the Ctrl-C we passed on before or after its own handler is in place.
   const bool interrupted = !exited && WTERMSIG(status) == SIGINT && _interrupts > 0;
   const int code = exited ? WEXITSTATUS(status) : interrupted ? kExitCanceled : -1;
-  // A file that went through with losses is done: its losses are counted below.
+  // A file that went through with losses is done: its losses are counted below, or, for folders
+  // that could not be read at all, only known to be there.
+  job.withLosses = code == kExitLosses;
   job.outcome = code == kExitCompleted || code == kExitLosses ? Outcome::kDone
                 : code == kExitCanceled                      ? Outcome::kCancelled
                                                              : Outcome::kFailed;
@@ -438,6 +441,7 @@ int Batch::Finish(Clock::time_point started, BatchDisplay& display) {
   SkippedItems skipped;
   std::size_t done = 0;
   std::size_t doneBefore = 0;
+  bool withLosses = false;
   for (const Job& job : _jobs) {
     failed = failed || job.outcome == Outcome::kFailed || job.outcome == Outcome::kNotOpened;
     if (job.outcome == Outcome::kDoneBefore) {
@@ -445,6 +449,7 @@ int Batch::Finish(Clock::time_point started, BatchDisplay& display) {
       continue;
     }
     totals += job.counts;
+    withLosses = withLosses || job.withLosses;
     if (job.outcome == Outcome::kDone) ++done;
     if (job.plan.opened) skipped += job.plan.skipped;
   }
@@ -458,7 +463,10 @@ int Batch::Finish(Clock::time_point started, BatchDisplay& display) {
       PrintSummary(totals, done, Utf16FromUtf8(_folder.OutputDir()),
                    Clock::now() - started, _err);
   }
-  const int exitStatus = cancelled ? CancelledStatus() : failed ? kExitFailed : totals.lost > 0 ? kExitLosses : kExitCompleted;
+  const int exitStatus = cancelled                          ? CancelledStatus()
+                         : failed                           ? kExitFailed
+                         : totals.lost > 0 || withLosses ? kExitLosses
+                                                            : kExitCompleted;
   return WriteSummary(exitStatus, started) ? exitStatus : (cancelled ? CancelledStatus() : kExitFailed);
 }
 

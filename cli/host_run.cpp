@@ -78,8 +78,20 @@ void PrintRepeatedFolders(const OpenedInput& input, std::ostream& err) {
           << "read, at " << Printable(Utf8FromUtf16(path)) << "; that folder is taken once\n";
 }
 
+// Folders the store lists and that cannot be read: their items are lost, however many.
+bool PrintUnreadFolders(const OpenedInput& input, std::ostream& err) {
+  bool any = false;
+  for (const StoreTree& tree : input.stores)
+    for (const auto& [path, count] : tree.unreadSubfolders) {
+      err << "brackwater: " << input.path << ": " << Plural(count, "subfolder", "subfolders") << " of "
+          << Printable(Utf8FromUtf16(path)) << " could not be read; their items are not exported\n";
+      any = true;
+    }
+  return any;
+}
+
 std::vector<OpenedInput> OpenInputs(const HostOptions& options, PasswordSource& passwords, const CancelWatch& cancel,
-                                    const RunHooks& hooks, std::ostream& err, bool& anyFailed) {
+                                    const RunHooks& hooks, std::ostream& err, bool& anyFailed, bool& anyLost) {
   std::vector<OpenedInput> opened;
   for (const std::string& path : options.inputs) {
     if (cancel.Requested()) break;
@@ -89,6 +101,7 @@ std::vector<OpenedInput> OpenInputs(const HostOptions& options, PasswordSource& 
         err << "brackwater: " << path << ": an old (ANSI) file; if names or text look wrong, give its code page "
             << "with --codepage, for example 932 for Japanese or 1251 for Russian\n";
       if (!options.quiet) PrintRepeatedFolders(*input, err);
+      if (PrintUnreadFolders(*input, err)) anyLost = true;
       opened.push_back(std::move(*input));
     } else if (!cancel.Requested()) {
       err << "brackwater: " << failure.path << ": " << failure.reason << '\n';
@@ -227,7 +240,7 @@ DisplayMode ModeOf(const ExportRun& run) {
   return run.errIsTerminal ? DisplayMode::kTerminal : DisplayMode::kPlain;
 }
 
-int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyInputFailed) {
+int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyInputFailed, bool foldersLost) {
   const HostOptions& options = run.options;
   const std::optional<FolderSelection> selection = ChooseFolders(options, inputs, run.err);
   if (!selection) return kExitUsage;
@@ -248,7 +261,7 @@ int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyIn
   const ExportResult result = RunAgent(*agent, display, run.cancel, ReportPathOf(options), run.hooks);
   if (run.hooks.exportEnded) run.hooks.exportEnded(display);
   ReportOutcome(result, display, run, inputs.size(), selection->folders, outputFolder);
-  return ExitFor(result, anyInputFailed, display.ItemsLost() > 0, run.cancel);
+  return ExitFor(result, anyInputFailed, foldersLost || display.ItemsLost() > 0, run.cancel);
 }
 
 }  // namespace
@@ -276,7 +289,8 @@ int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err,
   CancelWatch cancel;
   if (hooks.cancelReady) hooks.cancelReady();
   bool anyFailed = false;
-  std::vector<OpenedInput> inputs = OpenInputs(options, *passwords, cancel, hooks, err, anyFailed);
+  bool anyLost = false;
+  std::vector<OpenedInput> inputs = OpenInputs(options, *passwords, cancel, hooks, err, anyFailed, anyLost);
   // The stores are verified at logon; nothing later needs the password.
   passwords->Forget();
   if (cancel.Requested()) return cancel.ExitCode();
@@ -284,11 +298,11 @@ int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err,
   if (options.command == Command::kList) {
     for (OpenedInput& input : inputs) PrintInput(input, out);
     out << std::flush;
-    return anyFailed ? kExitFailed : kExitCompleted;
+    return anyFailed ? kExitFailed : anyLost ? kExitLosses : kExitCompleted;
   }
   if (hooks.inputsOpened) return hooks.inputsOpened(inputs, anyFailed);
   if (inputs.empty()) return kExitFailed;
-  return RunExport({started, options, err, errIsTerminal, cancel, hooks}, inputs, anyFailed);
+  return RunExport({started, options, err, errIsTerminal, cancel, hooks}, inputs, anyFailed, anyLost);
 }
 
 int RunBrackwater(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {
