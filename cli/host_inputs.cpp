@@ -147,7 +147,8 @@ std::string DiagnoseFile(const std::string& path, const std::string& libraryText
          libraryText + ")";
 }
 
-std::optional<OpenedInput> OpenInput(const std::string& path, PasswordSource& passwords, InputFailure& failure) {
+std::optional<OpenedInput> OpenInput(const std::string& path, PasswordSource& passwords, InputFailure& failure,
+                                     std::uint32_t ansiCodePage) {
   failure = {path, {}};
   // The library takes paths as UTF-16; a name in another encoding would not survive the trip.
   if (Utf8FromUtf16(Utf16FromUtf8(path)) != path) {
@@ -157,6 +158,7 @@ std::optional<OpenedInput> OpenInput(const std::string& path, PasswordSource& pa
   OpenedInput input;
   input.path = path;
   input.session = std::make_unique<Morwick::PSTSession>(Utf16FromUtf8(path));
+  input.session->SetAnsiCodePage(ansiCodePage);
   passwords.StartFile();
   try {
     input.session->LogOn(0, Morwick::SessionLogonFlags::kMAPI_NEW_SESSION | Morwick::SessionLogonFlags::kMAPI_NO_MAIL |

@@ -2,6 +2,7 @@
 // stores opened, and every folder of each store's tree kept alive in tree order.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <cstdint>
@@ -51,8 +52,10 @@ struct InputFailure {
 };
 
 // Logs on to the file and walks its stores; on failure the reason names what went wrong in the
-// words a user acts on. `passwords` answers the provider's questions for this file.
-std::optional<OpenedInput> OpenInput(const std::string& path, PasswordSource& passwords, InputFailure& failure);
+// words a user acts on. `passwords` answers the provider's questions for this file;
+// `ansiCodePage` (0 for none) is the code page of an old file's 8-bit text that names none.
+std::optional<OpenedInput> OpenInput(const std::string& path, PasswordSource& passwords, InputFailure& failure,
+                                     std::uint32_t ansiCodePage = 0);
 
 // True for the old 8-bit format (Outlook 97 to 2002), whose text depends on a code page.
 bool IsAnsiFile(const std::string& path);

@@ -32,7 +32,6 @@
 #include "mapi/mapi_init.h"
 #include "mapi/profile.h"
 #include "platform/mapi/host_callbacks.h"
-#include "platform/providers/pst/messaging/pst_service.h"
 
 namespace brackwater {
 namespace {
@@ -96,7 +95,7 @@ std::vector<OpenedInput> OpenInputs(const HostOptions& options, PasswordSource& 
   for (const std::string& path : options.inputs) {
     if (cancel.Requested()) break;
     InputFailure failure;
-    if (std::optional<OpenedInput> input = OpenInput(path, passwords, failure)) {
+    if (std::optional<OpenedInput> input = OpenInput(path, passwords, failure, options.codePage.value_or(0))) {
       if (!options.codePage && !options.quiet && IsAnsiFile(path))
         err << "brackwater: " << path << ": an old (ANSI) file; if names or text look wrong, give its code page "
             << "with --codepage, for example 932 for Japanese or 1251 for Russian\n";
@@ -271,7 +270,6 @@ int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err,
   const auto started = std::chrono::steady_clock::now();
   std::optional<PasswordSource> passwords = MakePasswordSource(options, hooks, err);
   if (!passwords) return kExitFailed;
-  if (options.codePage) tessaly::platform::pst::SetStoreCodePage(*options.codePage);
 
   MapiRun mapi;
   if (!mapi.Started()) {

@@ -38,3 +38,9 @@ foreach(target tessaly tessaly_static)
 endforeach()
 add_library(Tessaly::tessaly ALIAS tessaly)
 add_library(Tessaly::tessaly_static ALIAS tessaly_static)
+
+# The PST provider registers itself with the platform from a static initialiser that nothing else
+# refers to; programs linking the static library keep it by asking the linker for its symbol.
+if("platform/providers/pst" IN_LIST TESSALY_LIBRARY_DIRS)
+  target_link_options(tessaly_static INTERFACE "LINKER:--undefined=tessaly_pst_service_registered")
+endif()

@@ -208,9 +208,11 @@ ExportResult OutlookAssetsExportAgent::ExportFolder(MAPIFolder& folder, IProgres
       case ContainerClass::Appointment:
         return ExportFolderToICS(folder, progressPresenter, logger, newStore, newPST);
       case ContainerClass::Journal:
+        return ExportFolderAs(FolderFormat::kJournal, folder, progressPresenter, logger);
       case ContainerClass::StickyNote:
+        return ExportFolderAs(FolderFormat::kNotes, folder, progressPresenter, logger);
       case ContainerClass::Task:
-        return ExportPimFolder(folder, progressPresenter, logger);
+        return ExportFolderAs(FolderFormat::kTasks, folder, progressPresenter, logger);
       case ContainerClass::None:
         break;
     }

@@ -6,8 +6,10 @@
 #include "export/eml_export.h"
 #include "export/folder_export_run.h"
 #include "export/folder_item_loop.h"
+#include "export/ical_item_export.h"
 #include "export/ics_export.h"
 #include "export/mbox_export.h"
+#include "export/note_export.h"
 #include "export/vcf_export.h"
 
 namespace Morwick {
@@ -32,6 +34,9 @@ constexpr std::array<FolderFormatEntry, static_cast<std::size_t>(FolderFormat::k
     {FolderFormat::kEml, &Make<EmlFolderExport>},
     {FolderFormat::kContacts, &Make<ContactFolderExport>},
     {FolderFormat::kCalendar, &Make<CalendarFolderExport>},
+    {FolderFormat::kTasks, &Make<TaskFolderExport>},
+    {FolderFormat::kJournal, &Make<JournalFolderExport>},
+    {FolderFormat::kNotes, &Make<NoteFolderExport>},
 }};
 static_assert(kFolderFormats.size() == static_cast<std::size_t>(FolderFormat::kCount));
 

@@ -10,7 +10,7 @@ namespace Morwick {
 class MAPIFolder;
 struct FolderExportRun;
 
-enum class FolderFormat : std::size_t { kMbox, kEml, kContacts, kCalendar, kCount };
+enum class FolderFormat : std::size_t { kMbox, kEml, kContacts, kCalendar, kTasks, kJournal, kNotes, kCount };
 
 ExportResult ExportFolderAs(FolderFormat format, FolderExportRun& run, MAPIFolder& folder,
                             IProgressPresenter& presenter, ILogger& logger);

@@ -52,7 +52,7 @@ class FolderItemWalk {
         return ExportResult::Failed;
       case ItemOutcome::kUnreadable:
         ++_unreadable;
-        detail::TellUnreadable(_logger, item, _run.writeReport);
+        _format.TellUnreadable(_logger, item, _run);
         return ExportResult::Completed;
       case ItemOutcome::kWritten:
         break;
@@ -72,6 +72,10 @@ class FolderItemWalk {
 };
 
 }  // namespace
+
+void FolderItemExport::TellUnreadable(ILogger& logger, const Message& item, const FolderExportRun& run) const {
+  detail::TellUnreadable(logger, item, run.writeReport);
+}
 
 ExportResult ExportFolderItems(FolderItemExport& format, FolderExportRun& run, MAPIFolder& folder,
                                IProgressPresenter& presenter, ILogger& logger) {

@@ -35,6 +35,9 @@ class FolderItemExport {
   // Shown while the item is written.
   virtual std::u16string ProgressMessage(const Message& item) const = 0;
   virtual ItemOutcome WriteItem(Message& item) = 0;
+  // Tells that an item WriteItem could not read is not in the files: by default as a mail is
+  // told, in the log and in the report entry already written for it.
+  virtual void TellUnreadable(ILogger& logger, const Message& item, const FolderExportRun& run) const;
   // Closes the files the items shared; false when one did not close cleanly.
   virtual bool Close() = 0;
   // The log lines that end the folder: what was written, and where.

@@ -1,15 +1,14 @@
 #include "export/ical_item_export.h"
 
 #include "export/file_names.h"
+#include "export/folder_export_run.h"
 #include "export/folder_hierarchy.h"
-#include "export/pim_item_loop.h"
 #include "export/mail_export_steps.h"
 #include "export/run_files.h"
 #include "export/utf_text.h"
-#include "mapi/mapi_folder.h"
 #include "mapi/message.h"
-#include "writers/ical/journal_writer.h"
 #include "writers/ical/calendar_frame.h"
+#include "writers/ical/journal_writer.h"
 #include "writers/ical/todo_writer.h"
 
 namespace Morwick {
@@ -24,11 +23,30 @@ namespace {
 // subject limit.
 constexpr std::size_t kItemNameExtraBytes = 4;
 
+// The writer comes with the folder's exporter: the stamp of the items that keep no time of their
+// own is the folder's start.
+IcalItemKind TaskKind() {
+  return {u"Tasks.ics", u"Tasks", u"Task",
+          [writer = TodoWriter()](std::ostream& out, IMessage* message) { return writer.WriteTodo(out, message); }};
+}
+
+IcalItemKind JournalKind() {
+  return {u"Journal.ics", u"Journal", u"Journal Entry",
+          [writer = JournalWriter()](std::ostream& out, IMessage* message) {
+            return writer.WriteJournal(out, message);
+          }};
+}
+
 }  // namespace
 
-IcalItemFolderExport::IcalItemFolderExport(PimExportRun& run, IcalItemKind kind, MAPIFolder& folder,
-                                           IProgressPresenter& presenter, ILogger& logger)
-    : _run(run), _kind(std::move(kind)), _folder(folder), _presenter(presenter), _logger(logger) {}
+IcalItemFolderExport::IcalItemFolderExport(FolderExportRun& run, IcalItemKind kind)
+    : _run(run), _kind(std::move(kind)) {}
+
+TaskFolderExport::TaskFolderExport(FolderExportRun& run, MAPIFolder&, IProgressPresenter&)
+    : IcalItemFolderExport(run, TaskKind()) {}
+
+JournalFolderExport::JournalFolderExport(FolderExportRun& run, MAPIFolder&, IProgressPresenter&)
+    : IcalItemFolderExport(run, JournalKind()) {}
 
 bool IcalItemFolderExport::Open() {
   const fs::path output = ExportText::ToPath(_run.settings.OutputFolderPath);
@@ -39,9 +57,13 @@ bool IcalItemFolderExport::Open() {
   // A folder without items makes no directory when each item has a file of its own.
   if (!_merged) return true;
   fs::create_directories(_directory);
-  _run.openShared(_stream, JoinName(_directory, _kind.mergedFileName));
+  _run.openShared(_stream, JoinName(_directory, _kind.mergedFileName), nullptr);
   BeginCalendarFrame(_stream);
   return !_stream.fail();
+}
+
+std::u16string IcalItemFolderExport::ProgressMessage(const Message& item) const {
+  return u"\t\t\t" + _kind.progressTitle + u"\r\nSubject : " + detail::SubjectText(item);
 }
 
 bool IcalItemFolderExport::OpenItemFile(const std::u16string& subject) {
@@ -62,14 +84,12 @@ bool IcalItemFolderExport::OpenItemFile(const std::u16string& subject) {
   return !_stream.fail();
 }
 
-ExportResult IcalItemFolderExport::WriteItem(Message& message) {
-  const std::u16string subject = detail::SubjectText(message);
-  _presenter.SetProgressMessage(u"\t\t\t" + _kind.progressTitle + u"\r\nSubject : " + subject);
-  _presenter.SetCurrentProgressLabel(detail::ItemProgressLabel(_folder, _converted));
+ItemOutcome IcalItemFolderExport::WriteItem(Message& item) {
+  const std::u16string subject = detail::SubjectText(item);
   _run.writeReport(u"\r\n" + _kind.progressTitle + u" :\r\nSubject : " + subject);
-  if (!_merged && !OpenItemFile(subject)) return ExportResult::Failed;
+  if (!_merged && !OpenItemFile(subject)) return ItemOutcome::kFailed;
   if (!_merged) BeginCalendarFrame(_stream);
-  const bool read = _kind.write(_stream, message.GetIMessage()) == 0;
+  const bool read = _kind.write(_stream, item.GetIMessage()) == 0;
   if (!_merged) EndCalendarFrame(_stream);
   bool written = detail::WroteCleanly(_stream);
   if (!_merged) {
@@ -77,18 +97,16 @@ ExportResult IcalItemFolderExport::WriteItem(Message& message) {
     written = written && !_stream.fail();
     _stream.clear();
   }
-  if (!written) return ExportResult::Failed;
+  if (!written) return ItemOutcome::kFailed;
+  if (read) return ItemOutcome::kWritten;
   // The file made for an item that was not written holds no item; it would pass for one.
   std::error_code ignored;
-  if (!read && !_merged) fs::remove(_itemFile, ignored);
-  if (read) {
-    _run.countItem(_converted, _folder.ContentCount);
-  } else {
-    // Told, not hidden: the item stays in the store and the log says so.
-    ++_unreadable;
-    _logger.WriteLog(u"Not converted, its values could not be read : " + subject + u"\r\n");
-  }
-  return _run.canceled() ? ExportResult::Canceled : ExportResult::Completed;
+  if (!_merged) fs::remove(_itemFile, ignored);
+  return ItemOutcome::kUnreadable;
+}
+
+void IcalItemFolderExport::TellUnreadable(ILogger& logger, const Message& item, const FolderExportRun&) const {
+  logger.WriteLog(u"Not converted, its values could not be read : " + detail::SubjectText(item) + u"\r\n");
 }
 
 bool IcalItemFolderExport::Close() {
@@ -98,30 +116,10 @@ bool IcalItemFolderExport::Close() {
   return !_stream.fail();
 }
 
-void IcalItemFolderExport::LogDone() const {
-  _logger.WriteLog(u"Converted Items Count : " + Decimal(_converted) + u"\r\n");
-  if (_unreadable > 0) _logger.WriteLog(u"Items Not Converted : " + Decimal(_unreadable) + u"\r\n");
-  _logger.WriteLog(u"Saved in : " + ExportText::PathText(fs::absolute(_directory)) + u"\r\n\r\n");
-}
-
-ExportResult ExportTaskFolder(PimExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter, ILogger& logger) {
-  const TodoWriter writer;
-  IcalItemFolderExport exporter(run,
-                                {u"Tasks.ics", u"Tasks", u"Task",
-                                 [&writer](std::ostream& out, IMessage* message) { return writer.WriteTodo(out, message); }},
-                                folder, presenter, logger);
-  return detail::RunFolderItems(exporter, folder, run.canceled, logger, run.fileStreamFailMessage);
-}
-
-ExportResult ExportJournalFolder(PimExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter,
-                                 ILogger& logger) {
-  const JournalWriter writer;
-  IcalItemFolderExport exporter(
-      run,
-      {u"Journal.ics", u"Journal", u"Journal Entry",
-       [&writer](std::ostream& out, IMessage* message) { return writer.WriteJournal(out, message); }},
-      folder, presenter, logger);
-  return detail::RunFolderItems(exporter, folder, run.canceled, logger, run.fileStreamFailMessage);
+void IcalItemFolderExport::LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const {
+  logger.WriteLog(u"Converted Items Count : " + Decimal(converted) + u"\r\n");
+  if (unreadable > 0) logger.WriteLog(u"Items Not Converted : " + Decimal(unreadable) + u"\r\n");
+  logger.WriteLog(u"Saved in : " + ExportText::PathText(fs::absolute(_directory)) + u"\r\n\r\n");
 }
 
 }  // namespace Morwick

@@ -1,6 +1,6 @@
-// The folder exporter of tasks and journal entries: iCalendar files, merged per folder or one
-// per item as the events' setting chooses. One class per kind of item: Open makes the folder's
-// files, WriteItem writes one item, Close ends them; RunFolderItems drives them.
+// The folder exporters of tasks and journal entries: iCalendar files, merged per folder or one
+// per item as the events' setting chooses. What tells the two kinds apart is an IcalItemKind;
+// everything else they share.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "api/export_interfaces.h"
-#include "export/pim_export_run.h"
+#include "export/folder_item_loop.h"
 #include "platform/mapi/mapi.h"
 
 namespace Morwick {
-
-class MAPIFolder;
-class Message;
 
 // What tells one kind of iCalendar item from another.
 struct IcalItemKind {
@@ -29,36 +25,39 @@ struct IcalItemKind {
   std::function<std::int32_t(std::ostream& out, IMessage* message)> write;
 };
 
-class IcalItemFolderExport {
+class IcalItemFolderExport : public FolderItemExport {
  public:
-  IcalItemFolderExport(PimExportRun& run, IcalItemKind kind, MAPIFolder& folder, IProgressPresenter& presenter,
-                       ILogger& logger);
+  bool Open() override;
+  std::u16string ProgressMessage(const Message& item) const override;
+  ItemOutcome WriteItem(Message& item) override;
+  bool Close() override;
+  void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
+  // A task or an entry has no sender: the log names it by its subject alone, and the report
+  // keeps the entry it already has.
+  void TellUnreadable(ILogger& logger, const Message& item, const FolderExportRun& run) const override;
 
-  // False when a folder file did not open.
-  bool Open();
-  ExportResult WriteItem(Message& message);
-  // False when a file did not close cleanly.
-  bool Close();
-  void LogDone() const;
+ protected:
+  IcalItemFolderExport(FolderExportRun& run, IcalItemKind kind);
 
  private:
   bool OpenItemFile(const std::u16string& subject);
 
-  PimExportRun& _run;
+  FolderExportRun& _run;
   IcalItemKind _kind;
-  MAPIFolder& _folder;
-  IProgressPresenter& _presenter;
-  ILogger& _logger;
   std::filesystem::path _directory;
   bool _merged = false;
   std::ofstream _stream;
   std::filesystem::path _itemFile;
-  std::int32_t _converted = 0;
-  std::int32_t _unreadable = 0;
 };
 
-ExportResult ExportTaskFolder(PimExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter, ILogger& logger);
-ExportResult ExportJournalFolder(PimExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter,
-                                 ILogger& logger);
+class TaskFolderExport final : public IcalItemFolderExport {
+ public:
+  TaskFolderExport(FolderExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter);
+};
+
+class JournalFolderExport final : public IcalItemFolderExport {
+ public:
+  JournalFolderExport(FolderExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter);
+};
 
 }  // namespace Morwick

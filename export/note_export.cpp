@@ -1,13 +1,14 @@
 #include "export/note_export.h"
 
+#include <fstream>
+
 #include "encoding/stream_pieces.h"
 #include "export/file_names.h"
+#include "export/folder_export_run.h"
 #include "export/folder_hierarchy.h"
-#include "export/pim_item_loop.h"
 #include "export/mail_export_steps.h"
 #include "export/run_files.h"
 #include "export/utf_text.h"
-#include "mapi/mapi_folder.h"
 #include "mapi/message.h"
 #include "writers/mime/mapi_holders.h"
 
@@ -54,9 +55,7 @@ void WriteBody(std::ostream& out, IMessage* message) {
 
 }  // namespace
 
-NoteFolderExport::NoteFolderExport(PimExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter,
-                                   ILogger& logger)
-    : _run(run), _folder(folder), _presenter(presenter), _logger(logger) {}
+NoteFolderExport::NoteFolderExport(FolderExportRun& run, MAPIFolder&, IProgressPresenter&) : _run(run) {}
 
 bool NoteFolderExport::Open() {
   const fs::path output = ExportText::ToPath(_run.settings.OutputFolderPath);
@@ -64,12 +63,14 @@ bool NoteFolderExport::Open() {
   return true;
 }
 
-ExportResult NoteFolderExport::WriteItem(Message& message) {
-  const std::u16string subject = detail::SubjectText(message);
-  _presenter.SetProgressMessage(u"\t\t\tNote\r\nSubject : " + subject);
-  _presenter.SetCurrentProgressLabel(detail::ItemProgressLabel(_folder, _converted));
+std::u16string NoteFolderExport::ProgressMessage(const Message& item) const {
+  return u"\t\t\tNote\r\nSubject : " + detail::SubjectText(item);
+}
+
+ItemOutcome NoteFolderExport::WriteItem(Message& item) {
+  const std::u16string subject = detail::SubjectText(item);
   _run.writeReport(u"\r\nNote :\r\nSubject : " + subject);
-  const std::u16string firstLine = subject.empty() ? FirstBodyLine(message.GetIMessage()) : FirstLine(subject);
+  const std::u16string firstLine = subject.empty() ? FirstBodyLine(item.GetIMessage()) : FirstLine(subject);
   std::u16string name = Utilities::SanitizeFileName(firstLine, Utilities::kSubjectNameLimit);
   if (name.empty()) name = Utilities::SanitizeFileName(_run.settings.CompromisedFileName, Utilities::kSubjectNameLimit);
   if (name.empty()) name = u"Note";
@@ -77,23 +78,17 @@ ExportResult NoteFolderExport::WriteItem(Message& message) {
   // Made at the first note, so that a folder without notes makes no directory.
   fs::create_directories(_directory);
   detail::OpenNewFile(file, JoinName(_directory, Utilities::FitComponent(name, kNoteNameExtraBytes) + u".txt"));
-  if (file.fail()) return ExportResult::Failed;
-  WriteBody(file, message.GetIMessage());
+  if (file.fail()) return ItemOutcome::kFailed;
+  WriteBody(file, item.GetIMessage());
   const bool written = detail::WroteCleanly(file);
   file.close();
-  if (!written || file.fail()) return ExportResult::Failed;
-  _run.countItem(_converted, _folder.ContentCount);
-  return _run.canceled() ? ExportResult::Canceled : ExportResult::Completed;
+  return written && !file.fail() ? ItemOutcome::kWritten : ItemOutcome::kFailed;
 }
 
-void NoteFolderExport::LogDone() const {
-  _logger.WriteLog(u"Converted Items Count : " + Decimal(_converted) + u"\r\n");
-  _logger.WriteLog(u"Saved in : " + ExportText::PathText(fs::absolute(_directory)) + u"\r\n\r\n");
-}
-
-ExportResult ExportNoteFolder(PimExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter, ILogger& logger) {
-  NoteFolderExport exporter(run, folder, presenter, logger);
-  return detail::RunFolderItems(exporter, folder, run.canceled, logger, run.fileStreamFailMessage);
+// Every note is written, with its text or without: there are no unreadable notes to count.
+void NoteFolderExport::LogDone(ILogger& logger, std::int32_t converted, std::int32_t) const {
+  logger.WriteLog(u"Converted Items Count : " + Decimal(converted) + u"\r\n");
+  logger.WriteLog(u"Saved in : " + ExportText::PathText(fs::absolute(_directory)) + u"\r\n\r\n");
 }
 
 }  // namespace Morwick

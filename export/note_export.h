@@ -6,34 +6,25 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <string>
 
-#include "api/export_interfaces.h"
-#include "export/pim_export_run.h"
+#include "export/folder_item_loop.h"
 
 namespace Morwick {
 
-class MAPIFolder;
-class Message;
-
-class NoteFolderExport {
+class NoteFolderExport final : public FolderItemExport {
  public:
-  NoteFolderExport(PimExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter, ILogger& logger);
+  NoteFolderExport(FolderExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter);
 
-  bool Open();
-  ExportResult WriteItem(Message& message);
-  bool Close() { return true; }
-  void LogDone() const;
+  bool Open() override;
+  std::u16string ProgressMessage(const Message& item) const override;
+  ItemOutcome WriteItem(Message& item) override;
+  bool Close() override { return true; }
+  void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
 
  private:
-  PimExportRun& _run;
-  MAPIFolder& _folder;
-  IProgressPresenter& _presenter;
-  ILogger& _logger;
+  FolderExportRun& _run;
   std::filesystem::path _directory;
-  std::int32_t _converted = 0;
 };
-
-ExportResult ExportNoteFolder(PimExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter, ILogger& logger);
 
 }  // namespace Morwick

@@ -49,8 +49,6 @@ class OutlookAssetsExportAgent : public IExportAgent {
                                  bool newStore, bool newPST);
   ExportResult ExportFolderToICS(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter, ILogger& logger,
                                  bool newStore, bool newPST);
-  // Tasks and journal entries as iCalendar, sticky notes as text files.
-  ExportResult ExportPimFolder(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter, ILogger& logger);
 
   // Archive.xml and the Contents directory of an Entourage package; raises on file-system errors.
   void DumpMSEPkgParts();

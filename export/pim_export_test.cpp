@@ -101,13 +101,18 @@ TEST_F(PimExportTest, AFileThatCannotBeMadeFailsTheFolder) {
 }
 
 // A task whose values cannot be read stays in the store, and the log says so; the others go.
+// It is told as a task, by its subject: not as a mail, which it is not.
 TEST_F(PimExportTest, ATaskThatCannotBeReadIsToldNotHidden) {
   store->Root().AddFolder(u"Broken", u"IPF.Task").AddMessage().Set(PR_SUBJECT_W, u"lost").Faults().FailCall(
       "GetProps", MAPI_E_CALL_FAILED);
   if (!opened) opened = OpenedStore::ThroughPST(u"C:\\Data\\archive.pst", store);
   Select({&opened->Folder(u"Broken"), &opened->Folder(u"Tasks")});
-  ASSERT_EQ(Run(), ExportResult::Completed) << Log();
+  const fs::path report = Out() / "report.txt";
+  ASSERT_EQ(Run(Utf16(report.string())), ExportResult::Completed) << Log();
   EXPECT_NE(Log().find("Not converted, its values could not be read : lost\r\n"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("the message could not be read"), std::string::npos) << Log();
+  EXPECT_NE(ReadFile(report).find("\r\nTask :\r\nSubject : lost"), std::string::npos);
+  EXPECT_EQ(ReadFile(report).find("could not be read"), std::string::npos);
   EXPECT_NE(Log().find("Items Not Converted : 1\r\n"), std::string::npos) << Log();
   EXPECT_EQ(presenter.itemLabels.back(), "Overall : Items [ 3 / 4 ]");
   EXPECT_FALSE(fs::exists(Out() / "lost.ics"));

@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "mapi/mapi_folder.h"
+#include "mapi/mapi_init.h"
 #include "mapi/mapi_testutil.h"
-#include "tessaly.h"
+#include "mapi/message.h"
+#include "mapi/message_store.h"
+#include "mapi/profile.h"
+#include "mapi/pst_session.h"
 
 namespace Morwick {
 namespace {

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "mapi/mapi_folder.h"
+#include "mapi/mapi_init.h"
 #include "mapi/mapi_testutil.h"
+#include "mapi/message.h"
+#include "mapi/message_store.h"
+#include "mapi/profile.h"
+#include "mapi/pst_session.h"
 #include "mapi/store_file_testutil.h"
-#include "tessaly.h"
 #include "platform/mapi/host_callbacks.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 

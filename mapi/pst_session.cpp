@@ -99,10 +99,13 @@ void PSTSession::LogOn(std::uint64_t ulUIParam, SessionLogonFlags logonFlags) {
   if (!FindPstServiceUid(*services.Get(), uid)) return;
 
   std::u16string path = thisPSTFilePath;
-  SPropValue pathValue{};
-  pathValue.ulPropTag = PR_PST_PATH_W;
-  pathValue.Value.lpszW = path.data();
-  const HRESULT configured = services->ConfigureMsgService(&uid, ulUIParam, SERVICE_UI_ALLOWED, 1, &pathValue);
+  SPropValue settings[2]{};
+  settings[0].ulPropTag = PR_PST_PATH_W;
+  settings[0].Value.lpszW = path.data();
+  settings[1].ulPropTag = PR_PST_ANSI_CODEPAGE;
+  settings[1].Value.l = static_cast<LONG>(thisAnsiCodePage);
+  const ULONG count = thisAnsiCodePage != 0 ? 2 : 1;
+  const HRESULT configured = services->ConfigureMsgService(&uid, ulUIParam, SERVICE_UI_ALLOWED, count, settings);
   services.Reset();
   admin.Reset();
   if (configured == MAPI_E_USER_CANCEL) throw MapiAccessError(MapiAccessError::Reason::kUserCanceled);

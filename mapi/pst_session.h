@@ -25,6 +25,11 @@ class PSTSession : public Session {
   // service that cannot be created, no service table, a cancelled password prompt and a
   // refused logon.
   void LogOn(std::uint64_t ulUIParam, SessionLogonFlags logonFlags);
+  // The code page of 8-bit text in an old (ANSI) file whose messages do not name their own; the
+  // file's service in the profile carries it from the next LogOn. 0, the default, leaves it to
+  // each message's locale.
+  void SetAnsiCodePage(std::uint32_t codePage) { thisAnsiCodePage = codePage; }
+  std::uint32_t AnsiCodePage() const { return thisAnsiCodePage; }
   // Logs off and deletes the temporary profile.
   void Logoff(std::uint64_t ulUIParam, SessionLogoffFlags logoffFlags) override;
   // Frees the profile names; neither logs off nor deletes the profile.
@@ -48,6 +53,7 @@ class PSTSession : public Session {
 
   std::u16string thisPSTFilePath;
   std::int32_t thisSessionUID = 0;
+  std::uint32_t thisAnsiCodePage = 0;
   std::string thisTempProfileNameA;
   std::u16string thisTempProfileNameW;
   // True from the first CreateProfile attempt until the profile is deleted again.

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "mapi/mapi_access_error.h"
 #include "mapi/mapi_folder.h"
 #include "mapi/mapi_testutil.h"
 #include "mapi/message_store.h"
 #include "platform/mapi/host_callbacks.h"
+#include "platform/mapi/mapi_tags.h"
+#include "platform/mapi/provider.h"
 
 namespace Morwick {
 namespace {
@@ -121,6 +124,28 @@ TEST_F(PSTSessionTest, LogsOnThroughATemporaryProfileAndDeletesItAtLogoff) {
   session.Dispose();
   session.Dispose();
   EXPECT_EQ(session.PSTFilePath(), kPath);
+}
+
+// The code page for an old file's 8-bit text is a setting of the file's service in the profile,
+// seen by the provider at configuration and at logon; without one the service has none.
+TEST_F(PSTSessionTest, TheAnsiCodePageReachesTheProviderAsAServiceSetting) {
+  const tessaly::platform::PathStoreFactory memoryStore = tessaly::platform::CopyPathStore(kPath);
+  std::vector<std::int32_t> seen;  // -1 where the setting was absent
+  tessaly::platform::RegisterPathStore(
+      kPath, [&](tessaly::platform::PropertyBag& settings, ULONG_PTR ui, ULONG flags,
+                 std::vector<tessaly::platform::ProviderStore>& stores) {
+        const tessaly::platform::StoredProp* stored = settings.Find(PR_PST_ANSI_CODEPAGE);
+        seen.push_back(stored != nullptr ? std::get<std::int32_t>(stored->data) : -1);
+        return memoryStore(settings, ui, flags, stores);
+      });
+  for (const std::uint32_t codePage : {1251u, 0u}) {
+    PSTSession session(kPath);
+    session.SetAnsiCodePage(codePage);
+    session.LogOn(0, SessionLogonFlags::kMAPI_NEW_SESSION | SessionLogonFlags::kMAPI_EXTENDED);
+    ASSERT_TRUE(session.IsLoggedOn());
+    session.Logoff(0, SessionLogoffFlags::kNone);
+  }
+  EXPECT_EQ(seen, (std::vector<std::int32_t>{1251, 1251, -1, -1}));
 }
 
 TEST_F(PSTSessionTest, ProfileLeftByAnEarlierRunIsReplaced) {

@@ -2,21 +2,7 @@
 #pragma once
 
 #include "platform/mapi/mapi_types.h"
-
-#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
-#define FAILED(hr) (((HRESULT)(hr)) < 0)
-#define HR_CODE(v) static_cast<HRESULT>(v##u)
-
-#define S_OK ((HRESULT)0)
-#define S_FALSE ((HRESULT)1)
-#define E_NOTIMPL HR_CODE(0x80004001)
-#define E_NOINTERFACE HR_CODE(0x80004002)
-#define E_POINTER HR_CODE(0x80004003)
-#define E_FAIL HR_CODE(0x80004005)
-#define E_UNEXPECTED HR_CODE(0x8000FFFF)
-#define E_ACCESSDENIED HR_CODE(0x80070005)
-#define E_OUTOFMEMORY HR_CODE(0x8007000E)
-#define E_INVALIDARG HR_CODE(0x80070057)
+#include "platform/win32/win32_result_codes.h"
 
 #define MAPI_E_CALL_FAILED E_FAIL
 #define MAPI_E_NOT_ENOUGH_MEMORY E_OUTOFMEMORY

@@ -67,3 +67,6 @@
 
 #define PR_PST_PATH_W PROP_TAG(PT_UNICODE, 0x6700)
 #define PR_PST_PASSWORD PROP_TAG(PT_LONG, 0x67FF)
+// Our own service setting, in the provider's range: the code page of 8-bit text in a store whose
+// messages do not name their own (old ANSI files); absent or 0 derives it from each locale.
+#define PR_PST_ANSI_CODEPAGE PROP_TAG(PT_LONG, 0x67E1)

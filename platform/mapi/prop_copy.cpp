@@ -89,7 +89,9 @@ void FillSingle(ChainWriter& writer, const PropData& data, ULONG type, _PV& valu
       break;
     case PT_STRING8: value.lpszA = writer.Text(std::get<std::string>(data)); break;
     case PT_UNICODE: value.lpszW = writer.Text(std::get<std::u16string>(data)); break;
-    case PT_BINARY: value.bin = writer.Binary(std::get<Bytes>(data)); break;
+    // A server entry id is answered in the SBinary member, as MAPI lays it out.
+    case PT_BINARY:
+    case PT_SVREID: value.bin = writer.Binary(std::get<Bytes>(data)); break;
   }
 }
 

@@ -57,6 +57,9 @@ using PathStoreFactory = std::function<HRESULT(PropertyBag& settings, ULONG_PTR 
 void RegisterPathStore(std::u16string path, PathStoreFactory factory);
 void UnregisterPathStore(const std::u16string& path);
 const PathStoreFactory* FindPathStore(const std::u16string& path);
+// A copy of the factory registered for `path`, empty when none is: the caller may run it
+// without holding the registry.
+PathStoreFactory CopyPathStore(const std::u16string& path);
 
 // Fault plans of the platform's own objects, for tests.
 enum class PlatformObject { kMapi32, kProfileAdmin, kServiceAdmin, kSession, kAddressBook };

@@ -1,12 +1,10 @@
 // The process-wide registries of service providers and path stores. They live in function-local
-// statics filled on first use: a static initialiser in a file of the static library would be
-// dropped by the linker when nothing else in that file is referenced.
+// statics, so that providers may register from their own static initialisers in any order.
 #include <array>
 #include <map>
 #include <mutex>
 
 #include "platform/mapi/provider.h"
-#include "platform/mapi/pst_service_provider.h"
 #include "platform/mapi/service_name.h"
 
 namespace tessaly::platform {
@@ -16,8 +14,6 @@ struct Registry {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<ServiceProvider>, ServiceNameLess> services;
   std::map<std::u16string, PathStoreFactory> pathStores;
-
-  Registry() { services.emplace(std::string(kPstServiceName), MakePstServiceProvider()); }
 };
 
 Registry& TheRegistry() {

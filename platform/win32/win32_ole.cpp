@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/mapi/mapi_codes.h"
+#include "platform/win32/win32_result_codes.h"
 
 namespace {
 thread_local unsigned tOleStarts = 0;

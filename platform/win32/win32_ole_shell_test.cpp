@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mapi/mapi_codes.h"
+#include "platform/win32/win32_result_codes.h"
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_hooks.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/win32/win32_hooks.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_utf8.h"
 
 // An item list of this platform: the folder's path, allocated in one block with malloc so
 // that CoTaskMemFree releases it.
@@ -29,22 +29,14 @@ MessageBoxCallback gMessageBox;
 NoticeCallback gNotice;
 FolderBrowseCallback gFolderBrowse;
 
-std::string ToUtf8(const std::u16string& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 int DefaultMessageBox(const std::u16string& text, const std::u16string& caption, UINT) {
-  std::fprintf(stderr, "%s: %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
+  std::fprintf(stderr, "%s: %s\n", Utf8FromUtf16(caption).c_str(), Utf8FromUtf16(text).c_str());
   std::fflush(stderr);
   return IDOK;
 }
 
 void DefaultNotice(const std::u16string& text) {
-  std::fprintf(stdout, "%s\n", ToUtf8(text).c_str());
+  std::fprintf(stdout, "%s\n", Utf8FromUtf16(text).c_str());
   std::fflush(stdout);
 }
 

@@ -1,7 +1,7 @@
 // Win32 types that the library uses, laid out as published.
 #pragma once
 
-#include "platform/mapi/mapi_types.h"
+#include "platform/win32/win32_base_types.h"
 
 using UINT = unsigned int;
 using LCID = DWORD;

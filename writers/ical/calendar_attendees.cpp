@@ -2,12 +2,12 @@
 #include <string_view>
 
 #include "encoding/email_address.h"
+#include "encoding/utf8_text.h"
+#include "mapi/mapi_ref.h"
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/placeholder_address.h"
-#include "writers/ical/utf8_text.h"
-#include "writers/mime/mapi_holders.h"
 
 namespace Morwick {
 
@@ -110,14 +110,14 @@ bool IsOrganizerRow(const SRow& row) {
 
 std::string MIMECalendarWriter::AttendeeLines(IMessage* message, bool rsvp, std::size_t& count) const {
   count = 0;
-  mime_detail::Held<IMAPITable> table;
+  mapi_detail::MapiRef<IMAPITable> table;
   if (FAILED(message->GetRecipientTable(MAPI_UNICODE, table.Put())) || !table) return {};
   SizedSPropTagArray(kAttendeeColumnCount, columns) = {kAttendeeColumnCount, {}};
   for (ULONG i = 0; i < kAttendeeColumnCount; ++i) columns.aulPropTag[i] = kAttendeeColumns[i];
   if (FAILED(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0))) return {};
   ULONG rowCount = 0;
   if (FAILED(table->GetRowCount(0, &rowCount))) return {};
-  mime_detail::HeldRows rows;
+  mapi_detail::RowSetRef rows;
   if (rowCount == 0 || FAILED(table->QueryRows(static_cast<LONG>(rowCount), 0, rows.Put()))) return {};
   std::string lines;
   for (ULONG i = 0; i < rows.Count(); ++i) {

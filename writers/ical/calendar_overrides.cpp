@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "encoding/utf8_text.h"
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
 #include "writers/ical/content_lines.h"
@@ -7,7 +8,6 @@
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/recurrence_overrides.h"
 #include "writers/ical/recurrence_rules.h"
-#include "writers/ical/utf8_text.h"
 
 namespace Morwick {
 
@@ -16,7 +16,7 @@ using namespace ical_detail;
 namespace {
 
 std::string TextLine(const char* name, const std::u16string& text) {
-  return std::string(name) + ":" + EscapedText(Utf8Of(text));
+  return std::string(name) + ":" + EscapedText(Utf8FromUtf16(text));
 }
 
 }  // namespace

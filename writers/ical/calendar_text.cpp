@@ -1,10 +1,10 @@
 #include "writers/ical/calendar_text.h"
 
-#include "writers/ical/utf8_text.h"
+#include "encoding/utf8_text.h"
 
 namespace Morwick::ical_detail {
 
-std::string QuotedParameterText(const char16_t* text) { return QuotedParameterText(Utf8Of(text)); }
+std::string QuotedParameterText(const char16_t* text) { return QuotedParameterText(Utf8FromUtf16(text)); }
 
 std::string QuotedParameterText(std::string text) {
   for (char& c : text) {

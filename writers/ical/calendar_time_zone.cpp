@@ -2,12 +2,12 @@
 #include <cstdio>
 
 #include "encoding/date_formats.h"
+#include "encoding/utf8_text.h"
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
 #include "writers/ical/content_lines.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/recurrence_structs.h"
-#include "writers/ical/utf8_text.h"
 
 namespace Morwick {
 
@@ -79,7 +79,7 @@ void MIMECalendarWriter::WriteTimeZone(std::ostream& out, Values values, std::ve
   if (const std::optional<TIME_ZONE_INFORMATION> zone = ItemZone(values)) {
     _itemZone = *zone;
     _zone = &_itemZone;
-    const std::string description = Utf8Of(TextOf(values, kTimeZoneDescriptionIndx));
+    const std::string description = Utf8FromUtf16(TextOf(values, kTimeZoneDescriptionIndx));
     _zoneId = QuotedParameterText(description.empty() ? RulesName(_itemZone) : description);
   } else {
     _zone = &_machineZone;

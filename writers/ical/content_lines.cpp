@@ -1,8 +1,8 @@
 #include "writers/ical/content_lines.h"
 
 #include "encoding/stream_pieces.h"
+#include "encoding/utf8_text.h"
 #include "writers/ical/calendar_text.h"
-#include "writers/ical/utf8_text.h"
 
 namespace Morwick::ical_detail {
 namespace {
@@ -56,7 +56,7 @@ void ContentLines::AppendEscapedStream(IStream* source) {
   for (auto units = pieces.Next(); !units.empty() && _out.good(); units = pieces.Next()) {
     if (afterCr && units.front() == u'\n') units.remove_prefix(1);
     afterCr = !units.empty() && units.back() == u'\r';
-    Append(EscapedText(Utf8Of(units)));
+    Append(EscapedText(Utf8FromUtf16(units)));
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
+#include "mapi/mapi_ref.h"
 #include "writers/ical/calendar_testutil.h"
-#include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_fixture_testutil.h"
 
 namespace Morwick::ical_detail {
@@ -106,7 +106,7 @@ TEST(ContentLines, StreamedTextIsOneEscapedValueAcrossPieces) {
     auto& item = store->Root().AddMessage();
     mime_test::SetBody(item, c.body);
     auto opened = item.Open();
-    mime_detail::Held<IStream> body;
+    mapi_detail::MapiRef<IStream> body;
     ASSERT_EQ(opened->OpenProperty(PR_BODY_W, &IID_IStream, 0, 0, reinterpret_cast<LPUNKNOWN*>(body.Put())), S_OK);
     std::ostringstream out;
     ContentLines lines(out);

@@ -39,13 +39,13 @@ std::uint32_t LocalDate(const FILETIME& utc, const TIME_ZONE_INFORMATION& zone) 
   return MidnightOf(static_cast<std::uint32_t>(units / kUnitsPerMinute));
 }
 
-mime_detail::Held<IMessage> OpenEmbedded(IMessage* series, LONG number) {
-  mime_detail::Held<IAttach> attach;
-  mime_detail::Held<IMessage> embedded;
+mapi_detail::MapiRef<IMessage> OpenEmbedded(IMessage* series, LONG number) {
+  mapi_detail::MapiRef<IAttach> attach;
+  mapi_detail::MapiRef<IMessage> embedded;
   if (series->OpenAttach(static_cast<ULONG>(number), nullptr, 0, attach.Put()) != S_OK || !attach) return embedded;
   IUnknown* opened = nullptr;
   if (attach->OpenProperty(PR_ATTACH_DATA_OBJ, &IID_IMessage, 0, 0, &opened) == S_OK && opened != nullptr) {
-    embedded = mime_detail::Held<IMessage>(static_cast<IMessage*>(opened));
+    embedded = mapi_detail::MapiRef<IMessage>(static_cast<IMessage*>(opened));
   }
   return embedded;
 }
@@ -53,13 +53,13 @@ mime_detail::Held<IMessage> OpenEmbedded(IMessage* series, LONG number) {
 }  // namespace
 
 ExceptionMessages::ExceptionMessages(IMessage* series, const TIME_ZONE_INFORMATION& zone) {
-  mime_detail::Held<IMAPITable> table;
+  mapi_detail::MapiRef<IMAPITable> table;
   if (series->GetAttachmentTable(MAPI_UNICODE, table.Put()) != S_OK || !table) return;
   SizedSPropTagArray(kExceptionColumnCount, columns) = {kExceptionColumnCount, {}};
   for (ULONG i = 0; i < kExceptionColumnCount; ++i) columns.aulPropTag[i] = kExceptionColumns[i];
   if (table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0) != S_OK) return;
   while (_messages.size() < kMaxExceptionMessages) {
-    mime_detail::HeldRows rows;
+    mapi_detail::RowSetRef rows;
     if (table->QueryRows(1, 0, rows.Put()) != S_OK || rows.Count() == 0) break;
     const SRow& row = rows.Get()->aRow[0];
     const SPropValue* number = Column(row, kAttachNumIndx, PT_LONG);
@@ -84,7 +84,7 @@ namespace {
 
 std::u16string TextOfTag(IMessage* message, ULONG tag) {
   SizedSPropTagArray(1, tags) = {1, {tag}};
-  mime_detail::HeldProps values;
+  mapi_detail::PropArrayRef values;
   ULONG count = 0;
   if (FAILED(message->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), MAPI_UNICODE, &count, values.Put())) ||
       values.Get() == nullptr || count != 1 || PROP_TYPE(values.Get()[0].ulPropTag) != PT_UNICODE ||

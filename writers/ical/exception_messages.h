@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "mapi/mapi_ref.h"
 #include "platform/mapi/mapi.h"
 #include "platform/win32/win32_types.h"
-#include "writers/mime/mapi_holders.h"
 
 namespace Morwick::ical_detail {
 
@@ -24,7 +24,7 @@ class ExceptionMessages {
   IMessage* Find(std::uint32_t originalDate) const;
 
  private:
-  std::vector<std::pair<std::uint32_t, mime_detail::Held<IMessage>>> _messages;
+  std::vector<std::pair<std::uint32_t, mapi_detail::MapiRef<IMessage>>> _messages;
 };
 
 // The subject and the location (PidLidLocation) of a message, empty when it has none.

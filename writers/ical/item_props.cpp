@@ -9,12 +9,12 @@
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/content_lines.h"
 #include "writers/ical/event_uid.h"
-#include "writers/ical/utf8_text.h"
+#include "encoding/utf8_text.h"
 
 namespace Morwick::ical_detail {
 
 bool GetItemProps(IMessage* message, std::span<const AppointmentProp> table, const char16_t* stringName,
-                  mime_detail::HeldProps& held) {
+                  mapi_detail::PropArrayRef& held) {
   if (message == nullptr) return false;
   std::vector<MAPINAMEID> names(table.size());
   std::vector<LPMAPINAMEID> pointers(table.size());
@@ -66,7 +66,7 @@ std::string PriorityOfImportance(LONG importance) {
 std::string CategoryValues(const SWStringArray& keywords) {
   std::string values;
   for (ULONG i = 0; keywords.lppszW != nullptr && i < keywords.cValues; ++i) {
-    const std::string keyword = EscapedText(Utf8Of(keywords.lppszW[i]));
+    const std::string keyword = EscapedText(Utf8FromUtf16(keywords.lppszW[i]));
     if (keyword.empty()) continue;
     if (!values.empty()) values += ",";
     values += keyword;
@@ -86,7 +86,7 @@ void WriteIdentityLines(ContentLines& lines, const ItemIdentity& item, const std
 }
 
 void WriteBodyDescription(ContentLines& lines, IMessage* message) {
-  mime_detail::Held<IStream> body;
+  mapi_detail::MapiRef<IStream> body;
   const HRESULT hr = message->OpenProperty(PR_BODY_W, &IID_IStream, 0, 0, reinterpret_cast<LPUNKNOWN*>(body.Put()));
   if (FAILED(hr) || !body) return;
   lines.Start("DESCRIPTION:");
@@ -95,7 +95,7 @@ void WriteBodyDescription(ContentLines& lines, IMessage* message) {
 
 void WriteTextLine(ContentLines& lines, std::string_view name, const char16_t* text) {
   if (text == nullptr || *text == u'\0') return;
-  lines.Line(std::string(name) + ":" + EscapedText(Utf8Of(text)));
+  lines.Line(std::string(name) + ":" + EscapedText(Utf8FromUtf16(text)));
 }
 
 }  // namespace Morwick::ical_detail

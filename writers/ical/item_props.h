@@ -17,7 +17,7 @@ class ContentLines;
 // read (the item is then skipped). An entry with id 0 is named by stringName. A PS_MAPI
 // entry is the property's own id, so a store that does not map it loses nothing.
 bool GetItemProps(IMessage* message, std::span<const AppointmentProp> table, const char16_t* stringName,
-                  mime_detail::HeldProps& held);
+                  mapi_detail::PropArrayRef& held);
 
 // A value counts only when it has the type the table reads.
 inline const SPropValue* TableValue(const SPropValue* values, std::span<const AppointmentProp> table, ULONG index) {

@@ -4,7 +4,7 @@
 #include "writers/ical/content_lines.h"
 #include "writers/ical/item_props.h"
 #include "writers/ical/journal_props.h"
-#include "writers/ical/utf8_text.h"
+#include "encoding/utf8_text.h"
 
 namespace Morwick {
 
@@ -43,7 +43,7 @@ void WriteCategories(ContentLines& lines, Values values) {
     lines.Line(privacy->Value.b != 0 ? "CLASS:PRIVATE" : "CLASS:PUBLIC");
   const char16_t* type = Text(values, kJournalLogTypeDescIndx);
   if (type == nullptr) type = Text(values, kJournalLogTypeIndx);
-  std::string categories = type != nullptr ? EscapedText(Utf8Of(type)) : std::string();
+  std::string categories = type != nullptr ? EscapedText(Utf8FromUtf16(type)) : std::string();
   if (const SPropValue* keywords = Value(values, kJournalKeywordsIndx)) {
     const std::string more = CategoryValues(keywords->Value.MVszW);
     if (!more.empty()) categories += (categories.empty() ? "" : ",") + more;
@@ -56,7 +56,7 @@ void WriteCategories(ContentLines& lines, Values values) {
 JournalWriter::JournalWriter() : _runStamp(RunStamp()) {}
 
 std::int32_t JournalWriter::WriteJournal(std::ostream& out, IMessage* message) const {
-  mime_detail::HeldProps held;
+  mapi_detail::PropArrayRef held;
   if (!GetItemProps(message, kTable, kKeywordsName, held)) return -1;
   const Values values = held.Get();
   ContentLines lines(out);

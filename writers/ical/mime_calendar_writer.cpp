@@ -1,6 +1,8 @@
 #include "writers/ical/mime_calendar_writer.h"
 
 #include "encoding/date_formats.h"
+#include "encoding/utf8_text.h"
+#include "mapi/mapi_ref.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_time.h"
 #include "writers/ical/calendar_frame.h"
@@ -10,8 +12,6 @@
 #include "writers/ical/event_uid.h"
 #include "writers/ical/item_props.h"
 #include "writers/ical/recurrence_structs.h"
-#include "writers/ical/utf8_text.h"
-#include "writers/mime/mapi_holders.h"
 
 namespace Morwick {
 
@@ -23,7 +23,7 @@ namespace {
 constexpr LONG kDefaultReminderMinutes = 15;
 constexpr LONG kMeetingStateFlag = 0x1;
 
-std::string SummaryText(const std::u16string& text) { return EscapedText(Utf8Of(text)); }
+std::string SummaryText(const std::u16string& text) { return EscapedText(Utf8FromUtf16(text)); }
 
 }  // namespace
 
@@ -41,7 +41,7 @@ MIMECalendarWriter::MIMECalendarWriter(bool mboxFormat) : _mboxFormat(mboxFormat
     _pNames[i] = &name;
   }
   GetTimeZoneInformation(&_machineZone);
-  _machineZoneName = Utf8Of(_machineZone.StandardName);
+  _machineZoneName = Utf8FromUtf16(_machineZone.StandardName);
   _runStamp = RunStamp();
 }
 
@@ -74,7 +74,7 @@ std::int32_t MIMECalendarWriter::WriteEvent(std::ostream& out, std::ostream* ref
   _zone = nullptr;
   if (message == nullptr) return -1;
   const bool resolved = ResolveNamedProps(message);
-  mime_detail::HeldProps held;
+  mapi_detail::PropArrayRef held;
   ULONG count = 0;
   HRESULT hr = E_FAIL;
   if (resolved) hr = message->GetProps(_pTags, MAPI_UNICODE, &count, held.Put());

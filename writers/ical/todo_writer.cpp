@@ -134,7 +134,7 @@ void WriteAlarm(ContentLines& lines, Values values) {
 TodoWriter::TodoWriter() : _runStamp(RunStamp()) {}
 
 std::int32_t TodoWriter::WriteTodo(std::ostream& out, IMessage* message) const {
-  mime_detail::HeldProps held;
+  mapi_detail::PropArrayRef held;
   if (!GetItemProps(message, kTable, kKeywordsName, held)) return -1;
   const Values values = held.Get();
   std::unique_ptr<RecurrencePatternStruct> pattern;

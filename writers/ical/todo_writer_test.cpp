@@ -75,14 +75,14 @@ TEST_F(TaskWriting, DatesAreTheDaysEntered) {
     const char* expectDue;
   };
   const Case cases[] = {
-      {"local midnights as Outlook keeps them", FileTimeOfUtc(2024, 5, 10), FileTimeOfUtc(2024, 5, 15),
+      {"local midnights as Outlook keeps them", FileTimeOf(2024, 5, 10), FileTimeOf(2024, 5, 15),
        "DTSTART;VALUE=DATE:20240510", "DUE;VALUE=DATE:20240515"},
-      {"Berlin midnights converted to UTC", FileTimeOfUtc(2024, 5, 9, 22), FileTimeOfUtc(2024, 5, 14, 22),
+      {"Berlin midnights converted to UTC", FileTimeOf(2024, 5, 9, 22), FileTimeOf(2024, 5, 14, 22),
        "DTSTART;VALUE=DATE:20240510", "DUE;VALUE=DATE:20240515"},
-      {"New York midnights converted to UTC", FileTimeOfUtc(2024, 5, 10, 4), FileTimeOfUtc(2024, 5, 15, 4),
+      {"New York midnights converted to UTC", FileTimeOf(2024, 5, 10, 4), FileTimeOf(2024, 5, 15, 4),
        "DTSTART;VALUE=DATE:20240510", "DUE;VALUE=DATE:20240515"},
       {"Outlook's no-date value", Units(kNoDateUnits), Units(kNoDateUnits), nullptr, nullptr},
-      {"a due day before the start", FileTimeOfUtc(2024, 5, 15), FileTimeOfUtc(2024, 5, 10),
+      {"a due day before the start", FileTimeOf(2024, 5, 15), FileTimeOf(2024, 5, 10),
        "DTSTART;VALUE=DATE:20240515", nullptr},
   };
   for (const Case& c : cases) {
@@ -115,11 +115,11 @@ TEST_F(TaskWriting, StatusPercentAndCompletion) {
       {"complete by its flag, with its date",
        [](memory::Message& m) {
          m.SetNamed(PSETID_Task, 0x811C, PT_BOOLEAN, true)
-             .SetNamed(PSETID_Task, 0x810F, PT_SYSTIME, FileTimeOfUtc(2024, 5, 13, 22));
+             .SetNamed(PSETID_Task, 0x810F, PT_SYSTIME, FileTimeOf(2024, 5, 13, 22));
        },
        {"STATUS:COMPLETED", "PERCENT-COMPLETE:100", "COMPLETED:20240513T220000Z"}, {}},
       {"a completion date on an open task is no completion",
-       [](memory::Message& m) { m.SetNamed(PSETID_Task, 0x810F, PT_SYSTIME, FileTimeOfUtc(2024, 5, 13)); },
+       [](memory::Message& m) { m.SetNamed(PSETID_Task, 0x810F, PT_SYSTIME, FileTimeOf(2024, 5, 13)); },
        {"STATUS:NEEDS-ACTION"}, {"COMPLETED:"}},
       {"a fraction past one or below zero stays in range",
        [](memory::Message& m) { m.SetNamed(PSETID_Task, 0x8102, PT_DOUBLE, 1.7); }, {"PERCENT-COMPLETE:100"}, {}},
@@ -134,13 +134,13 @@ TEST_F(TaskWriting, StatusPercentAndCompletion) {
       {"a reminder set is an alarm at its own moment",
        [](memory::Message& m) {
          m.SetNamed(PSETID_Common, 0x8503, PT_BOOLEAN, true)
-             .SetNamed(PSETID_Common, 0x8502, PT_SYSTIME, FileTimeOfUtc(2024, 6, 20, 7, 30));
+             .SetNamed(PSETID_Common, 0x8502, PT_SYSTIME, FileTimeOf(2024, 6, 20, 7, 30));
        },
        {"BEGIN:VALARM", "TRIGGER;VALUE=DATE-TIME:20240620T073000Z", "ACTION:DISPLAY"}, {}},
       {"a reminder turned off comes back as no alarm",
        [](memory::Message& m) {
          m.SetNamed(PSETID_Common, 0x8503, PT_BOOLEAN, false)
-             .SetNamed(PSETID_Common, 0x8502, PT_SYSTIME, FileTimeOfUtc(2024, 6, 20, 7, 30));
+             .SetNamed(PSETID_Common, 0x8502, PT_SYSTIME, FileTimeOf(2024, 6, 20, 7, 30));
        },
        {}, {"VALARM"}},
   };
@@ -185,7 +185,7 @@ TEST_F(TaskWriting, ARecurringTaskWithoutAStartRecursFromItsDueDay) {
       0xC0, 0x17, 0x48, 0x0D, 0x80, 0x66, 0x48, 0x0D,                          // 2024-09-02, 2024-09-16
   };
   auto& task = Task()
-                   .SetNamed(PSETID_Task, 0x8105, PT_SYSTIME, FileTimeOfUtc(2024, 9, 2))
+                   .SetNamed(PSETID_Task, 0x8105, PT_SYSTIME, FileTimeOf(2024, 9, 2))
                    .SetNamed(PSETID_Task, 0x8116, PT_BINARY, Bytes(blob.begin(), blob.end()));
   const Written written = Todo(task);
   ASSERT_EQ(written.result, 0);
@@ -206,7 +206,7 @@ TEST_F(TaskWriting, AJournalEntryKeepsItsTypeAmongItsCategories) {
                     .Set(PR_SUBJECT_W, u"Call with Ann")
                     .Set(PR_BODY_W, u"About the lease.")
                     .SetNamed(PSETID_Log, 0x8700, PT_UNICODE, u"Phone call")
-                    .SetNamed(PSETID_Log, 0x8706, PT_SYSTIME, FileTimeOfUtc(2024, 3, 11, 14, 0))
+                    .SetNamed(PSETID_Log, 0x8706, PT_SYSTIME, FileTimeOf(2024, 3, 11, 14, 0))
                     .SetNamed(PS_PUBLIC_STRINGS, u"Keywords", PT_MV_UNICODE, std::vector<std::u16string>{u"Lease"});
   const Written written = Journal(entry);
   ASSERT_EQ(written.result, 0);

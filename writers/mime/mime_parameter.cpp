@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/win32/win32_text.h"
+#include "encoding/utf8_text.h"
 #include "writers/mime/address_text.h"
 
 namespace Morwick::mime_detail {
@@ -15,14 +15,6 @@ constexpr std::size_t kPieceLength = 60;
 bool IsAttributeChar(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-std::string Utf8Of(std::u16string_view text) {
-  const int units = static_cast<int>(text.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), units, out.data(), size, nullptr, nullptr);
-  return out;
 }
 
 // The escaped UTF-8 in pieces; an escape is never cut.
@@ -52,7 +44,7 @@ void AppendFileNameParameter(std::string_view name, const char16_t* value, const
     AppendHeaderWord(text.c_str(), true, out);
     return;
   }
-  const std::vector<std::string> pieces = EscapedPieces(Utf8Of(text));
+  const std::vector<std::string> pieces = EscapedPieces(Utf8FromUtf16(text));
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) out.push_back(';');
     out.append(lineEnd).append(" ").append(name);

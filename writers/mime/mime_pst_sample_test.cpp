@@ -6,10 +6,15 @@
 #include <filesystem>
 #include <sstream>
 
+#include "mapi/mapi_folder.h"
+#include "mapi/mapi_init.h"
 #include "mapi/mapi_testutil.h"
+#include "mapi/message.h"
+#include "mapi/message_store.h"
+#include "mapi/profile.h"
+#include "mapi/pst_session.h"
 #include "mapi/store_file_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
-#include "tessaly.h"
 #include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_mail_writer.h"
 #include "writers/mime/mime_store_walk_testutil.h"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/win32/win32_text.h"
+#include "encoding/utf8_text.h"
 #include "writers/mime/mime_mail_writer.h"
 
 #ifdef TESSALY_HAVE_GMIME
@@ -11,14 +11,7 @@
 
 namespace Morwick::mime_test {
 
-std::string Utf8(std::u16string_view text) {
-  if (text.empty()) return {};
-  const int units = static_cast<int>(text.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), units, out.data(), size, nullptr, nullptr);
-  return out;
-}
+std::string Utf8(std::u16string_view text) { return Utf8FromUtf16(text); }
 
 Written WriteWithWriter(IMessage* message, bool mboxFormat, const char16_t* subjectPrefix) {
   std::ostringstream out;

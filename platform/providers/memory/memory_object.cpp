@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "platform/mapi/prop_types.h"
 #include "platform/providers/memory/memory_store.h"
 #include "platform/providers/memory/prop_types.h"
 
@@ -49,7 +50,7 @@ ULONG ObjectData::NamedTag(const GUID& propertySet, const PropName& name, ULONG 
 void ObjectData::StoreValue(ULONG tag, PropData data) {
   const ULONG type = PROP_TYPE(tag);
   data = Normalize(type, std::move(data));
-  if (!FitsType(type, data)) Refuse("value does not fit the tag's type", tag);
+  if (!DataFitsType(data, type)) Refuse("value does not fit the tag's type", tag);
   if (PROP_ID(tag) == PROP_ID(PR_MESSAGE_CODEPAGE) && type == PT_LONG)
     props_.SetCodePage(static_cast<ULONG>(std::get<std::int32_t>(data)));
   streams_.erase(PROP_ID(tag));

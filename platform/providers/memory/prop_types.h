@@ -7,8 +7,6 @@
 
 namespace tessaly::platform::memory {
 
-// True when `data` holds the alternative PropertyBag expects for `type`.
-bool FitsType(ULONG type, const PropData& data);
 // Converts what a caller obviously meant (a double for PT_R4, text bytes for PT_BINARY, ...)
 // into the alternative of `type`; other values are left alone.
 PropData Normalize(ULONG type, PropData data);

@@ -25,11 +25,13 @@ TEST(PstCodePage, LocalesGiveTheirAnsiCodePages) {
     EXPECT_EQ(CodePageOfLocale(c.lcid), c.codePage) << std::hex << c.lcid;
 }
 
-// The display name of the one contact of a store, as UTF-16.
-std::u16string ContactName(const std::filesystem::path& path) {
+// The display name of the one contact of a store, as UTF-16; `codePage` is the service's
+// setting for 8-bit text, 0 for none.
+std::u16string ContactName(const std::filesystem::path& path, ULONG codePage = 0) {
   PropertyBag settings;
   const std::string s = path.string();
   settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
+  if (codePage != 0) settings.Set(PR_PST_ANSI_CODEPAGE, static_cast<std::int32_t>(codePage));
   std::vector<ProviderStore> stores;
   if (LogonFile(settings, 0, 0, stores) != S_OK) return {};
   IMsgStore* store = stores[0].store.get();
@@ -85,14 +87,12 @@ TEST(PstCodePage, AnsiStoreReadsLikeItsUnicodeTwin) {
   EXPECT_EQ(ContactName(ansi), expected);
 }
 
-// A code page the host sets for the store wins over the one the locale implies.
-TEST(PstCodePage, TheHostsStoreCodePageComesBeforeTheLocale) {
+// A code page the profile's service names for the store wins over the one the locale implies.
+TEST(PstCodePage, TheServicesCodePageComesBeforeTheLocale) {
   const auto ansi = SamplePstFile("ansi-japanese-contact.pst");
   if (ansi.empty()) TESSALY_SKIP_OR_FAIL() << "sample absent";
   const std::u16string japanese = ContactName(ansi);
-  SetStoreCodePage(1251);
-  const std::u16string cyrillic = ContactName(ansi);
-  SetStoreCodePage(0);
+  const std::u16string cyrillic = ContactName(ansi, 1251);
   EXPECT_NE(cyrillic, japanese);
   EXPECT_TRUE(std::any_of(cyrillic.begin(), cyrillic.end(), [](char16_t c) { return c >= 0x0400 && c < 0x0500; }));
   EXPECT_EQ(ContactName(ansi), japanese);

@@ -1,7 +1,5 @@
 #include "platform/providers/pst/messaging/pst_service.h"
 
-#include <atomic>
-
 #include "platform/mapi/host_callbacks.h"
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_guids.h"
@@ -13,7 +11,7 @@
 #include "platform/providers/pst/messaging/pst_objects.h"
 #include "platform/providers/pst/messaging/pst_password.h"
 #include "platform/providers/pst/ndb/pst_client_kind.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_utf8.h"
 
 namespace tessaly::platform::pst {
 namespace {
@@ -23,8 +21,6 @@ constexpr ULONG kPasswordCheckedTag = PROP_TAG(PT_BOOLEAN, 0x67E0);
 // Outlook's password dialog gives up after this many wrong answers, and so do we.
 constexpr int kMaxPasswordAttempts = 16;
 
-std::atomic<ULONG> gStoreCodePage{0};
-
 bool PathOf(const PropertyBag& settings, std::u16string& path) {
   const StoredProp* stored = settings.Find(PR_PST_PATH_W);
   if (stored == nullptr) return false;
@@ -33,13 +29,11 @@ bool PathOf(const PropertyBag& settings, std::u16string& path) {
   return !path.empty();
 }
 
-std::string Utf8Path(const std::u16string& path) {
-  if (path.empty()) return {};
-  const auto units = static_cast<int>(path.size());
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.data(), units, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, path.data(), units, out.data(), bytes, nullptr, nullptr);
-  return out;
+// The profile's code page for 8-bit text that names none, 0 when the service has none.
+ULONG AnsiCodePageOf(const PropertyBag& settings) {
+  const StoredProp* stored = settings.Find(PR_PST_ANSI_CODEPAGE);
+  const auto* codePage = stored != nullptr ? std::get_if<std::int32_t>(&stored->data) : nullptr;
+  return codePage != nullptr ? static_cast<ULONG>(*codePage) : 0;
 }
 
 struct OpenedStore {
@@ -52,7 +46,7 @@ HRESULT OpenStore(const PropertyBag& settings, OpenedStore& out) {
   std::u16string path;
   if (!PathOf(settings, path)) return MAPI_E_UNCONFIGURED;
   std::shared_ptr<const NodeDatabase> db;
-  switch (NodeDatabase::Open(Utf8Path(path), db)) {
+  switch (NodeDatabase::Open(Utf8FromUtf16(path), db)) {
     case OpenVerdict::kOk: break;
     case OpenVerdict::kCannotOpen: return MAPI_E_NOT_FOUND;
     case OpenVerdict::kNotAStore: return MAPI_E_CORRUPT_STORE;
@@ -61,7 +55,7 @@ HRESULT OpenStore(const PropertyBag& settings, OpenedStore& out) {
   auto context = std::make_shared<StoreContext>();
   context->db = db;
   context->path = path;
-  context->codePage = gStoreCodePage.load();
+  context->codePage = AnsiCodePageOf(settings);
   try {
     auto node = Node::Find(db, kMessageStoreNid);
     if (!node) return MAPI_E_CORRUPT_STORE;
@@ -74,7 +68,7 @@ HRESULT OpenStore(const PropertyBag& settings, OpenedStore& out) {
     // An OST's value (0xFFFFFFFF as Exchange leaves it) is no checksum of any password: the
     // Windows profile guards such a file, and Outlook never asks for one.
     const PcEntry* pw = pc.Find(PROP_ID(PR_PST_PASSWORD));
-    if (pw != nullptr && pw->type == PT_LONG && !IsOfflineStoreFile(Utf8Path(path))) out.passwordCrc = pw->hnid;
+    if (pw != nullptr && pw->type == PT_LONG && !IsOfflineStoreFile(Utf8FromUtf16(path))) out.passwordCrc = pw->hnid;
   } catch (const CorruptData&) {
     return MAPI_E_CORRUPT_STORE;
   }
@@ -139,7 +133,5 @@ HRESULT LogonFile(const PropertyBag& settings, ULONG_PTR, ULONG, std::vector<Pro
   stores.push_back(std::move(entry));
   return S_OK;
 }
-
-void SetStoreCodePage(ULONG codePage) { gStoreCodePage.store(codePage); }
 
 }  // namespace tessaly::platform::pst

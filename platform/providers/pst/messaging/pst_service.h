@@ -10,15 +10,12 @@
 namespace tessaly::platform::pst {
 
 // ConfigureMsgService of the service: checks that PR_PST_PATH_W names a readable store file and,
-// for a protected one with SERVICE_UI_ALLOWED, asks the host for its password.
+// for a protected one with SERVICE_UI_ALLOWED, asks the host for its password. A
+// PR_PST_ANSI_CODEPAGE setting is the code page of the store's 8-bit text that names none.
 HRESULT ConfigureFile(PropertyBag& settings, ULONG_PTR uiParam, ULONG flags);
 
 // Logon of a profile holding the service: the file's store.
 HRESULT LogonFile(const PropertyBag& settings, ULONG_PTR uiParam, ULONG flags,
                   std::vector<ProviderStore>& stores);
-
-// The code page of 8-bit text in stores logged on from now on, for messages that do not name
-// their own; 0 (the default) derives it from each message's locale.
-void SetStoreCodePage(ULONG codePage);
 
 }  // namespace tessaly::platform::pst

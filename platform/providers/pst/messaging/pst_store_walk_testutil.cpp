@@ -3,22 +3,14 @@
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/messaging/pst_service.h"
-#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_utf8.h"
 
 namespace tessaly::platform::pst {
 namespace {
 
 constexpr int kMaxDepth = 64;
 
-std::string Utf8(const char16_t* text) {
-  if (text == nullptr) return {};
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 1) return {};
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), bytes, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(bytes) - 1);
-  return out;
-}
+std::string Utf8(const char16_t* text) { return text == nullptr ? std::string() : Utf8FromUtf16(text); }
 
 class Walker {
  public:

@@ -52,4 +52,29 @@ inline ByteSpan SubSpan(ByteSpan data, std::size_t offset, std::size_t size) {
   return data.subspan(offset, size);
 }
 
+// The writing half, for the writer and for tests that build structures by hand.
+template <class T>
+void PutLe(std::uint8_t* out, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+inline void Put16(std::uint8_t* out, std::uint16_t value) { PutLe(out, value); }
+inline void Put32(std::uint8_t* out, std::uint32_t value) { PutLe(out, value); }
+inline void Put64(std::uint8_t* out, std::uint64_t value) { PutLe(out, value); }
+
+// Into a buffer at `offset`, which must hold the field.
+template <class T>
+void PutLeAt(ByteVector& data, std::size_t offset, T value) {
+  CheckRange(data, offset, sizeof(T), "field outside its structure");
+  PutLe(data.data() + offset, value);
+}
+inline void Put16(ByteVector& data, std::size_t offset, std::uint16_t value) { PutLeAt(data, offset, value); }
+inline void Put32(ByteVector& data, std::size_t offset, std::uint32_t value) { PutLeAt(data, offset, value); }
+inline void Put64(ByteVector& data, std::size_t offset, std::uint64_t value) { PutLeAt(data, offset, value); }
+
+// At the end of a growing buffer.
+template <class T>
+void AppendLe(ByteVector& out, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
 }  // namespace tessaly::platform::pst

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/providers/pst/ndb/pst_bytes.h"
+
 namespace tessaly::platform::pst::large_page {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -16,9 +18,9 @@ inline constexpr std::size_t kBlockAlign = 512;
 inline constexpr std::uint8_t kBbt = 0x80;
 inline constexpr std::uint8_t kNbt = 0x81;
 
-void Put16(Bytes& b, std::size_t at, std::uint16_t v);
-void Put32(Bytes& b, std::size_t at, std::uint32_t v);
-void Put64(Bytes& b, std::size_t at, std::uint64_t v);
+using pst::Put16;
+using pst::Put32;
+using pst::Put64;
 
 // A zlib stream of `data`.
 Bytes Deflate(const Bytes& data);

@@ -16,17 +16,6 @@ constexpr std::size_t kPerSiBlock = (NdbWriter::kMaxBlockData - kTreeHeader) / k
 // Subnode ids handed out start above the fixed ones (the recipient and attachment tables).
 constexpr std::uint32_t kFirstSubnodeIndex = 0x400;
 
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 std::uint64_t WriteXBlock(NdbWriter& ndb, int level, const std::uint64_t* bids, std::size_t count,
                           std::uint64_t total) {
   ByteVector block(kTreeHeader + 8 * count, 0);

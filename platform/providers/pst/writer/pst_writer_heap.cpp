@@ -17,14 +17,6 @@ constexpr std::size_t kBitmapInterval = 128;
 
 std::size_t MapSize(std::size_t allocations) { return 4 + 2 * (allocations + 1); }
 
-void Put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 std::size_t HeapWriter::HeaderSize(std::size_t pageIndex) {

@@ -16,13 +16,6 @@ constexpr std::uint16_t kBucketCountId = 0x0001, kGuidStreamId = 0x0002, kEntryS
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
-void Put16(ByteVector& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(ByteVector& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 }  // namespace
 
@@ -54,9 +47,9 @@ std::uint16_t NameMapWriter::IdOf(const GUID& guid, const std::u16string& name) 
   auto [it, added] = names_.try_emplace({g, name}, 0);
   if (!added) return it->second;
   ByteVector text;
-  for (char16_t c : name) Put16(text, static_cast<std::uint16_t>(c));
+  for (char16_t c : name) AppendLe<std::uint16_t>(text, static_cast<std::uint16_t>(c));
   const auto offset = static_cast<std::uint32_t>(strings_.size());
-  Put32(strings_, static_cast<std::uint32_t>(text.size()));
+  AppendLe<std::uint32_t>(strings_, static_cast<std::uint32_t>(text.size()));
   strings_.insert(strings_.end(), text.begin(), text.end());
   while (strings_.size() % 4 != 0) strings_.push_back(0);
   it->second = Add(offset, static_cast<std::uint16_t>((g << 1) | 1), ComputeCrc(0, text));
@@ -66,26 +59,26 @@ std::uint16_t NameMapWriter::IdOf(const GUID& guid, const std::u16string& name) 
 std::vector<PcProp> NameMapWriter::Props() const {
   std::vector<PcProp> props;
   ByteVector count;
-  Put32(count, kBucketCount);
+  AppendLe<std::uint32_t>(count, kBucketCount);
   props.push_back({PROP_TAG(PT_LONG, kBucketCountId), count, nullptr});
   ByteVector guids;
   for (const GUID& g : guids_) {
-    Put32(guids, g.Data1);
-    Put16(guids, g.Data2);
-    Put16(guids, g.Data3);
+    AppendLe<std::uint32_t>(guids, g.Data1);
+    AppendLe<std::uint16_t>(guids, g.Data2);
+    AppendLe<std::uint16_t>(guids, g.Data3);
     guids.insert(guids.end(), g.Data4, g.Data4 + 8);
   }
   props.push_back({PROP_TAG(PT_BINARY, kGuidStreamId), guids, nullptr});
   ByteVector entries;
   std::vector<ByteVector> buckets(kBucketCount);
   for (const Entry& e : entries_) {
-    Put32(entries, e.value);
-    Put16(entries, e.guidField);
-    Put16(entries, e.index);
+    AppendLe<std::uint32_t>(entries, e.value);
+    AppendLe<std::uint16_t>(entries, e.guidField);
+    AppendLe<std::uint16_t>(entries, e.index);
     ByteVector& bucket = buckets[(e.hash ^ e.guidField) % kBucketCount];
-    Put32(bucket, e.hash);
-    Put16(bucket, e.guidField);
-    Put16(bucket, e.index);
+    AppendLe<std::uint32_t>(bucket, e.hash);
+    AppendLe<std::uint16_t>(bucket, e.guidField);
+    AppendLe<std::uint16_t>(bucket, e.index);
   }
   props.push_back({PROP_TAG(PT_BINARY, kEntryStreamId), entries, nullptr});
   props.push_back({PROP_TAG(PT_BINARY, kStringStreamId), strings_, nullptr});

@@ -61,10 +61,6 @@ std::uint32_t StoreVariable(NdbWriter& ndb, HeapWriter& heap, const ByteVector& 
   return nid;
 }
 
-void Put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 ByteVector RowBytes(NdbWriter& ndb, HeapWriter& heap, const Layout& layout, const TcRowData& row,
                     SubnodeList& subnodes) {
   ByteVector bytes(layout.endBitmap, 0);

@@ -1,6 +1,10 @@
-#include "platform/mapi/pst_service_provider.h"
-
+// The provider of the "MSPST MS" service. It registers itself with the platform as the process
+// starts, as an installed MAPI service is found by its name; the library only ever names the
+// service. Configure and Logon answer from a store registered under the PR_PST_PATH_W path when
+// there is one, and otherwise from the file reader.
 #include "platform/mapi/mapi_tags.h"
+#include "platform/mapi/provider.h"
+#include "platform/mapi/service_name.h"
 #include "platform/mapi/text_codepage.h"
 #include "platform/providers/pst/messaging/pst_service.h"
 
@@ -47,8 +51,17 @@ class PstServiceProvider final : public ServiceProvider {
   }
 };
 
+bool RegisterPstService() {
+  RegisterServiceProvider(kPstServiceName, std::make_shared<PstServiceProvider>());
+  return true;
+}
+
 }  // namespace
-
-std::shared_ptr<ServiceProvider> MakePstServiceProvider() { return std::make_shared<PstServiceProvider>(); }
-
 }  // namespace tessaly::platform
+
+// Nothing refers to this object file but its registration: the link option of the static
+// library's package (--undefined of this name) keeps it in every program.
+extern "C" {
+extern const bool tessaly_pst_service_registered;
+const bool tessaly_pst_service_registered = tessaly::platform::RegisterPstService();
+}
