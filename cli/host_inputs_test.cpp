@@ -39,6 +39,16 @@ class HostInputs : public ::testing::Test {
     });
   }
 
+  // The store opened as the host opens a file at `path`; the test fails when it does not open.
+  static std::optional<OpenedInput> OpenAt(const std::string& path, std::shared_ptr<memory::Store> store) {
+    memory::ScopedPathStore registration(std::u16string(path.begin(), path.end()), std::move(store));
+    PasswordSource passwords = PasswordSource::FromLine("");
+    InputFailure failure;
+    std::optional<OpenedInput> input = OpenInput(path, passwords, failure);
+    EXPECT_TRUE(input) << failure.reason;
+    return input;
+  }
+
   static std::shared_ptr<memory::Store> MailStore(const std::u16string& name) {
     auto store = memory::Store::Create(name);
     auto& inbox = store->Root().AddFolder(u"Inbox", u"IPF.Note");
@@ -108,11 +118,8 @@ TEST_F(HostInputs, HierarchyThatLeadsBackToAnAncestorIsWalkedOnce) {
   inner.AddMessage();
   // A damaged row of Inner's hierarchy table names Top.
   inner.AddFolder(u"Damaged", u"IPF.Note").Set(PR_ENTRYID, top.EntryId());
-  memory::ScopedPathStore registration(u"/in/looped.pst", store);
-  PasswordSource passwords = PasswordSource::FromLine("");
-  InputFailure failure;
-  const auto input = OpenInput("/in/looped.pst", passwords, failure);
-  ASSERT_TRUE(input) << failure.reason;
+  const auto input = OpenAt("/in/looped.pst", store);
+  ASSERT_TRUE(input);
   const StoreTree& tree = input->stores.at(0);
   std::vector<std::u16string> paths;
   for (const TreeFolder& node : tree.folders) paths.push_back(node.folder->FullFolderPath);
@@ -125,11 +132,8 @@ TEST_F(HostInputs, HierarchyRowsThatOpenNoFolderAreCountedForTheirParent) {
   auto& top = store->Root().AddFolder(u"Top", u"IPF.Note");
   top.AddFolder(u"Fine", u"IPF.Note");
   top.AddFolder(u"Gone", u"IPF.Note").Set(PR_ENTRYID, tessaly::platform::Bytes{1, 2, 3});
-  memory::ScopedPathStore registration(u"/in/damaged.pst", store);
-  PasswordSource passwords = PasswordSource::FromLine("");
-  InputFailure failure;
-  const auto input = OpenInput("/in/damaged.pst", passwords, failure);
-  ASSERT_TRUE(input) << failure.reason;
+  const auto input = OpenAt("/in/damaged.pst", store);
+  ASSERT_TRUE(input);
   const StoreTree& tree = input->stores.at(0);
   EXPECT_EQ(tree.folders.size(), 3u);
   ASSERT_EQ(tree.unreadSubfolders.size(), 1u);
@@ -145,11 +149,8 @@ TEST_F(HostInputs, DeeplyNestedFoldersAreWalkedInOrder) {
   memory::Folder* folder = &store->Root();
   for (int i = 0; i < kDepth; ++i) folder = &folder->AddFolder(u"d", u"IPF.Note");
   folder->AddMessage();
-  memory::ScopedPathStore registration(u"/in/deep.pst", store);
-  PasswordSource passwords = PasswordSource::FromLine("");
-  InputFailure failure;
-  const auto input = OpenInput("/in/deep.pst", passwords, failure);
-  ASSERT_TRUE(input) << failure.reason;
+  const auto input = OpenAt("/in/deep.pst", store);
+  ASSERT_TRUE(input);
   const auto& folders = input->stores.at(0).folders;
   ASSERT_EQ(folders.size(), static_cast<std::size_t>(kDepth) + 1);
   EXPECT_EQ(folders.back().depth, kDepth);
