@@ -7,11 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/child_process_testutil.h"
+#include "cli/output_files_testutil.h"
+#include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/writer/pst_writer.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/mime/mime_testutil.h"
 
@@ -21,21 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildRun;
 using testing::RunChild;
+using testing::Holds;
+using testing::ReadAll;
 
 // Outlook checks only a CRC-32 of a store's password. The sample's password is unknown; this
 // text has the same CRC (0xE61EB50F), found by solving for its last four characters.
 constexpr char kSamplePassword[] = "tessiOyC6G";
 
 std::string Sample(const std::string& name) { return std::string(TESSALY_TESTDATA_DIR) + "/pst/" + name; }
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Paths below `root`, relative and sorted, of the files whose name ends with `suffix`.
 std::vector<std::string> FilesEndingWith(const fs::path& root, const std::string& suffix) {
@@ -341,11 +338,62 @@ TEST_F(Brackwater, AnOutputThatCannotBeWrittenFailsTheRunWithTheLibrarysReason) 
                                  Dir("report.txt").string()});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_TRUE(Holds(run.err, "Conversion aborted due to following error : ")) << run.err;
-  EXPECT_TRUE(Holds(run.err, "brackwater: export into " + out.string() + " failed: ")) << run.err;
+  // The library's text ends without a line break; the host's own line starts on a line of its own.
+  EXPECT_TRUE(Holds(run.err, "\nbrackwater: export into " + out.string() + " failed: ")) << run.err;
   EXPECT_FALSE(Holds(run.err, "brackwater: exported ")) << run.err;
   EXPECT_TRUE(Holds(ReadAll(Dir("report.txt")), "Total number of items converted : 0\r\n"));
   EXPECT_TRUE(Holds(ReadAll(Dir("report.txt")), "\r\nConversion failed.\r\nConversion aborted due to following error : "));
   EXPECT_FALSE(Holds(ReadAll(Dir("report.txt")), "completed successfully"));
+}
+
+// MIME boundaries carry a number of the moment they were made; two runs differ only there.
+std::string WithoutBoundaryNumbers(const std::string& text) {
+  static const std::regex kNumbered("(_NEXTPART_[A-Z]+_)[0-9]+");
+  return std::regex_replace(text, kNumbered, "$1");
+}
+
+// A disk that fills up mid-message, as a file-size limit makes it: the run fails, and what it
+// leaves is whole messages only, each file a prefix of the full export ending where a message
+// ends; an .eml that could not be written whole is not left behind.
+TEST_F(Brackwater, AFullDiskLeavesOnlyWholeMessages) {
+  constexpr rlim_t kLimit = 200000;
+  for (const std::string format : {"mbox", "eml"}) {
+    SCOPED_TRACE(format);
+    const fs::path full = Dir("full-" + format);
+    const fs::path cut = Dir("cut-" + format);
+    const std::vector<std::string> common = {"export", "--format", format, Sample("outlook-mixed.pst")};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"-o", full.string()});
+    ASSERT_EQ(RunChild(args).status, 0);
+    args = common;
+    args.insert(args.end(), {"-o", cut.string()});
+    const ChildRun run = RunChild(args, nullptr, kLimit);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Holds(run.err, "CONVERSION FAILED.")) << run.err;
+    std::size_t files = 0;
+    for (const std::string& name : FilesEndingWith(cut, "." + format)) {
+      ++files;
+      const std::string mine = WithoutBoundaryNumbers(ReadAll(cut / name));
+      const std::string reference = WithoutBoundaryNumbers(ReadAll(full / name));
+      ASSERT_LE(mine.size(), reference.size()) << name;
+      EXPECT_EQ(reference.compare(0, mine.size(), mine), 0) << name;
+      if (format == "eml") {
+        EXPECT_EQ(mine.size(), reference.size()) << name;
+      } else if (mine.size() < reference.size()) {
+        EXPECT_EQ(reference.compare(mine.size(), 5, "From "), 0) << name << " cut at " << mine.size();
+      }
+    }
+    EXPECT_GT(files, 0u);
+  }
+}
+
+TEST_F(Brackwater, AnUnwritableLogFailsTheRunBeforeTheOutputFolderIsMade) {
+  const fs::path out = Dir("new") / "out";
+  const ChildRun run =
+      RunChild({"export", Sample("single-mail.pst"), "-o", out.string(), "--log", Dir("no such folder/log.txt").string()});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_TRUE(Holds(run.err, ": cannot write the log file\n")) << run.err;
+  EXPECT_FALSE(fs::exists(Dir("new"))) << run.err;
 }
 
 TEST_F(Brackwater, AllInputsGoIntoOneRunWithOneReport) {
@@ -487,25 +535,30 @@ TEST_F(Brackwater, PasswordAskedOnTheTerminalWithoutEcho) {
   }
 }
 
-TEST_F(Brackwater, CtrlCFinishesTheItemClosesTheReportAndExitsWith130) {
-  // One process, as before --jobs: enough folders that the run is still going when the first folder line appears.
-  std::vector<std::string> args = {"export", "--jobs", "1", "-o", Dir("out").string(), "--log", Dir("log.txt").string(),
-                                   "--report", Dir("report.txt").string()};
-  for (int i = 0; i < 150; ++i) args.push_back(Sample("mixed-contacts-calendar.pst"));
-  bool sent = false;
-  const ChildRun run = RunChild(args, [&sent](pid_t child, const std::string& err) {
-    if (!sent && err.find("brackwater: folder 30 of ") != std::string::npos) {
-      ::kill(child, SIGINT);
-      sent = true;
-    }
-  });
-  ASSERT_TRUE(sent) << run.err;
-  EXPECT_EQ(run.status, 130) << run.err;
-  EXPECT_TRUE(Holds(run.err, "brackwater: export cancelled after ")) << run.err;
-  EXPECT_FALSE(Holds(run.err, "brackwater: exported ")) << run.err;
-  const std::string report = ReadAll(Dir("report.txt"));
-  EXPECT_TRUE(Holds(report, "\r\nOperation cancelled.\r\nTotal number of items converted : ")) << report.substr(0, 400);
-  EXPECT_EQ(report.substr(report.size() - 100), std::string(100, '-'));
+// A closed terminal (SIGHUP) and a stop from a service manager (SIGTERM) end the run as Ctrl-C does.
+TEST_F(Brackwater, EachStopSignalFinishesTheItemClosesTheReportAndExitsWith128PlusIt) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(Dir("out"));
+    // One process, as before --jobs: enough folders that the run is still going when the first folder line appears.
+    std::vector<std::string> args = {"export", "--jobs", "1", "-o", Dir("out").string(), "--log", Dir("log.txt").string(),
+                                     "--report", Dir("report.txt").string()};
+    for (int i = 0; i < 150; ++i) args.push_back(Sample("mixed-contacts-calendar.pst"));
+    bool sent = false;
+    const ChildRun run = RunChild(args, [&sent, signal](pid_t child, const std::string& err) {
+      if (!sent && err.find("brackwater: folder 30 of ") != std::string::npos) {
+        ::kill(child, signal);
+        sent = true;
+      }
+    });
+    ASSERT_TRUE(sent) << run.err;
+    EXPECT_EQ(run.status, 128 + signal) << run.err;
+    EXPECT_TRUE(Holds(run.err, "brackwater: export cancelled after ")) << run.err;
+    EXPECT_FALSE(Holds(run.err, "brackwater: exported ")) << run.err;
+    const std::string report = ReadAll(Dir("report.txt"));
+    EXPECT_TRUE(Holds(report, "\r\nOperation cancelled.\r\nTotal number of items converted : ")) << report.substr(0, 400);
+    EXPECT_EQ(report.substr(report.size() - 100), std::string(100, '-'));
+  }
 }
 
 TEST_F(Brackwater, ASecondCtrlCEndsAtOnce) {
@@ -534,6 +587,40 @@ TEST_F(Brackwater, ListShowsStoresFoldersAndAddressBooks) {
         std::string("          1  Contacts\n"), Sample("single-mail.pst") + "\n"})
     EXPECT_TRUE(Holds(run.out, line)) << line << "\n" << run.out;
   EXPECT_EQ(run.err, "");
+}
+
+// A store whose folder name and subject carry terminal controls: on a terminal (the progress
+// line and the log on it) and in the log file they show as escapes, and nothing of them moves
+// the cursor, retitles the window or clears the screen.
+TEST_F(Brackwater, AHostileFolderNameIsShownEscapedOnATerminalAndInTheLog) {
+  const fs::path store = Dir("hostile.pst");
+  const std::u16string hostile = u"Evil\x1b]0;owned\x07\x1b[2J\rX\x7f";
+  {
+    tessaly::platform::pst::PstWriter writer(store, {});
+    const auto folder = writer.AddFolder(writer.IpmSubtree(), hostile, u"IPF.Note");
+    tessaly::platform::pst::MessageSpec mail;
+    mail.props.Set(PR_MESSAGE_CLASS_W, std::u16string(u"IPM.Note"));
+    mail.props.Set(PR_SUBJECT_W, std::u16string(u"Subject\x1b[31m red\x07"));
+    writer.AddMessage(folder, mail);
+    writer.Finish();
+  }
+  const std::string escaped = "Evil\\x1b]0;owned\\x07\\x1b[2J\\x0dX\\x7f";
+  for (const char* command : {"list", "export"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> args = {command, store.string()};
+    if (std::string(command) == "export") args.insert(args.end(), {"-o", Dir("out").string()});
+    const testing::TerminalRun run = testing::RunOnTerminal(args, {});
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(Holds(run.screen, escaped)) << run.screen;
+    for (const std::string raw : {"\x1b]", "\x07", "\x1b[2J", "\x1b[31m", "\x7f"})
+      EXPECT_FALSE(Holds(run.screen, raw)) << run.screen;
+  }
+  const ChildRun logged = RunChild({"export", store.string(), "-o", Dir("out2").string(), "--log", Dir("log.txt").string()});
+  EXPECT_EQ(logged.status, 0) << logged.err;
+  const std::string log = ReadAll(Dir("log.txt"));
+  EXPECT_TRUE(Holds(log, "Folder : Personal Folders\\" + escaped + " [1]\n")) << log;
+  EXPECT_TRUE(Holds(logged.err, escaped)) << logged.err;
+  for (const std::string& text : {log, logged.err}) EXPECT_FALSE(Holds(text, "\x1b")) << text;
 }
 
 TEST_F(Brackwater, HelpAndVersion) {

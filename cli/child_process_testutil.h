@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,15 +24,21 @@ struct ChildRun {
   std::string err;
 };
 
-// `watch` sees the child's standard error as it grows and may signal the child.
+// `watch` sees the child's standard error as it grows and may signal the child. A
+// `fileSizeLimit` above 0 is the largest file the child may write, as a full disk would allow.
 inline ChildRun RunChild(const std::vector<std::string>& args,
-                         const std::function<void(pid_t child, const std::string& errSoFar)>& watch = nullptr) {
+                         const std::function<void(pid_t child, const std::string& errSoFar)>& watch = nullptr,
+                         rlim_t fileSizeLimit = 0) {
   int outPipe[2];
   int errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
     ::setsid();
+    if (fileSizeLimit > 0) {
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, STDIN_FILENO);
     ::dup2(outPipe[1], STDOUT_FILENO);

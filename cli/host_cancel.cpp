@@ -17,16 +17,24 @@ namespace {
 constexpr char kInterrupt = 'i';
 constexpr char kStop = 's';
 
+// A closed terminal or a service manager's stop asks what Ctrl-C asks: finish the current
+// item, close the report, and end as that signal would.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Lock-free atomics are safe to touch in a signal handler.
 std::atomic<int> gInterrupts{0};
+std::atomic<int> gFirstSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 volatile sig_atomic_t gSignalPipe = -1;
 
-void OnInterrupt(int) {
+void OnInterrupt(int signal) {
+  int none = 0;
+  gFirstSignal.compare_exchange_strong(none, signal);
+  const int code = 128 + gFirstSignal.load();
   // Nothing is written before the inputs are open, so a prompt can end the run at once; waiting
   // for its read to return would race with the signal.
-  if (RestoreTerminalFromSignal()) ::_exit(kExitCanceled);
-  if (gInterrupts.fetch_add(1) > 0) ::_exit(kExitCanceled);
+  if (RestoreTerminalFromSignal()) ::_exit(code);
+  if (gInterrupts.fetch_add(1) > 0) ::_exit(code);
   const int fd = gSignalPipe;
   if (fd >= 0) {
     const char byte = kInterrupt;
@@ -43,11 +51,11 @@ CancelWatch::CancelWatch() {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
-  // The watcher never takes the signal itself.
+  for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
+  // The watcher never takes the signals itself.
   sigset_t interrupt;
   sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
+  for (const int signal : kStopSignals) sigaddset(&interrupt, signal);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
   _watcher = std::thread([this] { Watch(); });
@@ -56,11 +64,16 @@ CancelWatch::CancelWatch() {
 
 bool CancelWatch::Requested() const { return _requested.load() || gInterrupts.load() > 0; }
 
+int CancelWatch::ExitCode() const {
+  const int signal = gFirstSignal.load();
+  return signal == 0 ? kExitCanceled : 128 + signal;
+}
+
 CancelWatch::~CancelWatch() {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
+  for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
   gSignalPipe = -1;
   const char byte = kStop;
   [[maybe_unused]] const ssize_t ignored = ::write(_pipe[1], &byte, 1);

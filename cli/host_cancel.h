@@ -1,4 +1,4 @@
-// Ctrl-C: the first asks the running export to stop after its current item, the second ends the
+// Ctrl-C, SIGTERM and SIGHUP: the first asks the running export to stop after its current item, the second ends the
 // process at once. The signal handler only writes to a pipe; a watcher thread makes the call.
 #pragma once
 
@@ -12,7 +12,7 @@ namespace brackwater {
 
 class CancelWatch {
  public:
-  // Installs the SIGINT handler and starts the watcher; one per process.
+  // Installs the handlers of the three signals and starts the watcher; one per process.
   CancelWatch();
   ~CancelWatch();
   CancelWatch(const CancelWatch&) = delete;
@@ -22,6 +22,9 @@ class CancelWatch {
   void SetAgent(Morwick::ICancelable* agent);
   // True from the first Ctrl-C on, also before the watcher has seen it.
   bool Requested() const;
+  // 128 + the first signal that asked, as a shell reports a program that signal ended;
+  // 130 when the run was cancelled otherwise.
+  int ExitCode() const;
   // A run clears the agent's flag when it starts, so a Ctrl-C that came before the run began
   // is passed on again from the run's own thread.
   void Repeat();

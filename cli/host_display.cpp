@@ -11,6 +11,11 @@ namespace {
 
 constexpr std::string_view kAbortPrefix = "Conversion aborted due to following error :";
 constexpr std::string_view kWriteFailurePrefix = "CONVERSION FAILED.";
+// "Items of <folder path> that could not be read : <count>"; the path may hold anything.
+constexpr std::string_view kLossPrefix = "Items of ";
+constexpr std::string_view kLossCountMark = " that could not be read : ";
+// A writer's notice for each embedded message cut off below its nesting limit.
+constexpr std::string_view kEmbeddingCutNotice = "Embedded message left out: ";
 constexpr int kBarWidth = 20;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
@@ -128,7 +133,7 @@ RunDisplay::RunDisplay(DisplayMode mode, std::ostream& status, std::ostream* log
 void RunDisplay::SetCurrentProgressValue(double) {}
 
 void RunDisplay::SetCurrentProgressLabel(const std::u16string& label) {
-  _folderLabel = OneLine(Utf8FromUtf16(label));
+  _folderLabel = Printable(OneLine(Utf8FromUtf16(label)));
   Redraw(false);
 }
 
@@ -149,7 +154,7 @@ void RunDisplay::SetOverAllFoldersLabel(const std::u16string&) {
   _itemLabel.clear();
   if (_mode == DisplayMode::kPlain && _log != &_status && _folderNumber <= _folders.size())
     _status << "brackwater: folder " << _folderNumber << " of " << _folders.size() << ": "
-            << Utf8FromUtf16(_folders[_folderNumber - 1].path) << '\n'
+            << Printable(Utf8FromUtf16(_folders[_folderNumber - 1].path)) << '\n'
             << std::flush;
   Redraw(false);
 }
@@ -159,7 +164,7 @@ void RunDisplay::SetOverAllItemsLabel(const std::u16string&) {
 }
 
 void RunDisplay::SetProgressMessage(const std::u16string& message) {
-  _itemLabel = ItemLabelOf(message);
+  _itemLabel = Printable(ItemLabelOf(message));
   _itemKind = AnnouncedKind(message);
 }
 
@@ -168,9 +173,12 @@ void RunDisplay::SetCancelable(Morwick::ICancelable*) {}
 void RunDisplay::WriteLog(const std::u16string& logString) {
   const std::string text = Utf8FromUtf16(logString);
   NoteFailure(text);
-  if (_log == nullptr) return;
+  NoteLoss(text);
+  if (_log == nullptr || text.empty()) return;
   if (_log == &_status) ClearStatus();
-  *_log << UnixLines(text) << std::flush;
+  *_log << PrintableLines(text) << std::flush;
+  // The library may build one line from several calls; the status line waits for its end.
+  _logLineOpen = text.back() != '\n';
   if (_log == &_status) Redraw(true);
 }
 
@@ -178,19 +186,33 @@ void RunDisplay::NoteFailure(const std::string& text) {
   const std::string line = OneLine(text);
   if (_awaitingErrorText) {
     _awaitingErrorText = false;
-    _lastError = line;
+    _lastError = Printable(line);
     return;
   }
   if (line.rfind(kAbortPrefix, 0) == 0) {
-    _lastError = OneLine(line.substr(kAbortPrefix.size()));
+    _lastError = Printable(OneLine(line.substr(kAbortPrefix.size())));
     _awaitingErrorText = _lastError.empty();
   } else if (line.rfind(kWriteFailurePrefix, 0) == 0) {
-    _lastError = line;
+    _lastError = Printable(line);
   }
 }
 
+void RunDisplay::NoteLoss(const std::string& text) {
+  if (text.rfind(kEmbeddingCutNotice, 0) == 0) ++_lost;
+  if (text.rfind(kLossPrefix, 0) != 0) return;
+  const std::size_t mark = text.rfind(kLossCountMark);
+  if (mark == std::string::npos) return;
+  std::uint64_t count = 0;
+  bool digits = false;
+  for (std::size_t i = mark + kLossCountMark.size(); i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    count = count * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    digits = true;
+  }
+  if (digits) _lost += count;
+}
+
 void RunDisplay::Redraw(bool force) {
-  if (_mode != DisplayMode::kTerminal) return;
+  if (_mode != DisplayMode::kTerminal || (_log == &_status && _logLineOpen)) return;
   ProgressSnapshot snapshot;
   snapshot.done = _done;
   snapshot.total = _total;
@@ -219,6 +241,12 @@ void StatusLineDrawer::Clear() {
   _shown = false;
 }
 
-void RunDisplay::Finish() { ClearStatus(); }
+void RunDisplay::Finish() {
+  ClearStatus();
+  // A last log text without its line end ("Conversion aborted due to following error : ...")
+  // must not run into what the host writes next.
+  if (_log != nullptr && _logLineOpen) *_log << '\n' << std::flush;
+  _logLineOpen = false;
+}
 
 }  // namespace brackwater

@@ -89,11 +89,14 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
   std::uint64_t ItemsOf(ItemKind kind) const { return _byKind[static_cast<std::size_t>(kind)]; }
   // The reason of the library's last failure message, on one line; empty when none came.
   const std::string& LastError() const { return _lastError; }
+  // Items the library found announced by their folders and not written.
+  std::uint64_t ItemsLost() const { return _lost; }
 
  private:
   void Redraw(bool force);
   void ClearStatus();
   void NoteFailure(const std::string& text);
+  void NoteLoss(const std::string& text);
 
   DisplayMode _mode;
   std::ostream& _status;
@@ -105,12 +108,14 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
 
   std::size_t _folderNumber = 0;
   std::uint64_t _done = 0;
+  std::uint64_t _lost = 0;
   std::uint64_t _byKind[static_cast<std::size_t>(ItemKind::kCount)] = {};
   std::optional<ItemKind> _itemKind;
   std::string _folderLabel;
   std::string _itemLabel;
   std::string _lastError;
   bool _awaitingErrorText = false;
+  bool _logLineOpen = false;
   std::function<void()> _itemWritten;
 };
 

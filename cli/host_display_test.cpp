@@ -157,5 +157,35 @@ TEST(HostDisplay, ItemLabelIsTheSubjectLineOrTheFirstLine) {
   EXPECT_EQ(ItemLabelOf(u"\r\n\r\n\t\t\tQuerying Content."), "Querying Content.");
 }
 
+TEST(HostDisplay, AHostileFolderNameReachesNoTerminalOrLogRaw) {
+  const std::u16string name = u"Evil\x1b]0;owned\x07\rFolder : fake\n";
+  for (const DisplayMode mode : {DisplayMode::kTerminal, DisplayMode::kPlain}) {
+    std::ostringstream status;
+    std::ostringstream log;
+    RunDisplay display(mode, status, &log, {{u"Store\\" + name, ContainerClass::Note}}, 1, nullptr, 200);
+    display.SetCurrentProgressLabel(u"Converting : " + name);
+    display.SetOverAllFoldersLabel(u"Overall : Folders [ 1 / 1 ]");
+    display.WriteLog(u"Folder : Store\\" + name + u" [1]\r\n");
+    display.SetProgressMessage(u"From : Ann\r\nSubject : \x1b[2J\x1b[H");
+    display.SetOverAllProgressValue(100.0);
+    display.Finish();
+    for (const std::string& shown : {status.str(), log.str()}) {
+      EXPECT_EQ(shown.find("\x1b]"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find('\x07'), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("\x1b[2J"), std::string::npos) << shown;
+    }
+    EXPECT_EQ(log.str(), "Folder : Store\\Evil\\x1b]0;owned\\x07\\x0dFolder : fake\\x0a [1]\n");
+  }
+}
+
+TEST(HostDisplay, ALogTextWithoutItsLineEndIsEndedBeforeAnythingElseIsWritten) {
+  std::ostringstream status;
+  RunDisplay display(DisplayMode::kTerminal, status, &status, ThreeFolders(), 12, nullptr, 60);
+  display.WriteLog(u"Conversion aborted due to following error : disk full");
+  display.SetCurrentProgressLabel(u"Converting : Inbox");
+  display.Finish();
+  EXPECT_EQ(status.str(), "Conversion aborted due to following error : disk full\n");
+}
+
 }  // namespace
 }  // namespace brackwater

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 #include "cli/host_password.h"
 #include "cli/host_text.h"
@@ -52,18 +55,47 @@ std::optional<std::string> UnreadableKind(const std::array<char, kDiagnosedHeade
   return std::nullopt;
 }
 
-void WalkFolder(StoreTree& tree, std::unique_ptr<MAPIFolder> folder, int depth) {
-  MAPIFolder* current = folder.get();
-  tree.owned.push_back(std::move(folder));
-  tree.folders.push_back({current, depth});
-  for (auto& child : current->GetFolders()) WalkFolder(tree, std::move(child), depth + 1);
+// The bytes of the folder's entry id, which name it whatever path led to it.
+std::string EntryKey(const MAPIFolder& folder) {
+  const SBinary* id = folder.EntryId();
+  if (id == nullptr || id->lpb == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(id->lpb), id->cb);
+}
+
+// Depth first, parents before their children, with the pending folders on a stack of our own:
+// a damaged file can nest folders as deep as it likes, or list an ancestor among a folder's
+// children. A folder met a second time is left out with its subtree, which was walked already.
+void WalkTree(StoreTree& tree, std::unique_ptr<MAPIFolder> root) {
+  struct Pending {
+    std::unique_ptr<MAPIFolder> folder;
+    int depth;
+  };
+  std::unordered_set<std::string> seen;
+  std::vector<Pending> pending;
+  pending.push_back({std::move(root), 0});
+  while (!pending.empty()) {
+    Pending next = std::move(pending.back());
+    pending.pop_back();
+    const std::string key = EntryKey(*next.folder);
+    if (!key.empty() && !seen.insert(key).second) {
+      tree.repeated.push_back(next.folder->FullFolderPath);
+      next.folder->Dispose();
+      continue;
+    }
+    MAPIFolder* current = next.folder.get();
+    tree.owned.push_back(std::move(next.folder));
+    tree.folders.push_back({current, next.depth});
+    std::vector<std::unique_ptr<MAPIFolder>> children = current->GetFolders();
+    if (current->UnreadSubfolders > 0) tree.unreadSubfolders.emplace_back(current->FullFolderPath, current->UnreadSubfolders);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({std::move(*it), next.depth + 1});
+  }
 }
 
 StoreTree OpenStore(Morwick::MessageStore& store) {
   StoreTree tree;
   tree.store = &store;
   store.Open(0);
-  if (std::unique_ptr<MAPIFolder> root = store.GetSubTreeFolder()) WalkFolder(tree, std::move(root), 0);
+  if (std::unique_ptr<MAPIFolder> root = store.GetSubTreeFolder()) WalkTree(tree, std::move(root));
   return tree;
 }
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mapi/mapi_folder.h"
@@ -26,6 +28,10 @@ struct StoreTree {
   // Owns every folder of the tree; parents come before their children.
   std::vector<std::unique_ptr<Morwick::MAPIFolder>> owned;
   std::vector<TreeFolder> folders;
+  // Where a damaged hierarchy listed a folder already walked (a loop): the path it came by.
+  std::vector<std::u16string> repeated;
+  // Folders whose subfolders could not all be read, with how many were not.
+  std::vector<std::pair<std::u16string, std::uint32_t>> unreadSubfolders;
 };
 
 struct OpenedInput {

@@ -39,6 +39,16 @@ class HostInputs : public ::testing::Test {
     });
   }
 
+  // The store opened as the host opens a file at `path`; the test fails when it does not open.
+  static std::optional<OpenedInput> OpenAt(const std::string& path, std::shared_ptr<memory::Store> store) {
+    memory::ScopedPathStore registration(std::u16string(path.begin(), path.end()), std::move(store));
+    PasswordSource passwords = PasswordSource::FromLine("");
+    InputFailure failure;
+    std::optional<OpenedInput> input = OpenInput(path, passwords, failure);
+    EXPECT_TRUE(input) << failure.reason;
+    return input;
+  }
+
   static std::shared_ptr<memory::Store> MailStore(const std::u16string& name) {
     auto store = memory::Store::Create(name);
     auto& inbox = store->Root().AddFolder(u"Inbox", u"IPF.Note");
@@ -99,6 +109,53 @@ TEST_F(HostInputs, OpensTheTreeInOrderAndSelectsByPathAndBelow) {
     EXPECT_EQ(PathsOf(selection.folders), c.selected);
     EXPECT_EQ(selection.unmatched, c.unmatched);
   }
+}
+
+TEST_F(HostInputs, HierarchyThatLeadsBackToAnAncestorIsWalkedOnce) {
+  auto store = memory::Store::Create(u"Looped");
+  auto& top = store->Root().AddFolder(u"Top", u"IPF.Note");
+  auto& inner = top.AddFolder(u"Inner", u"IPF.Note");
+  inner.AddMessage();
+  // A damaged row of Inner's hierarchy table names Top.
+  inner.AddFolder(u"Damaged", u"IPF.Note").Set(PR_ENTRYID, top.EntryId());
+  const auto input = OpenAt("/in/looped.pst", store);
+  ASSERT_TRUE(input);
+  const StoreTree& tree = input->stores.at(0);
+  std::vector<std::u16string> paths;
+  for (const TreeFolder& node : tree.folders) paths.push_back(node.folder->FullFolderPath);
+  EXPECT_EQ(paths, (std::vector<std::u16string>{u"Looped", u"Looped\\Top", u"Looped\\Top\\Inner"}));
+  EXPECT_EQ(tree.repeated, (std::vector<std::u16string>{u"Looped\\Top\\Inner\\Top"}));
+}
+
+TEST_F(HostInputs, HierarchyRowsThatOpenNoFolderAreCountedForTheirParent) {
+  auto store = memory::Store::Create(u"Damaged");
+  auto& top = store->Root().AddFolder(u"Top", u"IPF.Note");
+  top.AddFolder(u"Fine", u"IPF.Note");
+  top.AddFolder(u"Gone", u"IPF.Note").Set(PR_ENTRYID, tessaly::platform::Bytes{1, 2, 3});
+  const auto input = OpenAt("/in/damaged.pst", store);
+  ASSERT_TRUE(input);
+  const StoreTree& tree = input->stores.at(0);
+  EXPECT_EQ(tree.folders.size(), 3u);
+  ASSERT_EQ(tree.unreadSubfolders.size(), 1u);
+  EXPECT_EQ(tree.unreadSubfolders[0].first, u"Damaged\\Top");
+  EXPECT_EQ(tree.unreadSubfolders[0].second, 1u);
+}
+
+// Nesting as deep as a damaged file may claim: the walk keeps its own stack, so depth costs no
+// call frames.
+TEST_F(HostInputs, DeeplyNestedFoldersAreWalkedInOrder) {
+  constexpr int kDepth = 4000;
+  auto store = memory::Store::Create(u"S");
+  memory::Folder* folder = &store->Root();
+  for (int i = 0; i < kDepth; ++i) folder = &folder->AddFolder(u"d", u"IPF.Note");
+  folder->AddMessage();
+  const auto input = OpenAt("/in/deep.pst", store);
+  ASSERT_TRUE(input);
+  const auto& folders = input->stores.at(0).folders;
+  ASSERT_EQ(folders.size(), static_cast<std::size_t>(kDepth) + 1);
+  EXPECT_EQ(folders.back().depth, kDepth);
+  EXPECT_EQ(folders.back().folder->ContentCount, 1);
+  EXPECT_EQ(input->stores.at(0).repeated.size(), 0u);
 }
 
 TEST_F(HostInputs, ProtectedStoreWithRightWrongAndMissingPasswords) {
@@ -206,6 +263,28 @@ TEST(HostFiles, DiagnosesWhyAFileDoesNotOpen) {
        "cannot be opened; the file may be damaged or of a format version this program does not read (why)"},
   };
   for (const Case& c : cases) EXPECT_EQ(DiagnoseFile(c.path, "why"), c.reason) << c.path;
+}
+
+TEST(HostPasswords, AForgottenPasswordAnswersNoMoreQuestions) {
+  int asked = 0;
+  std::vector<PasswordSource> sources;
+  sources.push_back(PasswordSource::FromLine("secret"));
+  sources.push_back(PasswordSource::FromTerminal([&asked](const std::string&, std::string& answer) {
+    ++asked;
+    answer = "typed";
+    return std::optional<bool>(true);
+  }));
+  for (PasswordSource& source : sources) {
+    std::u16string password;
+    source.StartFile();
+    EXPECT_TRUE(source.Answer(u"/in/a.pst", 1, password));
+    source.Forget();
+    source.StartFile();
+    password.clear();
+    EXPECT_FALSE(source.Answer(u"/in/b.pst", 1, password));
+    EXPECT_EQ(password, u"");
+  }
+  EXPECT_EQ(asked, 1);
 }
 
 TEST(HostFiles, PasswordFileGivesItsFirstLineWithoutTheLineEnd) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -67,12 +68,23 @@ struct Job {
   }
   std::string movedFrom;
   bool placeFreed = false;
+  bool withLosses = false;
 };
 
 // The signal handlers only write to this pipe; the loop reads it with the workers' pipes.
 int gSignalPipe[2] = {-1, -1};
+// The first stop signal decides the batch's exit status, 128 + its number.
+std::atomic<int> gFirstSignal{0};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void OnSignal(int) {
+int CancelledStatus() {
+  const int signal = gFirstSignal.load();
+  return signal == 0 ? kExitCanceled : 128 + signal;
+}
+
+void OnSignal(int signal) {
+  int none = 0;
+  gFirstSignal.compare_exchange_strong(none, signal);
   const int saved = errno;
   const char byte = 's';
   [[maybe_unused]] const ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
@@ -87,13 +99,13 @@ class SignalsToPipe {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+    for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
   }
   ~SignalsToPipe() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM}) ::sigaction(signal, &action, nullptr);
+    for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
     ::close(gSignalPipe[0]);
     ::close(gSignalPipe[1]);
     gSignalPipe[0] = gSignalPipe[1] = -1;
@@ -319,7 +331,12 @@ void Batch::Settle(Job& job, int status) {
   // A worker may take the Ctrl-C we passed on before or after its own handler is in place.
   const bool interrupted = !exited && WTERMSIG(status) == SIGINT && _interrupts > 0;
   const int code = exited ? WEXITSTATUS(status) : interrupted ? kExitCanceled : -1;
-  job.outcome = code == kExitCompleted ? Outcome::kDone : code == kExitCanceled ? Outcome::kCancelled : Outcome::kFailed;
+  // A file that went through with losses is done: its losses are counted below, or, for folders
+  // that could not be read at all, only known to be there.
+  job.withLosses = code == kExitLosses;
+  job.outcome = code == kExitCompleted || code == kExitLosses ? Outcome::kDone
+                : code == kExitCanceled                      ? Outcome::kCancelled
+                                                             : Outcome::kFailed;
   if (job.outcome == Outcome::kFailed && (!exited || job.errors.empty())) job.errors.push_back(SignalReason(status));
   const WorkerCounts& written = job.channel.Counts();
   job.counts.mails = written.mails;
@@ -424,6 +441,7 @@ int Batch::Finish(Clock::time_point started, BatchDisplay& display) {
   SkippedItems skipped;
   std::size_t done = 0;
   std::size_t doneBefore = 0;
+  bool withLosses = false;
   for (const Job& job : _jobs) {
     failed = failed || job.outcome == Outcome::kFailed || job.outcome == Outcome::kNotOpened;
     if (job.outcome == Outcome::kDoneBefore) {
@@ -431,6 +449,7 @@ int Batch::Finish(Clock::time_point started, BatchDisplay& display) {
       continue;
     }
     totals += job.counts;
+    withLosses = withLosses || job.withLosses;
     if (job.outcome == Outcome::kDone) ++done;
     if (job.plan.opened) skipped += job.plan.skipped;
   }
@@ -444,8 +463,11 @@ int Batch::Finish(Clock::time_point started, BatchDisplay& display) {
       PrintSummary(totals, done, Utf16FromUtf8(_folder.OutputDir()),
                    Clock::now() - started, _err);
   }
-  const int exitStatus = cancelled ? kExitCanceled : failed ? kExitFailed : kExitCompleted;
-  return WriteSummary(exitStatus, started) ? exitStatus : (cancelled ? kExitCanceled : kExitFailed);
+  const int exitStatus = cancelled                          ? CancelledStatus()
+                         : failed                           ? kExitFailed
+                         : totals.lost > 0 || withLosses ? kExitLosses
+                                                            : kExitCompleted;
+  return WriteSummary(exitStatus, started) ? exitStatus : (cancelled ? CancelledStatus() : kExitFailed);
 }
 
 bool Batch::WriteSummary(int exitStatus, Clock::time_point started) {
@@ -453,7 +475,10 @@ bool Batch::WriteSummary(int exitStatus, Clock::time_point started) {
   RunSummary summary;
   summary.outputFolder = _folder.OutputDir();
   summary.exitStatus = exitStatus;
-  summary.result = exitStatus == kExitCanceled ? "cancelled" : exitStatus == kExitCompleted ? "completed" : "failed";
+  summary.result = _interrupts > 0                 ? "cancelled"
+                   : exitStatus == kExitCompleted ? "completed"
+                   : exitStatus == kExitLosses    ? "completed with losses"
+                                                  : "failed";
   summary.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   if (_options.shardCount > 0) summary.shard = Shard{_options.shardIndex, _options.shardCount};
   for (const Job& job : _jobs) {

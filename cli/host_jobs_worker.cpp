@@ -144,8 +144,9 @@ HostOptions WorkerOptions(const HostOptions& options, const InputPlan& plan, con
   errors.close();
   std::cout.flush();
   // Done means on disk: the parent records it as soon as it has moved the folder in.
-  if (status == kExitCompleted) WriteAll(channel, std::string(kFlushingLine) + "\n");
-  if (status == kExitCompleted && !SyncTree(files.outputFolder)) {
+  const bool finished = status == kExitCompleted || status == kExitLosses;
+  if (finished) WriteAll(channel, std::string(kFlushingLine) + "\n");
+  if (finished && !SyncTree(files.outputFolder)) {
     std::ofstream(files.errors, std::ios::binary | std::ios::app)
         << "brackwater: " << plan.path << ": the exported files could not be flushed to disk\n";
     status = kExitFailed;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cli/host_text.h"
@@ -19,13 +21,37 @@ std::string Counted(std::int64_t count) {
   return text;
 }
 
-void PrintContainers(std::vector<std::unique_ptr<AddressBookContainer>> containers, int depth, std::ostream& out) {
-  for (auto& container : containers) {
-    const std::string name = container->Name ? Utf8FromUtf16(*container->Name) : "(no name)";
-    out << "  " << Counted(container->ContentCount) << "  " << std::string(static_cast<std::size_t>(depth) * 2, ' ')
+std::string EntryKey(const AddressBookContainer& container) {
+  const SBinary* id = container.EntryId();
+  if (id == nullptr || id->lpb == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(id->lpb), id->cb);
+}
+
+// Depth first on a stack of our own, each container once: a damaged address book may nest
+// containers without end or list one inside itself.
+void PrintContainers(std::vector<std::unique_ptr<AddressBookContainer>> containers, std::ostream& out) {
+  struct Pending {
+    std::unique_ptr<AddressBookContainer> container;
+    int depth;
+  };
+  std::unordered_set<std::string> seen;
+  std::vector<Pending> pending;
+  for (auto it = containers.rbegin(); it != containers.rend(); ++it) pending.push_back({std::move(*it), 0});
+  while (!pending.empty()) {
+    Pending next = std::move(pending.back());
+    pending.pop_back();
+    AddressBookContainer& container = *next.container;
+    if (const std::string key = EntryKey(container); !key.empty() && !seen.insert(key).second) {
+      container.Dispose();
+      continue;
+    }
+    const std::string name = container.Name ? Printable(Utf8FromUtf16(*container.Name)) : "(no name)";
+    out << "  " << Counted(container.ContentCount) << "  " << std::string(static_cast<std::size_t>(next.depth) * 2, ' ')
         << name << '\n';
-    if (container->IsValid()) PrintContainers(container->GetSubContainers(), depth + 1, out);
-    container->Dispose();
+    std::vector<std::unique_ptr<AddressBookContainer>> children;
+    if (container.IsValid()) children = container.GetSubContainers();
+    container.Dispose();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({std::move(*it), next.depth + 1});
   }
 }
 
@@ -62,13 +88,13 @@ std::string ProviderName(Morwick::StoreProviderTypes provider) {
 void PrintInput(OpenedInput& input, std::ostream& out) {
   out << input.path << '\n';
   for (const StoreTree& tree : input.stores) {
-    out << "  store: " << Utf8FromUtf16(tree.store->StoreName) << "  (provider " << ProviderName(tree.store->StoreProvider())
+    out << "  store: " << Printable(Utf8FromUtf16(tree.store->StoreName)) << "  (provider " << ProviderName(tree.store->StoreProvider())
         << (tree.store->IsDefaultStore() ? ", default" : "") << ")\n";
     out << "      items  type      folder\n";
     for (const TreeFolder& node : tree.folders) {
       char type[16];
       std::snprintf(type, sizeof type, "%-8s", FolderTypeName(node.folder->DefaultItemType()).c_str());
-      out << "  " << Counted(node.folder->ContentCount) << "  " << type << "  " << Utf8FromUtf16(node.folder->FullFolderPath)
+      out << "  " << Counted(node.folder->ContentCount) << "  " << type << "  " << Printable(Utf8FromUtf16(node.folder->FullFolderPath))
           << '\n';
     }
   }
@@ -77,7 +103,7 @@ void PrintInput(OpenedInput& input, std::ostream& out) {
   out << (containers.empty() ? "  address book: no containers\n" : "  address book:\n");
   if (!containers.empty()) {
     out << "    entries  container\n";
-    PrintContainers(std::move(containers), 0, out);
+    PrintContainers(std::move(containers), out);
   }
   addressBook.Dispose();
 }

@@ -12,10 +12,10 @@ std::ostream* gErr = nullptr;
 
 void ToStream(std::ostream& err) {
   tp::SetMessageBoxCallback([&err](const std::u16string& text, const std::u16string& caption, UINT) {
-    err << "brackwater: " << Utf8FromUtf16(caption) << ": " << Utf8FromUtf16(text) << '\n';
+    err << "brackwater: " << Printable(Utf8FromUtf16(caption)) << ": " << Printable(Utf8FromUtf16(text)) << '\n';
     return 1;  // IDOK
   });
-  tp::SetNoticeCallback([&err](const std::u16string& text) { err << "brackwater: " << Utf8FromUtf16(text) << '\n'; });
+  tp::SetNoticeCallback([&err](const std::u16string& text) { err << "brackwater: " << Printable(Utf8FromUtf16(text)) << '\n'; });
 }
 
 }  // namespace

@@ -42,8 +42,12 @@ PasswordSource PasswordSource::FromTerminal(TerminalAsk ask) {
   return source;
 }
 
-PasswordSource::~PasswordSource() {
+PasswordSource::~PasswordSource() { Forget(); }
+
+void PasswordSource::Forget() {
   if (_line) Wipe(*_line);
+  _line.reset();
+  _ask = nullptr;
 }
 
 bool PasswordSource::Answer(const std::u16string& storePath, int attempt, std::u16string& password) {

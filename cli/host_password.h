@@ -34,6 +34,10 @@ class PasswordSource {
     _asks = 0;
   }
 
+  // Wipes the password once every input is open: no store asks again in this run, and a
+  // question that still came would find no answer.
+  void Forget();
+
   // How often the terminal asks before the file counts as having a wrong password.
   static constexpr int kTerminalAttempts = 3;
 

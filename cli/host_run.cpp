@@ -69,8 +69,28 @@ std::optional<PasswordSource> MakePasswordSource(const HostOptions& options, con
   return source;
 }
 
+// A damaged hierarchy that leads back to a folder already walked: each such folder is taken once.
+void PrintRepeatedFolders(const OpenedInput& input, std::ostream& err) {
+  for (const StoreTree& tree : input.stores)
+    for (const std::u16string& path : tree.repeated)
+      err << "brackwater: " << input.path << ": the folder tree is damaged and leads back to a folder already "
+          << "read, at " << Printable(Utf8FromUtf16(path)) << "; that folder is taken once\n";
+}
+
+// Folders the store lists and that cannot be read: their items are lost, however many.
+bool PrintUnreadFolders(const OpenedInput& input, std::ostream& err) {
+  bool any = false;
+  for (const StoreTree& tree : input.stores)
+    for (const auto& [path, count] : tree.unreadSubfolders) {
+      err << "brackwater: " << input.path << ": " << Plural(count, "subfolder", "subfolders") << " of "
+          << Printable(Utf8FromUtf16(path)) << " could not be read; their items are not exported\n";
+      any = true;
+    }
+  return any;
+}
+
 std::vector<OpenedInput> OpenInputs(const HostOptions& options, PasswordSource& passwords, const CancelWatch& cancel,
-                                    const RunHooks& hooks, std::ostream& err, bool& anyFailed) {
+                                    const RunHooks& hooks, std::ostream& err, bool& anyFailed, bool& anyLost) {
   std::vector<OpenedInput> opened;
   for (const std::string& path : options.inputs) {
     if (cancel.Requested()) break;
@@ -79,6 +99,8 @@ std::vector<OpenedInput> OpenInputs(const HostOptions& options, PasswordSource& 
       if (!options.codePage && !options.quiet && IsAnsiFile(path))
         err << "brackwater: " << path << ": an old (ANSI) file; if names or text look wrong, give its code page "
             << "with --codepage, for example 932 for Japanese or 1251 for Russian\n";
+      if (!options.quiet) PrintRepeatedFolders(*input, err);
+      if (PrintUnreadFolders(*input, err)) anyLost = true;
       opened.push_back(std::move(*input));
     } else if (!cancel.Requested()) {
       err << "brackwater: " << failure.path << ": " << failure.reason << '\n';
@@ -89,10 +111,10 @@ std::vector<OpenedInput> OpenInputs(const HostOptions& options, PasswordSource& 
   return opened;
 }
 
-int ExitFor(ExportResult result, bool anyInputFailed) {
+int ExitFor(ExportResult result, bool anyInputFailed, bool anyLost, const CancelWatch& cancel) {
   switch (result) {
-    case ExportResult::Completed: return anyInputFailed ? kExitFailed : kExitCompleted;
-    case ExportResult::Canceled: return kExitCanceled;
+    case ExportResult::Completed: return anyInputFailed ? kExitFailed : anyLost ? kExitLosses : kExitCompleted;
+    case ExportResult::Canceled: return cancel.ExitCode();
     default: return kExitFailed;
   }
 }
@@ -119,8 +141,31 @@ std::optional<FolderSelection> ChooseFolders(const HostOptions& options, const s
   return selection;
 }
 
-// Creates the output folder and opens the log file, or says why not.
+// The topmost folder of `dir` that does not exist yet, or empty when `dir` exists.
+std::filesystem::path FirstMissing(const std::filesystem::path& dir) {
+  std::filesystem::path missing;
+  std::error_code error;
+  for (std::filesystem::path at = std::filesystem::absolute(dir, error); !at.empty(); at = at.parent_path()) {
+    if (std::filesystem::exists(at, error)) break;
+    missing = at;
+    if (at == at.parent_path()) break;
+  }
+  return missing;
+}
+
+// Takes back the folders a failed start made, the output folder first; a folder that holds
+// anything is kept.
+void RemoveMadeFolders(const std::filesystem::path& dir, const std::filesystem::path& firstMade) {
+  std::error_code error;
+  for (std::filesystem::path at = std::filesystem::absolute(dir, error); !at.empty(); at = at.parent_path()) {
+    if (!std::filesystem::remove(at, error) || at == firstMade || at == at.parent_path()) break;
+  }
+}
+
+// Creates the output folder and opens the log file, or says why not; a run that cannot start
+// leaves no folder behind.
 bool PrepareOutput(const HostOptions& options, std::ofstream& logFile, std::ostream& err) {
+  const std::filesystem::path firstMade = FirstMissing(options.outputDir);
   std::error_code error;
   std::filesystem::create_directories(options.outputDir, error);
   if (error || !std::filesystem::is_directory(options.outputDir)) {
@@ -132,6 +177,7 @@ bool PrepareOutput(const HostOptions& options, std::ofstream& logFile, std::ostr
   logFile.open(*options.logPath, std::ios::binary | std::ios::trunc);
   if (!logFile) {
     err << "brackwater: " << *options.logPath << ": cannot write the log file\n";
+    if (!firstMade.empty()) RemoveMadeFolders(options.outputDir, firstMade);
     return false;
   }
   return true;
@@ -193,7 +239,7 @@ DisplayMode ModeOf(const ExportRun& run) {
   return run.errIsTerminal ? DisplayMode::kTerminal : DisplayMode::kPlain;
 }
 
-int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyInputFailed) {
+int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyInputFailed, bool foldersLost) {
   const HostOptions& options = run.options;
   const std::optional<FolderSelection> selection = ChooseFolders(options, inputs, run.err);
   if (!selection) return kExitUsage;
@@ -214,7 +260,7 @@ int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyIn
   const ExportResult result = RunAgent(*agent, display, run.cancel, ReportPathOf(options), run.hooks);
   if (run.hooks.exportEnded) run.hooks.exportEnded(display);
   ReportOutcome(result, display, run, inputs.size(), selection->folders, outputFolder);
-  return ExitFor(result, anyInputFailed);
+  return ExitFor(result, anyInputFailed, foldersLost || display.ItemsLost() > 0, run.cancel);
 }
 
 }  // namespace
@@ -241,17 +287,20 @@ int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err,
   CancelWatch cancel;
   if (hooks.cancelReady) hooks.cancelReady();
   bool anyFailed = false;
-  std::vector<OpenedInput> inputs = OpenInputs(options, *passwords, cancel, hooks, err, anyFailed);
-  if (cancel.Requested()) return kExitCanceled;
+  bool anyLost = false;
+  std::vector<OpenedInput> inputs = OpenInputs(options, *passwords, cancel, hooks, err, anyFailed, anyLost);
+  // The stores are verified at logon; nothing later needs the password.
+  passwords->Forget();
+  if (cancel.Requested()) return cancel.ExitCode();
 
   if (options.command == Command::kList) {
     for (OpenedInput& input : inputs) PrintInput(input, out);
     out << std::flush;
-    return anyFailed ? kExitFailed : kExitCompleted;
+    return anyFailed ? kExitFailed : anyLost ? kExitLosses : kExitCompleted;
   }
   if (hooks.inputsOpened) return hooks.inputsOpened(inputs, anyFailed);
   if (inputs.empty()) return kExitFailed;
-  return RunExport({started, options, err, errIsTerminal, cancel, hooks}, inputs, anyFailed);
+  return RunExport({started, options, err, errIsTerminal, cancel, hooks}, inputs, anyFailed, anyLost);
 }
 
 int RunBrackwater(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal) {

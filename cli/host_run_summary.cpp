@@ -25,6 +25,7 @@ ItemCounts CountsOf(const RunDisplay& display) {
   counts.tasks = display.ItemsOf(ItemKind::kTask);
   counts.journal = display.ItemsOf(ItemKind::kJournal);
   counts.notes = display.ItemsOf(ItemKind::kNote);
+  counts.lost = display.ItemsLost();
   return counts;
 }
 
@@ -59,7 +60,9 @@ void PrintSummary(const ItemCounts& counts, std::size_t inputs, const std::u16st
   err << "brackwater: exported " << Plural(counts.mails, "mail", "mails") << ", "
       << Plural(counts.contacts, "contact", "contacts") << ", " << Plural(counts.events, "event", "events") << others
       << " from " << Plural(inputs, "file", "files") << " into "
-      << Utf8FromUtf16(outputFolder) << " in " << seconds << '\n';
+      << Utf8FromUtf16(outputFolder) << " in " << seconds;
+  if (counts.lost > 0) err << "; " << Plural(counts.lost, "item", "items") << " could not be read (the log names their folders)";
+  err << '\n';
 }
 
 }  // namespace brackwater

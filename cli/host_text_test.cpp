@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace brackwater {
 namespace {
 
@@ -32,9 +35,29 @@ TEST(HostText, Utf16WritesALoneSurrogateAsTheReplacementCharacter) {
   EXPECT_EQ(Utf8FromUtf16(u""), "");
 }
 
-TEST(HostText, UnixLinesDropsTheCarriageReturnOfEachLineEndOnly) {
-  EXPECT_EQ(UnixLines("one\r\ntwo\r\n"), "one\ntwo\n");
-  EXPECT_EQ(UnixLines("lone\rcr\r"), "lone\rcr\r");
+TEST(HostText, ControlCharactersOfStoreTextAreShownEscaped) {
+  struct Case {
+    std::string text;
+    std::string line;   // Printable
+    std::string lines;  // PrintableLines
+  };
+  const std::vector<Case> cases = {
+      {"Inbox", "Inbox", "Inbox"},
+      {"red\x1b[31m bell\x07", "red\\x1b[31m bell\\x07", "red\\x1b[31m bell\\x07"},
+      {"over\rwrite", "over\\x0dwrite", "over\\x0dwrite"},
+      {"two\nlines", "two\\x0alines", "two\\x0alines"},
+      {"end\r\n", "end\\x0d\\x0a", "end\n"},
+      {"one\r\ntwo\r\n", "one\\x0d\\x0atwo\\x0d\\x0a", "one\ntwo\n"},
+      {"lone\rcr\r", "lone\\x0dcr\\x0d", "lone\\x0dcr\\x0d"},
+      {"tab\there", "tab\\x09here", "tab\there"},
+      {"del\x7f", "del\\x7f", "del\\x7f"},
+      // U+009B, a one-character CSI to some terminals; U+00A0 and U+00E9 stay.
+      {"csi\xc2\x9b" "2J \xc2\xa0\xc3\xa9", "csi\\u009b2J \xc2\xa0\xc3\xa9", "csi\\u009b2J \xc2\xa0\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Printable(c.text), c.line);
+    EXPECT_EQ(PrintableLines(c.text), c.lines);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ using ExportTexts::kDashLine;
 
 namespace {
 
+std::u16string ItemsNotRead(std::uint64_t count) {
+  return Decimal(static_cast<std::int64_t>(count)) + (count == 1 ? u" item could not be read" : u" items could not be read");
+}
+
 // Step by step: hour, minute, second and milliseconds OR-ed in, so that milliseconds above
 // 255 overlap the seconds as they always have in run identifiers.
 std::uint32_t RunIdentifier() {
@@ -39,6 +43,7 @@ void OutlookAssetsExportAgent::ResetRun() {
   _canceled.store(false);
   _totalItemsToExport = 0;
   _numberOfItemsExported = 0;
+  _numberOfItemsLost = 0;
   _numbers = RunNumbers{};
   _lastStoreSuffix = Utilities::kNoSuffix;
   _lastPSTSuffix = Utilities::kNoSuffix;
@@ -46,6 +51,7 @@ void OutlookAssetsExportAgent::ResetRun() {
   _pstTreePending = false;
   _runFiles.Clear();
   _failureText.clear();
+  _shortenedDirectories.clear();
   _extendedLogWriter.reset();
 }
 
@@ -140,11 +146,27 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
     progressPresenter.SetOverAllFoldersLabel(u"Overall : Folders [ " + Decimal(folderNumber) + u" / " +
                                              Decimal(static_cast<std::int64_t>(items.size())) + u" ]");
     ++folderNumber;
+    const std::uint32_t writtenBefore = _numberOfItemsExported;
     result = ExportFolder(folder, progressPresenter, logger, newStore, newPST, result);
+    for (const std::u16string& shortened : _shortenedDirectories)
+      logger.WriteLog(u"Directory name shortened to fit the path limit : " + shortened + u"\r\n");
+    _shortenedDirectories.clear();
+    if (result == ExportResult::Completed) CountLost(folder, _numberOfItemsExported - writtenBefore, logger);
     previousStore = store;
     previousSession = session;
   }
   return result;
+}
+
+// Every item the folder announces and the run did not write is lost to the user, whatever kept
+// it back: an unreadable message, a contents table cut short, rows that name nothing.
+void OutlookAssetsExportAgent::CountLost(const MAPIFolder& folder, std::uint32_t written, ILogger& logger) {
+  const std::int64_t lost = static_cast<std::int64_t>(folder.ContentCount) - static_cast<std::int64_t>(written);
+  if (lost <= 0) return;
+  _numberOfItemsLost += static_cast<std::uint64_t>(lost);
+  logger.WriteLog(u"Items of " + folder.FullFolderPath + u" that could not be read : " + Decimal(lost) + u"\r\n");
+  WriteReport(u"\r\n\r\nItems of this folder that could not be read : " + Decimal(lost));
+  FlushReport();
 }
 
 void OutlookAssetsExportAgent::LogSessionHeader(const MAPIFolder& folder, ILogger& logger) {
@@ -210,6 +232,8 @@ void OutlookAssetsExportAgent::CloseReport(ExportResult result) {
     WriteReport(u"\r\nOperation cancelled.");
   else if (result == ExportResult::Failed)
     WriteReport(u"\r\nConversion failed." + (_failureText.empty() ? std::u16string() : u"\r\n" + _failureText));
+  else if (_numberOfItemsLost > 0)
+    WriteReport(u"\r\nConversion completed, but " + ItemsNotRead(_numberOfItemsLost) + u".");
   else
     WriteReport(u"\r\nConversion completed successfully.");
   WriteReport(u"\r\nTotal number of items converted : " + Decimal(_numberOfItemsExported));

@@ -191,34 +191,47 @@ TEST_F(DriverTest, ReportThatCannotBeCreatedFailsTheRun) {
   }
 }
 
-TEST_F(DriverTest, PathTestRefusesFrom248Characters) {
-  // Root + "/archive.pst" + "/" + folder name: the root is padded to reach the length.
-  const std::u16string folder = u"Inbox";
-  const std::size_t fixed = std::u16string(u"/archive.pst/Inbox").size();
-  for (std::size_t length : {247u, 248u}) {
-    SCOPED_TRACE(length);
-    const fs::path root = Out() / std::string(length - fixed - Out().native().size() - 1, 'r');
-    fs::create_directories(root);
-    settings.OutputFolderPath = Utf16(root.native());
-    OpenedStore& pst = Open(u"C:\\Data\\archive.pst");
+// The limit is the file system's: 4,096 bytes a path. A deep tree below it is exported, its
+// deepest levels under shorter names when the whole path would not fit; a tree that cannot fit
+// however short its names is refused before anything is written.
+TEST_F(DriverTest, PathTestRefusesOnlyTreesPastTheFileSystemsLimit) {
+  const std::u16string name(60, u'n');
+  settings.PreserveFolderHierarchy = true;
+  struct Case {
+    int levels;
+    bool refused;
+  };
+  for (const Case c : {Case{3, false}, Case{65, false}, Case{80, true}}) {
+    SCOPED_TRACE(c.levels);
+    auto store = memory::Store::Create(u"Personal Folders");
+    memory::Folder* level = &store->Root();
+    for (int i = 0; i < c.levels; ++i) level = &level->AddFolder(name, u"IPF.Note");
+    level->AddMessage().Set(PR_SUBJECT_W, u"deep").Set(PR_MESSAGE_CLASS_W, u"IPM.Note");
+    this->store = store;
+    OpenedStore& pst = Open();
+    std::u16string path = name;
+    for (int i = 1; i < c.levels; ++i) path += u"\\" + name;
     settings.ExportItems->clear();
-    Select({&pst.Folder(folder)});
+    Select({&pst.Folder(path)});
     logger.calls.clear();
     const ExportResult result = Run();
-    if (length == 247) {
-      EXPECT_EQ(result, ExportResult::Completed);
-      EXPECT_EQ(FilesBelow(root), std::vector<std::string>{"Inbox.mbox"});
-    } else {
+    if (c.refused) {
       EXPECT_EQ(result, ExportResult::Failed);
-      const std::string tested = root.native() + "/archive.pst/Inbox";
-      ASSERT_EQ(tested.size(), 248u);
-      EXPECT_EQ(logger.calls,
-                (std::vector<std::string>{
-                    "Conversion aborted due to following error :\r\n", "Following folder path is too long: " + tested,
-                    "\r\nPlease choose a shorter output path or rearrange folder hierarchy in Outlook such that it is not very deep.\r\n"}));
-      EXPECT_TRUE(FilesBelow(root).empty());
+      ASSERT_EQ(logger.calls.size(), 3u);
+      EXPECT_EQ(logger.calls[1].rfind("Following folder path is too long: ", 0), 0u);
+      EXPECT_TRUE(FilesBelow(Out()).empty());
+    } else {
+      EXPECT_EQ(result, ExportResult::Completed);
+      const std::vector<std::string> files = FilesBelow(Out());
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_LT(files[0].size() + Out().native().size(), 4096u);
+      bool logged = false;
+      for (const std::string& call : logger.calls)
+        logged = logged || call.rfind("Directory name shortened to fit the path limit : ", 0) == 0;
+      EXPECT_EQ(logged, c.levels == 65);
     }
-    fs::remove_all(root);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
     opened.reset();
   }
 }

@@ -11,7 +11,10 @@ namespace {
 
 constexpr std::u16string_view kForbidden = u"\"<>|:*?\\/";
 
-bool IsInvalidFileNameChar(char16_t c) { return c < 0x20 || kForbidden.find(c) != std::u16string_view::npos; }
+// DEL is no control character to Windows, but it is one to every terminal that lists the files.
+bool IsInvalidFileNameChar(char16_t c) {
+  return c < 0x20 || c == 0x7F || kForbidden.find(c) != std::u16string_view::npos;
+}
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }

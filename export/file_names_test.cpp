@@ -31,6 +31,7 @@ TEST(SanitizeFileNameTest, CutsLongNamesAndReplacesForbiddenCharactersInBothForm
       {u"a/b:c", u"a_b_c"},
       {u"\"<>|:*?\\/", u"_________"},
       {u"tab\there\x01\x1F end", u"tab_here__ end"},
+      {u"del\x7F\x1B[31m", u"del__[31m"},
       {u"", u""},
       {u"Ünïcödé ok", u"Ünïcödé ok"},
       {pairAtCut, std::u16string(59, u'z') + u"..."},

@@ -27,6 +27,30 @@ std::u16string FolderDirectoryName(const MAPIFolder& folder) {
   return DirectoryComponent(SanitizeFileName(folder.FolderName, kFolderNameLimit), 0);
 }
 
+// Room kept below the deepest directory for the files an exporter puts there.
+constexpr std::size_t kFileNameRoom = 1 + kMaxComponentBytes;
+
+// The folder levels' directory names below `path`, each cut when the path would otherwise pass
+// the limit; every level keeps at least one character.
+std::vector<std::u16string> FittedLevelNames(const fs::path& path, const std::vector<const MAPIFolder*>& chain,
+                                             std::vector<std::u16string>* shortened) {
+  std::size_t used = path.native().size() + kFileNameRoom + 1;
+  std::vector<std::u16string> names;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    std::u16string name = FolderDirectoryName(*chain[i]);
+    // Each level still to come needs a separator and a character.
+    const std::size_t later = (chain.size() - i - 1) * 2;
+    const std::size_t budget = kMaxPathBytes > used + 1 + later ? kMaxPathBytes - used - 1 - later : 1;
+    if (ExportText::Utf8Length(name) > budget) {
+      name = DirectoryComponent(name, budget < kMaxComponentBytes ? kMaxComponentBytes - budget : 0);
+      if (shortened != nullptr) shortened->push_back(chain[i]->FullFolderPath + u" -> " + name);
+    }
+    used += 1 + ExportText::Utf8Length(name);
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
 // The level's directory name with its suffix: a new store or file takes the first name that
 // is not a directory yet, a known one the suffix recorded for it.
 std::u16string ChooseSuffixed(const fs::path& parent, const std::u16string& name, bool isNew,
@@ -71,13 +95,13 @@ std::optional<std::u16string> ValidateMaxPathLength(const MAPIFolder& mapiFolder
   std::u16string path = rootDiskFolder;
   if (const PSTSession* session = OwningPSTSession(mapiFolder)) path += ExportText::kPathSeparator + PSTDirectoryName(*session);
   for (const MAPIFolder* folder : FolderChain(mapiFolder)) path += ExportText::kPathSeparator + FolderDirectoryName(*folder);
-  if (path.size() >= kMaxDirectoryPathLength) return path;
+  if (ExportText::Utf8Length(path) + 1 >= kMaxPathBytes) return path;
   return std::nullopt;
 }
 
 std::optional<fs::path> CreateFolderHierarchy(const MAPIFolder& mapiFolder, const fs::path& rootDiskFolder,
                                               bool createNewStoreDirectory, std::int32_t& lastStoreSuffix, bool newPST,
-                                              std::int32_t& lastPSTSuffixP) {
+                                              std::int32_t& lastPSTSuffixP, std::vector<std::u16string>* shortened) {
   const std::vector<const MAPIFolder*> chain = FolderChain(mapiFolder);
   if (!fs::is_directory(rootDiskFolder)) return std::nullopt;
   fs::path path = rootDiskFolder;
@@ -86,7 +110,7 @@ std::optional<fs::path> CreateFolderHierarchy(const MAPIFolder& mapiFolder, cons
   const std::u16string storeName = mapiFolder.OwnerStore != nullptr ? mapiFolder.OwnerStore->StoreName : u"";
   const std::u16string storeDirectory = DirectoryComponent(SanitizeFileName(storeName, kStoreNameLimit), kSuffixBytes);
   path = CreateLevel(path, ChooseSuffixed(path, storeDirectory, createNewStoreDirectory, lastStoreSuffix));
-  for (const MAPIFolder* folder : chain) path = CreateLevel(path, FolderDirectoryName(*folder));
+  for (const std::u16string& name : FittedLevelNames(path, chain, shortened)) path = CreateLevel(path, name);
   return path;
 }
 

@@ -19,8 +19,8 @@ inline constexpr std::int32_t kNoSuffix = -1;
 inline constexpr std::int32_t kStoreNameLimit = 64;
 inline constexpr std::int32_t kFolderNameLimit = 60;
 inline constexpr std::int32_t kSubjectNameLimit = 60;
-// The path length from which Windows refuses to create a directory.
-inline constexpr std::size_t kMaxDirectoryPathLength = 248;
+// The longest path, in UTF-8 bytes with its terminator, that the file system takes.
+inline constexpr std::size_t kMaxPathBytes = 4096;
 
 // The folder and its ancestors top down, without the store's top folder (its place on disk
 // is taken by the store's name).
@@ -31,15 +31,18 @@ const PSTSession* OwningPSTSession(const MAPIFolder& mapiFolder);
 // The file's name: the part of the path after its last separator, "\" or "/".
 std::u16string PSTFileName(std::u16string_view pstFilePath);
 
-// The tested directory path when it has 248 characters or more, else none.
+// The tested directory path when it takes kMaxPathBytes or more, else none.
 std::optional<std::u16string> ValidateMaxPathLength(const MAPIFolder& mapiFolder, const std::u16string& rootDiskFolder);
 
 // Creates root / [PST file] / store / folder levels and returns the deepest; none when the root
 // is not an existing directory. A new store or PST file takes the first free " (n)" suffix and
-// records n; later folders of the same one reuse the recorded suffix.
+// records n; later folders of the same one reuse the recorded suffix. A folder level that would
+// take the path past kMaxPathBytes, with room left for a file name, gets a shorter name; each
+// such folder's path and its new name, joined by " -> ", are added to `shortened` when given.
 std::optional<std::filesystem::path> CreateFolderHierarchy(const MAPIFolder& mapiFolder,
                                                            const std::filesystem::path& rootDiskFolder,
                                                            bool createNewStoreDirectory, std::int32_t& lastStoreSuffix,
-                                                           bool newPST, std::int32_t& lastPSTSuffixP);
+                                                           bool newPST, std::int32_t& lastPSTSuffixP,
+                                                           std::vector<std::u16string>* shortened = nullptr);
 
 }  // namespace Morwick::Utilities

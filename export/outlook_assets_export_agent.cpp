@@ -41,7 +41,7 @@ fs::path OutlookAssetsExportAgent::FolderDirectory(const MAPIFolder& sourceFolde
 
 fs::path OutlookAssetsExportAgent::FolderTree(const MAPIFolder& sourceFolder, const fs::path& baseDirectory) {
   auto created = Utilities::CreateFolderHierarchy(sourceFolder, baseDirectory, _storeTreePending, _lastStoreSuffix,
-                                                  _pstTreePending, _lastPSTSuffix);
+                                                  _pstTreePending, _lastPSTSuffix, &_shortenedDirectories);
   if (!created) throw std::runtime_error("The output folder does not exist: " + baseDirectory.string());
   _storeTreePending = false;
   _pstTreePending = false;

@@ -65,6 +65,7 @@ class OutlookAssetsExportAgent : public IExportAgent {
   void FlushReport();
   // Called after one item has been written.
   void CountItem(IProgressPresenter& progressPresenter, std::int32_t& converted, std::int32_t folderTotal);
+  void CountLost(const MAPIFolder& folder, std::uint32_t written, ILogger& logger);
   // What the exporter of `sourceFolder` takes from this run.
   FolderExportRun RunFor(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter);
   ExportResult ExportFolderAs(FolderFormat format, MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,
@@ -74,6 +75,8 @@ class OutlookAssetsExportAgent : public IExportAgent {
   std::atomic<bool> _canceled{false};
   std::uint32_t _totalItemsToExport = 0;
   std::uint32_t _numberOfItemsExported = 0;
+  // Items the selected folders announced and the run did not write.
+  std::uint64_t _numberOfItemsLost = 0;
   std::int32_t _lastStoreSuffix = -1;
   std::int32_t _lastPSTSuffix = -1;
   RunNumbers _numbers;
@@ -85,6 +88,8 @@ class OutlookAssetsExportAgent : public IExportAgent {
   detail::RunFiles _runFiles;
   // Why the run failed, when an error ended it; the report repeats it.
   std::u16string _failureText;
+  // Folder levels whose directory names were cut to fit the path limit, not logged yet.
+  std::vector<std::u16string> _shortenedDirectories;
 
  private:
   void ResetRun();

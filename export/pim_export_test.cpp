@@ -112,8 +112,11 @@ TEST_F(PimExportTest, ATaskThatCannotBeReadIsToldNotHidden) {
   EXPECT_NE(Log().find("Not converted, its values could not be read : lost\r\n"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("the message could not be read"), std::string::npos) << Log();
   EXPECT_NE(ReadFile(report).find("\r\nTask :\r\nSubject : lost"), std::string::npos);
-  EXPECT_EQ(ReadFile(report).find("could not be read"), std::string::npos);
+  // The report tells the loss in the words of a task, not of a mail, and counts it for the run.
+  EXPECT_EQ(ReadFile(report).find("the message could not be read"), std::string::npos);
+  EXPECT_NE(ReadFile(report).find("\r\nConversion completed, but 1 item could not be read."), std::string::npos);
   EXPECT_NE(Log().find("Items Not Converted : 1\r\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Items of Personal Folders\\Broken that could not be read : 1\r\n"), std::string::npos) << Log();
   EXPECT_EQ(presenter.itemLabels.back(), "Overall : Items [ 3 / 4 ]");
   EXPECT_FALSE(fs::exists(Out() / "lost.ics"));
 }

@@ -85,17 +85,27 @@ std::vector<std::unique_ptr<MAPIFolder>> MAPIFolder::GetFolders() {
   table->SetColumns(columns.Get(), 0);
 
   std::vector<std::unique_ptr<MAPIFolder>> folders;
+  UnreadSubfolders = 0;
   for (;;) {
     mapi_detail::RowSetRef rows;
-    if (table->QueryRows(1, 0, rows.Put()) != S_OK || rows.Get() == nullptr || rows.Get()->cRows == 0)
+    const HRESULT queried = table->QueryRows(1, 0, rows.Put());
+    if (queried != S_OK || rows.Get() == nullptr || rows.Get()->cRows == 0) {
+      // A table that breaks off hides how many rows it had left: at least one.
+      if (queried != S_OK) ++UnreadSubfolders;
       break;
+    }
     const SBinary* entryId = mapi_detail::BinaryValue(mapi_detail::FindValue(rows.Get()->aRow[0], 0, PR_ENTRYID));
-    if (entryId == nullptr) continue;
     mapi_detail::MapiRef<IMAPIFolder> opened;
-    if (mapi_detail::OpenEntryAs(*_pIMAPIFolder, entryId, MAPI_BEST_ACCESS, MAPI_FOLDER, opened) != S_OK)
+    if (entryId == nullptr ||
+        mapi_detail::OpenEntryAs(*_pIMAPIFolder, entryId, MAPI_BEST_ACCESS, MAPI_FOLDER, opened) != S_OK) {
+      ++UnreadSubfolders;
       continue;
+    }
     auto child = std::make_unique<MAPIFolder>(opened.Detach(), OwnerStore, this, nullptr);
-    if (child->IsValid()) folders.push_back(std::move(child));
+    if (child->IsValid())
+      folders.push_back(std::move(child));
+    else
+      ++UnreadSubfolders;
   }
   return folders;
 }

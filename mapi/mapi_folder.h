@@ -63,6 +63,8 @@ class MAPIFolder {
   static void SetSenderFilterText(std::u16string text);
 
   std::int32_t ContentCount = 0;
+  // Rows of the hierarchy table that the last GetFolders could not open as folders.
+  std::uint32_t UnreadSubfolders = 0;
   std::u16string FolderName;
   std::u16string FullFolderPath;
   // Not owned: the store and the parent must outlive the folder.

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "encoding/base64.h"
+#include "platform/win32/win32_shell.h"
 #include "writers/mime/address_text.h"
 #include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_mail_writer.h"
@@ -126,7 +127,11 @@ void MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
 }
 
 void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) const {
-  if (_embeddingDepth >= kMaxEmbeddingDepth) return;
+  if (_embeddingDepth >= kMaxEmbeddingDepth) {
+    // The host counts every such notice as an item lost.
+    OutputDebugStringW(u"Embedded message left out: nested deeper than 32 levels");
+    return;
+  }
   IUnknown* opened = nullptr;
   if (pAttach->OpenProperty(kAttachDataObjTag, &IID_IMessage, 0, 0, &opened) != S_OK || opened == nullptr) return;
   Held<IMessage> embedded(static_cast<IMessage*>(opened));

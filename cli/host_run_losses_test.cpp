@@ -1,0 +1,103 @@
+// A run over stores whose folders announce items that do not come out: every such item is
+// counted, named by folder in the log, said in the report and the summary, and the run ends
+// with a status of its own.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/host_exit_codes.h"
+#include "cli/host_options.h"
+#include "cli/host_run.h"
+#include "cli/output_files_testutil.h"
+#include "platform/mapi/mapi_tags.h"
+#include "platform/providers/memory/memory_registration.h"
+#include "platform/providers/memory/memory_store.h"
+
+namespace brackwater {
+namespace {
+
+namespace fs = std::filesystem;
+namespace memory = tessaly::platform::memory;
+using testing::Holds;
+using testing::ReadAll;
+
+struct LossCase {
+  const char* name;
+  std::function<void(memory::Folder& inbox)> damage;
+  int status;
+  std::string logLine;  // empty: none expected
+  std::string summary;
+  std::string reportEnd;
+};
+
+TEST(HostRunLosses, EveryAnnouncedItemThatIsNotWrittenIsCountedAndSaid) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("brackwater_losses_" + std::to_string(::getpid()));
+  const std::vector<LossCase> cases = {
+      {"whole", [](memory::Folder&) {}, kExitCompleted, "", "", "\r\nConversion completed successfully."},
+      // The folder's count says six; its contents table holds two.
+      {"count above the table", [](memory::Folder& inbox) { inbox.Set(PR_CONTENT_COUNT, 6); }, kExitLosses,
+       "Items of Store\\Inbox that could not be read : 4\n", "; 4 items could not be read",
+       "\r\nConversion completed, but 4 items could not be read."},
+      {"a message that does not open",
+       [](memory::Folder& inbox) { inbox.MessageAt(0).Faults().FailCall("GetProps", MAPI_E_CALL_FAILED); }, kExitLosses,
+       "Items of Store\\Inbox that could not be read : 1\n", "; 1 item could not be read",
+       "\r\nConversion completed, but 1 item could not be read."},
+      // A hierarchy row that opens no folder: what that folder held is not known, only lost.
+      {"a subfolder that does not open",
+       [](memory::Folder& inbox) { inbox.AddFolder(u"Gone", u"IPF.Note").Set(PR_ENTRYID, tessaly::platform::Bytes{1, 2}); },
+       kExitLosses, "", ": 1 subfolder of Store\\Inbox could not be read; their items are not exported\n",
+       "\r\nConversion completed successfully."},
+      // The mail is written; the message nested below the writer's limit of 32 is what is lost.
+      {"embedded messages nested 40 deep",
+       [](memory::Folder& inbox) {
+         memory::Message* level = &inbox.MessageAt(0);
+         for (int i = 0; i < 40; ++i) level = &level->AddAttachment().Embedded();
+       },
+       kExitLosses, "Embedded message left out: nested deeper than 32 levels\n", "; 1 item could not be read",
+       "\r\nConversion completed successfully."},
+  };
+  for (const LossCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto store = memory::Store::Create(u"Store");
+    auto& inbox = store->Root().AddFolder(u"Inbox", u"IPF.Note");
+    inbox.AddMessage().Set(PR_SUBJECT_W, u"one").Set(PR_MESSAGE_CLASS_W, u"IPM.Note");
+    inbox.AddMessage().Set(PR_SUBJECT_W, u"two").Set(PR_MESSAGE_CLASS_W, u"IPM.Note");
+    c.damage(inbox);
+    const std::string input = (dir / "store.pst").string();
+    memory::ScopedPathStore registration(std::u16string(input.begin(), input.end()), store);
+
+    HostOptions options;
+    options.inputs = {input};
+    options.outputDir = (dir / "out").string();
+    options.logPath = (dir / "log.txt").string();
+    options.reportPath = (dir / "report.txt").string();
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunOptions(options, out, err, false, {}), c.status) << err.str();
+    const std::string log = ReadAll(dir / "log.txt");
+    if (c.logLine.empty()) {
+      EXPECT_FALSE(Holds(log, "could not be read")) << log;
+    } else {
+      EXPECT_TRUE(Holds(log, c.logLine)) << log;
+    }
+    EXPECT_TRUE(Holds(err.str(), "brackwater: exported ")) << err.str();
+    EXPECT_EQ(Holds(err.str(), "could not be read"), !c.summary.empty()) << err.str();
+    if (!c.summary.empty()) {
+      EXPECT_TRUE(Holds(err.str(), c.summary)) << err.str();
+    }
+    EXPECT_TRUE(Holds(ReadAll(dir / "report.txt"), c.reportEnd)) << ReadAll(dir / "report.txt");
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace brackwater
