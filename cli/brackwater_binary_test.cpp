@@ -230,6 +230,49 @@ TEST_F(Brackwater, EachOptionShowsInTheOutput) {
   }
 }
 
+// The items a run's summary line says it exported, of every kind.
+std::uint64_t ExportedItems(const std::string& err) {
+  static const std::regex counted("([0-9]+) (mails?|contacts?|events?|tasks?|journal entr(y|ies)|notes?)[,; ]");
+  const std::size_t line = err.find("brackwater: exported ");
+  if (line == std::string::npos) return 0;
+  const std::string summary = err.substr(line, err.find('\n', line) - line);
+  std::uint64_t items = 0;
+  for (auto it = std::sregex_iterator(summary.begin(), summary.end(), counted); it != std::sregex_iterator(); ++it)
+    items += std::stoull((*it)[1].str());
+  return items;
+}
+
+// A store cut short, as a copy interrupted on its way from a share leaves it: the run either
+// refuses the file, or says what it could not read and ends with the status of losses, or it
+// exported everything the whole file gives. It never ends as a success that lost items.
+TEST_F(Brackwater, ACutCopyNeverEndsAsASuccessThatLostItems) {
+  const std::vector<std::string> stores = {Sample("outlook-mixed.pst"),
+                                           std::string(TESSALY_TESTDATA_DIR) + "/ost/exchange-cache-small.ost"};
+  for (const std::string& store : stores) {
+    SCOPED_TRACE(store);
+    const ChildRun whole = RunChild({"export", store, "-o", Dir("whole").string()});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    const std::uint64_t all = ExportedItems(whole.err);
+    ASSERT_GT(all, 0u) << whole.err;
+    std::ifstream in(store, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const int percent : {20, 30, 35, 40, 45, 60, 80, 95}) {
+      SCOPED_TRACE(std::to_string(percent) + " %");
+      const fs::path cut = Dir("cut" + std::to_string(percent) + fs::path(store).extension().string());
+      std::ofstream(cut, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() * percent / 100);
+      const ChildRun run = RunChild({"export", cut.string(), "-o", Dir("out" + std::to_string(percent)).string()});
+      if (run.status == 0) {
+        EXPECT_EQ(ExportedItems(run.err), all) << run.err;
+      } else if (run.status == 3) {
+        EXPECT_TRUE(Holds(run.err, "could not be read")) << run.err;
+      } else {
+        EXPECT_EQ(run.status, 1) << run.err;
+      }
+    }
+    fs::remove_all(Dir("whole"));
+  }
+}
+
 TEST_F(Brackwater, CodePageOptionReadsTheOldFilesText) {
   const std::string ansi = Sample("ansi-japanese-contact.pst");
   const std::string japanese = "\xe9\x80\xa3\xe7\xb5\xa1\xe5\x85\x88 (Contact dedicated)";  // 連絡先
