@@ -23,7 +23,7 @@ std::vector<std::u16string> Split(std::u16string_view text, char16_t separator) 
   }
 }
 
-// An addr-spec a reader can parse: a dot-atom local part and a dot-atom or literal domain.
+// An address a reader can parse: a dot-atom local part and a dot-atom or literal domain.
 // Exchange's X.500 names, bare names and "a@b@c" are none.
 bool IsAddrSpec(const char16_t* text) {
   if (text == nullptr) return false;
