@@ -118,12 +118,12 @@ void ExportStore(const std::string& path, const std::filesystem::path& scratch) 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Morwick::MAPIInit::Initialize(nullptr);
-  tessaly::platform::pst::fuzz::AnswerStoredPasswords();
+  Morwick::platform::pst::fuzz::AnswerStoredPasswords();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  tessaly::platform::pst::fuzz::WithStoreFile(data, size, [](const std::string& path) {
+  Morwick::platform::pst::fuzz::WithStoreFile(data, size, [](const std::string& path) {
     char scratch[] = "/tmp/tessaly-export-fuzz-XXXXXX";
     if (mkdtemp(scratch) == nullptr) return;
     ExportStore(path, scratch);

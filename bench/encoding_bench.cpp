@@ -16,7 +16,7 @@
 
 namespace {
 
-class MemoryStream : public tessaly::platform::UnknownImpl<IStream> {
+class MemoryStream : public Morwick::platform::UnknownImpl<IStream> {
  public:
   explicit MemoryStream(std::vector<BYTE> bytes) : bytes_(std::move(bytes)) {}
   HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
@@ -59,7 +59,7 @@ std::vector<BYTE> Utf16Bytes(const std::u16string& text) {
 void BM_WriteBase64Stream(benchmark::State& state) {
   std::vector<BYTE> bytes(static_cast<std::size_t>(state.range(0)));
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i * 31);
-  tessaly::platform::ComPtr<MemoryStream> stream(new MemoryStream(bytes));
+  Morwick::platform::ComPtr<MemoryStream> stream(new MemoryStream(bytes));
   std::ostringstream out;
   for (auto _ : state) {
     out.str({});
@@ -71,7 +71,7 @@ BENCHMARK(BM_WriteBase64Stream)->Arg(4 << 20);
 
 void BM_WriteQuotedPrintableStream(benchmark::State& state, UINT codePage) {
   const std::vector<BYTE> bytes = Utf16Bytes(MixedText(static_cast<std::size_t>(state.range(0))));
-  tessaly::platform::ComPtr<MemoryStream> stream(new MemoryStream(bytes));
+  Morwick::platform::ComPtr<MemoryStream> stream(new MemoryStream(bytes));
   std::ostringstream out;
   for (auto _ : state) {
     out.str({});
@@ -84,7 +84,7 @@ BENCHMARK_CAPTURE(BM_WriteQuotedPrintableStream, shift_jis, 932)->Arg(256 << 10)
 
 void BM_WriteFoldedTextStream(benchmark::State& state) {
   const std::vector<BYTE> bytes = Utf16Bytes(MixedText(static_cast<std::size_t>(state.range(0))));
-  tessaly::platform::ComPtr<MemoryStream> stream(new MemoryStream(bytes));
+  Morwick::platform::ComPtr<MemoryStream> stream(new MemoryStream(bytes));
   std::ostringstream out;
   for (auto _ : state) {
     out.str({});

@@ -14,8 +14,8 @@
 
 namespace {
 
-namespace memory = tessaly::platform::memory;
-using tessaly::platform::Bytes;
+namespace memory = Morwick::platform::memory;
+using Morwick::platform::Bytes;
 
 constexpr std::uint64_t kAttachmentBytes = 64ull << 20;
 constexpr std::uint64_t kBodyChars = 16ull << 20;

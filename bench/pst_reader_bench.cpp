@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace tessaly::platform;
+using namespace Morwick::platform;
 
 struct Totals {
   std::uint64_t properties = 0;
@@ -109,7 +109,7 @@ void WalkStore(benchmark::State& state, const std::string& path) {
     PropertyBag settings;
     settings.Set(PR_PST_PATH_W, std::u16string(path.begin(), path.end()));
     std::vector<ProviderStore> stores;
-    if (FAILED(tessaly::platform::pst::LogonFile(settings, 0, 0, stores)) || stores.empty()) {
+    if (FAILED(Morwick::platform::pst::LogonFile(settings, 0, 0, stores)) || stores.empty()) {
       state.SkipWithError("the store does not open (a protected one needs its password)");
       return;
     }

@@ -79,7 +79,7 @@ TEST_F(Brackwater, ExportsTheMailOfEveryFolderAsMboxThatGMimeReads) {
   const fs::path sent = out / "outlook-mixed.pst" / "Outlook" / "Sent Items" / "Sent Items.mbox";
   ASSERT_TRUE(fs::exists(inbox));
   ASSERT_TRUE(fs::exists(sent));
-  if (::tessaly::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime")) {
+  if (::Morwick::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime")) {
     EXPECT_EQ(Morwick::mime_test::GMimeParseMbox(ReadAll(inbox)).value().size(), 8u);
     EXPECT_EQ(Morwick::mime_test::GMimeParseMbox(ReadAll(sent)).value().size(), 6u);
   }
@@ -161,7 +161,7 @@ TEST_F(Brackwater, EachOptionShowsInTheOutput) {
          const auto eml = FilesEndingWith(out / store / "Inbox", ".eml");
          EXPECT_EQ(eml.size(), 8u);
          EXPECT_TRUE(FilesEndingWith(out, ".mbox").empty());
-         if (::tessaly::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime") && !eml.empty()) {
+         if (::Morwick::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime") && !eml.empty()) {
            EXPECT_TRUE(Morwick::mime_test::GMimeParseMessage(ReadAll(out / store / "Inbox" / eml[0])));
          }
        }},
@@ -365,7 +365,7 @@ TEST_F(Brackwater, MboxSizeLimitCutsFilesIntoPartsAndLosesNoMessage) {
   const auto parts = sentParts(cut);
   EXPECT_GT(parts.size(), 1u);
   EXPECT_TRUE(fs::exists(cut / "Sent Items_Part_0.mbox"));
-  if (::tessaly::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime")) {
+  if (::Morwick::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime")) {
     std::size_t messages = 0;
     for (const std::string& part : parts) messages += Morwick::mime_test::GMimeParseMbox(ReadAll(cut / part)).value().size();
     EXPECT_EQ(messages, Morwick::mime_test::GMimeParseMbox(ReadAll(whole / "Sent Items.mbox")).value().size());
@@ -639,9 +639,9 @@ TEST_F(Brackwater, AHostileFolderNameIsShownEscapedOnATerminalAndInTheLog) {
   const fs::path store = Dir("hostile.pst");
   const std::u16string hostile = u"Evil\x1b]0;owned\x07\x1b[2J\rX\x7f";
   {
-    tessaly::platform::pst::PstWriter writer(store, {});
+    Morwick::platform::pst::PstWriter writer(store, {});
     const auto folder = writer.AddFolder(writer.IpmSubtree(), hostile, u"IPF.Note");
-    tessaly::platform::pst::MessageSpec mail;
+    Morwick::platform::pst::MessageSpec mail;
     mail.props.Set(PR_MESSAGE_CLASS_W, std::u16string(u"IPM.Note"));
     mail.props.Set(PR_SUBJECT_W, std::u16string(u"Subject\x1b[31m red\x07"));
     writer.AddMessage(folder, mail);

@@ -120,7 +120,7 @@ TEST_F(BrackwaterOst, ExportWritesEveryMailLibpffSeesFolderByFolder) {
     const fs::path mbox = directory / (name + ".mbox");
     if (count == 0 && !fs::exists(mbox)) continue;
     ASSERT_TRUE(fs::exists(mbox));
-    if (::tessaly::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime")) {
+    if (::Morwick::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime")) {
       const auto parsed = Morwick::mime_test::GMimeParseMbox(ReadAll(mbox));
       ASSERT_TRUE(parsed.has_value());
       EXPECT_EQ(static_cast<int>(parsed->size()), count);

@@ -22,19 +22,19 @@
 namespace brackwater {
 namespace {
 
-namespace memory = tessaly::platform::memory;
+namespace memory = Morwick::platform::memory;
 
 class HostInputs : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(Morwick::MAPIInit::Initialize(nullptr)); }
   void TearDown() override {
-    tessaly::platform::SetPasswordCallback(nullptr);
+    Morwick::platform::SetPasswordCallback(nullptr);
     Morwick::MAPIInit::Uninitialize();
   }
 
   // Routes the provider's questions to `source`, as the host does.
   static void Answer(PasswordSource& source) {
-    tessaly::platform::SetPasswordCallback([&source](const std::u16string& path, int attempt, std::u16string& password) {
+    Morwick::platform::SetPasswordCallback([&source](const std::u16string& path, int attempt, std::u16string& password) {
       return source.Answer(path, attempt, password);
     });
   }
@@ -131,7 +131,7 @@ TEST_F(HostInputs, HierarchyRowsThatOpenNoFolderAreCountedForTheirParent) {
   auto store = memory::Store::Create(u"Damaged");
   auto& top = store->Root().AddFolder(u"Top", u"IPF.Note");
   top.AddFolder(u"Fine", u"IPF.Note");
-  top.AddFolder(u"Gone", u"IPF.Note").Set(PR_ENTRYID, tessaly::platform::Bytes{1, 2, 3});
+  top.AddFolder(u"Gone", u"IPF.Note").Set(PR_ENTRYID, Morwick::platform::Bytes{1, 2, 3});
   const auto input = OpenAt("/in/damaged.pst", store);
   ASSERT_TRUE(input);
   const StoreTree& tree = input->stores.at(0);

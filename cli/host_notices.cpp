@@ -6,7 +6,7 @@
 namespace brackwater {
 namespace {
 
-namespace tp = tessaly::platform;
+namespace tp = Morwick::platform;
 
 std::ostream* gErr = nullptr;
 

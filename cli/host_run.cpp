@@ -45,7 +45,7 @@ class MapiRun {
     if (_started) Morwick::Profile::DeleteTemporaryProfile();
   }
   ~MapiRun() {
-    tessaly::platform::SetPasswordCallback(nullptr);
+    Morwick::platform::SetPasswordCallback(nullptr);
     StopLibraryNotices();
     if (_started) Morwick::MAPIInit::Uninitialize();
   }
@@ -276,7 +276,7 @@ int RunOptions(const HostOptions& options, std::ostream& out, std::ostream& err,
     err << "brackwater: MAPI could not be started\n";
     return kExitFailed;
   }
-  tessaly::platform::SetPasswordCallback(
+  Morwick::platform::SetPasswordCallback(
       [&passwords, &hooks](const std::u16string& storePath, int attempt, std::u16string& password) {
         const bool answered = passwords->Answer(storePath, attempt, password);
         if (answered && hooks.passwordGiven) hooks.passwordGiven(storePath, password);

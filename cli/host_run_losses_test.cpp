@@ -24,7 +24,7 @@ namespace brackwater {
 namespace {
 
 namespace fs = std::filesystem;
-namespace memory = tessaly::platform::memory;
+namespace memory = Morwick::platform::memory;
 using testing::Holds;
 using testing::ReadAll;
 
@@ -51,7 +51,7 @@ TEST(HostRunLosses, EveryAnnouncedItemThatIsNotWrittenIsCountedAndSaid) {
        "\r\nConversion completed, but 1 item could not be read."},
       // A hierarchy row that opens no folder: what that folder held is not known, only lost.
       {"a subfolder that does not open",
-       [](memory::Folder& inbox) { inbox.AddFolder(u"Gone", u"IPF.Note").Set(PR_ENTRYID, tessaly::platform::Bytes{1, 2}); },
+       [](memory::Folder& inbox) { inbox.AddFolder(u"Gone", u"IPF.Note").Set(PR_ENTRYID, Morwick::platform::Bytes{1, 2}); },
        kExitLosses, "", ": 1 subfolder of Store\\Inbox could not be read; their items are not exported\n",
        "\r\nConversion completed successfully."},
       // The mail is written; the message nested below the writer's limit of 32 is what is lost.

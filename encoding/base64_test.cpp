@@ -31,12 +31,12 @@ std::string EncodeBuffer(const std::vector<BYTE>& in, std::int32_t size) {
 class MessageBoxes {
  public:
   MessageBoxes() {
-    tessaly::platform::SetMessageBoxCallback([this](const std::u16string& text, const std::u16string& caption, UINT) {
+    Morwick::platform::SetMessageBoxCallback([this](const std::u16string& text, const std::u16string& caption, UINT) {
       shown.push_back(caption + u": " + text);
       return IDOK;
     });
   }
-  ~MessageBoxes() { tessaly::platform::SetMessageBoxCallback(nullptr); }
+  ~MessageBoxes() { Morwick::platform::SetMessageBoxCallback(nullptr); }
   std::vector<std::u16string> shown;
 };
 

@@ -7,7 +7,7 @@
 
 namespace Morwick::encoding_test {
 
-using tessaly::platform::ComPtr;
+using Morwick::platform::ComPtr;
 
 ComPtr<ByteStream> ByteStream::Make(std::vector<BYTE> bytes) {
   return ComPtr<ByteStream>(new ByteStream(std::move(bytes)));

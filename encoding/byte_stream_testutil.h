@@ -11,11 +11,11 @@
 
 namespace Morwick::encoding_test {
 
-class ByteStream : public tessaly::platform::UnknownImpl<IStream> {
+class ByteStream : public Morwick::platform::UnknownImpl<IStream> {
  public:
-  static tessaly::platform::ComPtr<ByteStream> Make(std::vector<BYTE> bytes);
+  static Morwick::platform::ComPtr<ByteStream> Make(std::vector<BYTE> bytes);
   // The text as UTF-16LE bytes, as a PR_BODY_W stream holds it.
-  static tessaly::platform::ComPtr<ByteStream> MakeUtf16(std::u16string_view text);
+  static Morwick::platform::ComPtr<ByteStream> MakeUtf16(std::u16string_view text);
 
   // Every Seek fails.
   void FailSeek() { failSeek_ = true; }

@@ -25,7 +25,7 @@ TEST(Utf8Text, WritesUtf8AsWindowsDoes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8FromUtf16(c.text), c.utf8);
-    EXPECT_EQ(tessaly::platform::Utf8FromUtf16(c.text), c.utf8);
+    EXPECT_EQ(Morwick::platform::Utf8FromUtf16(c.text), c.utf8);
   }
   EXPECT_EQ(Utf8FromUtf16(static_cast<const char16_t*>(nullptr)), "");
   EXPECT_EQ(Utf8FromUtf16(u"stops\0here"), "stops");

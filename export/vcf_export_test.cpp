@@ -84,8 +84,8 @@ TEST_F(VcfExportTest, MergedFileHoldsEveryContact) {
   EXPECT_EQ(merged.substr(merged.size() - 15), "\r\nend:vcard\r\n\r\n");
   EXPECT_EQ(Count(merged, "\r\nUID:"), 3);
   for (const bool icalJs : {false, true}) {
-    if (!(icalJs ? ::tessaly::testing::ReaderPresent(vcard_test::HaveIcalJs(), "ical.js (tools/setup.sh)")
-                 : ::tessaly::testing::ReaderPresent(vcard_test::HaveVobject(), "python3-vobject")))
+    if (!(icalJs ? ::Morwick::testing::ReaderPresent(vcard_test::HaveIcalJs(), "ical.js (tools/setup.sh)")
+                 : ::Morwick::testing::ReaderPresent(vcard_test::HaveVobject(), "python3-vobject")))
       continue;
     const vcard_test::ReaderAnswer answer =
         icalJs ? vcard_test::ReadWithIcalJs(merged) : vcard_test::ReadWithVobject(merged);
@@ -182,8 +182,8 @@ TEST_F(VcfExportTest, WideCardsWithSeparatorsInTheirOwnEncoding) {
   EXPECT_EQ(Count(vcard_test::Utf8(text), "\r\nEND:VCARD\r\n\r\nBEGIN:VCARD\r\n"), 1);
   EXPECT_EQ(vcard_test::Utf8(text.substr(text.size() - 13)), "END:VCARD\r\n\r\n");
   for (const bool icalJs : {false, true}) {
-    if (!(icalJs ? ::tessaly::testing::ReaderPresent(vcard_test::HaveIcalJs(), "ical.js (tools/setup.sh)")
-                 : ::tessaly::testing::ReaderPresent(vcard_test::HaveVobject(), "python3-vobject")))
+    if (!(icalJs ? ::Morwick::testing::ReaderPresent(vcard_test::HaveIcalJs(), "ical.js (tools/setup.sh)")
+                 : ::Morwick::testing::ReaderPresent(vcard_test::HaveVobject(), "python3-vobject")))
       continue;
     const vcard_test::ReaderAnswer answer =
         icalJs ? vcard_test::ReadWithIcalJs(merged, "utf-16") : vcard_test::ReadWithVobject(merged, "utf-16");

@@ -149,18 +149,18 @@ TEST_F(AddressBookTest, RefusedColumnsAreANoticeToTheHost) {
   AddressBook book(session);
   ContainerList containers = book.GetSubAdrBookContainers();
   std::vector<std::u16string> notices;
-  tessaly::platform::SetNoticeCallback([&](const std::u16string& text) { notices.push_back(text); });
+  Morwick::platform::SetNoticeCallback([&](const std::u16string& text) { notices.push_back(text); });
   ::testing::internal::CaptureStdout();
   containers.at(0)->ConfigureColumns();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  tessaly::platform::SetNoticeCallback(nullptr);
+  Morwick::platform::SetNoticeCallback(nullptr);
   EXPECT_EQ(notices, (std::vector<std::u16string>{u"Error"}));
 }
 
 TEST(FileUtilities, BrowseForFolderAsksForFileSystemFoldersAndGivesEmptyTextWhenCancelled) {
   std::u16string title;
   UINT flags = 0;
-  tessaly::platform::SetFolderBrowseCallback([&](const std::u16string& t, UINT f) -> std::optional<std::u16string> {
+  Morwick::platform::SetFolderBrowseCallback([&](const std::u16string& t, UINT f) -> std::optional<std::u16string> {
     title = t;
     flags = f;
     return u"D:\\Export";
@@ -169,10 +169,10 @@ TEST(FileUtilities, BrowseForFolderAsksForFileSystemFoldersAndGivesEmptyTextWhen
   EXPECT_EQ(title, u"Choose the output folder");
   EXPECT_EQ(flags, 0x41u);
 
-  tessaly::platform::SetFolderBrowseCallback(
+  Morwick::platform::SetFolderBrowseCallback(
       [](const std::u16string&, UINT) -> std::optional<std::u16string> { return std::nullopt; });
   EXPECT_EQ(FileUtilities::BrowseForFolder(u"Choose", 0), u"");
-  tessaly::platform::SetFolderBrowseCallback(nullptr);
+  Morwick::platform::SetFolderBrowseCallback(nullptr);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ void Walk(MAPIFolder& folder, std::vector<WalkedFolder>& walked) {
 }
 
 TEST(HostWalk, StartSessionStoresTreeBatchesAndLogoff) {
-  tessaly::platform::SetMachineTimeZone("UTC");
+  Morwick::platform::SetMachineTimeZone("UTC");
   auto store = memory::Store::Create(u"Personal Folders");
   auto& inbox = store->Root().AddFolder(u"Inbox", u"IPF.Note");
   for (int i = 0; i < 230; ++i)
@@ -110,7 +110,7 @@ TEST(HostWalk, StartSessionStoresTreeBatchesAndLogoff) {
   EXPECT_TRUE(testing::PlatformProfileNames().empty());
   EXPECT_TRUE(Profile::GetAllProfiles().empty());
   MAPIInit::Uninitialize();
-  tessaly::platform::SetMachineTimeZone(std::nullopt);
+  Morwick::platform::SetMachineTimeZone(std::nullopt);
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST_F(FolderTest, RowValuesBecomeTextWithEmptyTextForWhatIsMissing) {
       .Set(PR_MESSAGE_FLAGS, MSGFLAG_UNSENT)
       .Set(PR_MESSAGE_SIZE, 4321);
   inbox.AddMessage();
-  tessaly::platform::SetMachineTimeZone("Europe/Berlin");
+  Morwick::platform::SetMachineTimeZone("Europe/Berlin");
   auto folders = Root()->GetFolders();
   folders[0]->ConfigureColumns();
   MessageList batch = folders[0]->QueryContent(100, 0);

@@ -9,7 +9,7 @@ namespace Morwick {
 namespace {
 
 using testing::Faults;
-using tessaly::platform::PlatformObject;
+using Morwick::platform::PlatformObject;
 
 class MAPIInitTest : public ::testing::Test {
  protected:
@@ -21,12 +21,12 @@ TEST_F(MAPIInitTest, StartsAndStopsMapiAndOle) {
   EXPECT_EQ(init.ulVersion, 0u);
   EXPECT_EQ(init.ulFlags, 0u);
   ASSERT_TRUE(MAPIInit::Initialize(&init));
-  EXPECT_EQ(tessaly::platform::testing::MapiInitializeCount(), 1);
+  EXPECT_EQ(Morwick::platform::testing::MapiInitializeCount(), 1);
   LPPROFADMIN admin = nullptr;
   EXPECT_EQ(MAPIAdminProfiles(0, &admin), S_OK);
   if (admin != nullptr) admin->Release();
   MAPIInit::Uninitialize();
-  EXPECT_EQ(tessaly::platform::testing::MapiInitializeCount(), 0);
+  EXPECT_EQ(Morwick::platform::testing::MapiInitializeCount(), 0);
 
   // OLE was shut down with MAPI: starting it again is a first start on this thread.
   EXPECT_EQ(OleInitialize(nullptr), S_OK);
@@ -49,7 +49,7 @@ TEST_F(MAPIInitTest, MapiRefusingLeavesOleUntouched) {
   MAPIInit newer;
   newer.ulVersion = 1;
   EXPECT_FALSE(MAPIInit::Initialize(&newer));
-  EXPECT_EQ(tessaly::platform::testing::MapiInitializeCount(), 0);
+  EXPECT_EQ(Morwick::platform::testing::MapiInitializeCount(), 0);
   EXPECT_EQ(OleInitialize(nullptr), S_OK);
   OleUninitialize();
 }

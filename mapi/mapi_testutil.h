@@ -20,12 +20,12 @@
 
 namespace Morwick::testing {
 
-namespace memory = tessaly::platform::memory;
-using tessaly::platform::Bytes;
-using tessaly::platform::PlatformObject;
+namespace memory = Morwick::platform::memory;
+using Morwick::platform::Bytes;
+using Morwick::platform::PlatformObject;
 
-inline tessaly::platform::FaultPlan& Faults(PlatformObject which) {
-  return *tessaly::platform::PlatformFaults(which);
+inline Morwick::platform::FaultPlan& Faults(PlatformObject which) {
+  return *Morwick::platform::PlatformFaults(which);
 }
 
 inline void ClearPlatformFaults() {
@@ -70,7 +70,7 @@ inline HRESULT CreatePlainProfile(std::string name) {
   return created;
 }
 
-using tessaly::platform::testing::FileTimeOf;
+using Morwick::platform::testing::FileTimeOf;
 
 // Runs `call` and expects the access layer's error for `reason`, with its fixed text.
 template <class F>
@@ -88,16 +88,16 @@ void ExpectAccessError(F&& call, MapiAccessError::Reason reason, const char* tex
 class MapiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tessaly::platform::SetMachineTimeZone("UTC");
+    Morwick::platform::SetMachineTimeZone("UTC");
     ClearPlatformFaults();
     ASSERT_TRUE(MAPIInit::Initialize(nullptr));
-    tessaly::platform::testing::ClearProfiles();
+    Morwick::platform::testing::ClearProfiles();
   }
   void TearDown() override {
     ClearPlatformFaults();
-    tessaly::platform::testing::ClearProfiles();
+    Morwick::platform::testing::ClearProfiles();
     MAPIInit::Uninitialize();
-    tessaly::platform::SetMachineTimeZone(std::nullopt);
+    Morwick::platform::SetMachineTimeZone(std::nullopt);
   }
 };
 

@@ -16,7 +16,7 @@
 namespace Morwick {
 namespace {
 
-using tessaly::platform::PropertyBag;
+using Morwick::platform::PropertyBag;
 using testing::Faults;
 using testing::PlatformProfileNames;
 using testing::PlatformObject;
@@ -34,8 +34,8 @@ mapi_detail::MapiRef<IMAPITable> ProfileTable(const std::vector<ProfileRow>& row
     if (row.isDefault) bag.Set(PR_DEFAULT_PROFILE, *row.isDefault);
     bags.push_back(std::move(bag));
   }
-  return mapi_detail::MapiRef<IMAPITable>(tessaly::platform::CreateTable(
-      std::make_shared<tessaly::platform::VectorRowSource>(std::move(bags)), {PR_DISPLAY_NAME_A, PR_DEFAULT_PROFILE}));
+  return mapi_detail::MapiRef<IMAPITable>(Morwick::platform::CreateTable(
+      std::make_shared<Morwick::platform::VectorRowSource>(std::move(bags)), {PR_DISPLAY_NAME_A, PR_DEFAULT_PROFILE}));
 }
 
 class ProfileRowsTest : public testing::MapiTest {};
@@ -103,8 +103,8 @@ TEST_F(ProfileTest, OfTwoDefaultsTheFirstInTableOrderWins) {
   for (const char* name : {"Plain", "First", "Second"}) ASSERT_EQ(testing::CreatePlainProfile(name), S_OK);
   const std::vector<std::string> order = PlatformProfileNames();
   ASSERT_EQ(order.size(), 3u);
-  tessaly::platform::testing::ForceDefaultProfileFlag(order[1], true);
-  tessaly::platform::testing::ForceDefaultProfileFlag(order[2], true);
+  Morwick::platform::testing::ForceDefaultProfileFlag(order[1], true);
+  Morwick::platform::testing::ForceDefaultProfileFlag(order[2], true);
   const auto found = Profile::GetDefaultProfile();
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->ProfileName(), std::u16string(order[1].begin(), order[1].end()));

@@ -100,7 +100,7 @@ struct Walked {
 class PstFileWalk : public testing::MapiTest {
  protected:
   void TearDown() override {
-    tessaly::platform::SetPasswordCallback(nullptr);
+    Morwick::platform::SetPasswordCallback(nullptr);
     testing::MapiTest::TearDown();
   }
 
@@ -189,7 +189,7 @@ TEST_F(PstFileWalk, CancellingThePasswordOfAProtectedFileGivesUserCanceled) {
   const std::filesystem::path path = SamplePath("password-protected.pst");
   if (!std::filesystem::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
   int asked = 0;
-  tessaly::platform::SetPasswordCallback([&](const std::u16string&, int, std::u16string&) {
+  Morwick::platform::SetPasswordCallback([&](const std::u16string&, int, std::u16string&) {
     ++asked;
     return false;
   });
@@ -228,7 +228,7 @@ TEST_F(PstFileWalk, AStoreWithAnUnreadablePropertyStillOpens) {
     SCOPED_TRACE(c.what);
     const auto copy = scratch / "renamed mailbox.pst";
     constexpr std::uint32_t kMessageStoreNid = 0x21;
-    ASSERT_TRUE(tessaly::platform::pst::CopyWithEditedNode(path, copy, kMessageStoreNid, [&](std::vector<std::uint8_t>& data) {
+    ASSERT_TRUE(Morwick::platform::pst::CopyWithEditedNode(path, copy, kMessageStoreNid, [&](std::vector<std::uint8_t>& data) {
       auto at = std::search(data.begin(), data.end(), c.record.begin(), c.record.end());
       if (at == data.end() || data.end() - at < 8) return false;
       at[4] = 0xE0;

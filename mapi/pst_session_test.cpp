@@ -40,7 +40,7 @@ class PSTSessionTest : public testing::MapiTest {
     registration = std::make_unique<memory::ScopedPathStore>(kPath, store);
   }
   void TearDown() override {
-    tessaly::platform::SetPasswordCallback(nullptr);
+    Morwick::platform::SetPasswordCallback(nullptr);
     registration.reset();
     testing::MapiTest::TearDown();
   }
@@ -129,12 +129,12 @@ TEST_F(PSTSessionTest, LogsOnThroughATemporaryProfileAndDeletesItAtLogoff) {
 // The code page for an old file's 8-bit text is a setting of the file's service in the profile,
 // seen by the provider at configuration and at logon; without one the service has none.
 TEST_F(PSTSessionTest, TheAnsiCodePageReachesTheProviderAsAServiceSetting) {
-  const tessaly::platform::PathStoreFactory memoryStore = tessaly::platform::CopyPathStore(kPath);
+  const Morwick::platform::PathStoreFactory memoryStore = Morwick::platform::CopyPathStore(kPath);
   std::vector<std::int32_t> seen;  // -1 where the setting was absent
-  tessaly::platform::RegisterPathStore(
-      kPath, [&](tessaly::platform::PropertyBag& settings, ULONG_PTR ui, ULONG flags,
-                 std::vector<tessaly::platform::ProviderStore>& stores) {
-        const tessaly::platform::StoredProp* stored = settings.Find(PR_PST_ANSI_CODEPAGE);
+  Morwick::platform::RegisterPathStore(
+      kPath, [&](Morwick::platform::PropertyBag& settings, ULONG_PTR ui, ULONG flags,
+                 std::vector<Morwick::platform::ProviderStore>& stores) {
+        const Morwick::platform::StoredProp* stored = settings.Find(PR_PST_ANSI_CODEPAGE);
         seen.push_back(stored != nullptr ? std::get<std::int32_t>(stored->data) : -1);
         return memoryStore(settings, ui, flags, stores);
       });
@@ -162,7 +162,7 @@ TEST_F(PSTSessionTest, ProfileLeftByAnEarlierRunIsReplaced) {
 TEST_F(PSTSessionTest, CancelledPasswordPromptKeepsTheProfileUntilLogoff) {
   store->SetPassword(u"open sesame");
   int asked = 0;
-  tessaly::platform::SetPasswordCallback([&](const std::u16string& path, int, std::u16string&) {
+  Morwick::platform::SetPasswordCallback([&](const std::u16string& path, int, std::u16string&) {
     EXPECT_EQ(path, kPath);
     ++asked;
     return false;
@@ -177,7 +177,7 @@ TEST_F(PSTSessionTest, CancelledPasswordPromptKeepsTheProfileUntilLogoff) {
   EXPECT_TRUE(PlatformProfileNames().empty());
 
   // The right password opens it.
-  tessaly::platform::SetPasswordCallback([](const std::u16string&, int, std::u16string& answer) {
+  Morwick::platform::SetPasswordCallback([](const std::u16string&, int, std::u16string& answer) {
     answer = u"open sesame";
     return true;
   });

@@ -76,7 +76,7 @@ TEST(FileTimeToStringLOCALE, LongTextIsCutAtTheBufferAndTerminated) {
 // 25 October 2009.
 TEST(FileTimeToStringLOCALE, DaylightSavingOnBothSidesOfEachChange) {
   TIME_ZONE_INFORMATION berlin{};
-  ASSERT_TRUE(tessaly::platform::TimeZoneInformationFor("Europe/Berlin", 2009, berlin));
+  ASSERT_TRUE(Morwick::platform::TimeZoneInformationFor("Europe/Berlin", 2009, berlin));
   struct Case {
     FILETIME utc;
     const char16_t* shown;

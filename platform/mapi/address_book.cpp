@@ -12,7 +12,7 @@
 #include "platform/mapi/table.h"
 #include "platform/mapi/unknown_impl.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 constexpr ULONG kAbRecipients = 0x00000001u;
@@ -228,4 +228,4 @@ LPADRBOOK CreateAddressBook(std::vector<ProviderABContainer> containers) {
   return new AddressBook(std::move(containers));
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -5,9 +5,9 @@
 
 #include "platform/mapi/mapi_interfaces.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 LPPROFADMIN CreateProfileAdmin();
 LPSERVICEADMIN CreateServiceAdmin(std::string profileName);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -2,7 +2,7 @@
 
 #include "platform/mapi/text_codepage.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 std::string NarrowArgument(LPTSTR text, bool unicode) {
   if (text == nullptr) return {};
@@ -16,4 +16,4 @@ std::u16string WideArgument(LPTSTR text, bool unicode) {
   return DecodeCodePage(std::string(text), SystemCodePage());
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

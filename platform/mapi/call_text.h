@@ -6,9 +6,9 @@
 
 #include "platform/mapi/mapi_types.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 std::string NarrowArgument(LPTSTR text, bool unicode);
 std::u16string WideArgument(LPTSTR text, bool unicode);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -2,7 +2,7 @@
 
 #include "platform/mapi/mapi_codes.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 void FaultPlan::FailCall(std::string call, HRESULT hr, int times, int skip) {
   calls_.push_back({std::move(call), hr, times, skip});
@@ -30,4 +30,4 @@ HRESULT FaultPlan::Check(std::string_view call) {
 
 bool FaultPlan::Dropped(ULONG tag) const { return droppedIds_.count(PROP_ID(tag)) != 0; }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

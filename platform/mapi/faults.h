@@ -9,7 +9,7 @@
 
 #include "platform/mapi/mapi_types.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 class FaultPlan {
  public:
@@ -36,4 +36,4 @@ class FaultPlan {
   std::set<ULONG> droppedIds_;
 };
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

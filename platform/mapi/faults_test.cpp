@@ -4,7 +4,7 @@
 
 #include "platform/mapi/mapi.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 TEST(FaultPlan, FailsAfterSkipForTheGivenNumberOfCalls) {
@@ -27,4 +27,4 @@ TEST(FaultPlan, DropsPropertiesByIdWhateverTheirType) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 struct PasswordSlot {
@@ -35,4 +35,4 @@ bool AskPassword(const std::u16string& storePath, int attempt, std::u16string& p
   return callback(storePath, attempt, password);
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -7,7 +7,7 @@
 
 #include "platform/mapi/mapi_types.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // Asked for the password of the store at `storePath`; `attempt` counts from 1 (a wrong answer
 // asks again). Return false to cancel. The answer is only checked, never kept.
@@ -18,4 +18,4 @@ void SetPasswordCallback(PasswordCallback callback);
 // False when no callback is set or the host cancelled.
 bool AskPassword(const std::u16string& storePath, int attempt, std::u16string& password);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -10,7 +10,7 @@
 #include "platform/mapi/text_codepage.h"
 #include "platform/win32/win32_text.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 using testing::RowsPtr;
@@ -396,4 +396,4 @@ TEST_F(MapiFixture, PlatformCallsAnswerInjectedFaults) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

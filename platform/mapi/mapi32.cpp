@@ -9,7 +9,7 @@
 #include "platform/mapi/provider.h"
 #include "platform/mapi/session_objects.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 constexpr ULONG kMapiNoCoinit = 0x00000008u;
@@ -61,9 +61,9 @@ int MapiInitCount() {
   return initCount;
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform
 
-using namespace tessaly::platform;
+using namespace Morwick::platform;
 
 HRESULT MAPIInitialize(LPVOID lpMapiInit) {
   if (HRESULT hr = Mapi32Faults()->Check("MAPIInitialize"); hr != S_OK) return hr;

@@ -1,9 +1,9 @@
 // Process-wide MAPI start-up state, shared by the MAPI32 entry points.
 #pragma once
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 bool IsMapiInitialized();
 int MapiInitCount();
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

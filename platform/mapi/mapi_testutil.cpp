@@ -1,6 +1,6 @@
 #include "platform/mapi/mapi_testutil.h"
 
-namespace tessaly::platform::testing {
+namespace Morwick::platform::testing {
 
 TagArray::TagArray(std::initializer_list<ULONG> tags) : TagArray(std::vector<ULONG>(tags)) {}
 
@@ -18,4 +18,4 @@ SortOrder::SortOrder(std::initializer_list<SSortOrder> keys) {
   }
 }
 
-}  // namespace tessaly::platform::testing
+}  // namespace Morwick::platform::testing

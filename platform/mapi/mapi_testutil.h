@@ -8,7 +8,7 @@
 
 #include "platform/mapi/mapi.h"
 
-namespace tessaly::platform::testing {
+namespace Morwick::platform::testing {
 
 // An SPropTagArray over its own storage.
 class TagArray {
@@ -40,4 +40,4 @@ class SortOrder {
   std::vector<ULONG> storage_;
 };
 
-}  // namespace tessaly::platform::testing
+}  // namespace Morwick::platform::testing

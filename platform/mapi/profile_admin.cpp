@@ -9,7 +9,7 @@
 #include "platform/mapi/text_codepage.h"
 #include "platform/mapi/unknown_impl.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 constexpr ULONG kCreateProfileFlags = MAPI_DEFAULT_SERVICES | MAPI_DIALOG;
@@ -83,4 +83,4 @@ class ProfileAdmin final : public UnknownImpl<IProfAdmin> {
 
 LPPROFADMIN CreateProfileAdmin() { return new ProfileAdmin(); }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -5,7 +5,7 @@
 
 #include "platform/mapi/text_codepage.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 // Names that are not valid text of the code page compare byte for byte: decoded with
@@ -151,4 +151,4 @@ void ProfileRegistry::Clear() {
   profiles_.clear();
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -12,7 +12,7 @@
 #include "platform/mapi/property_bag.h"
 #include "platform/mapi/provider.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 struct ServiceEntry {
   MAPIUID uid{};
@@ -73,4 +73,4 @@ class ProfileRegistry {
   std::uint64_t nextServiceNumber_ = 1;
 };
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -3,7 +3,7 @@
 #include "platform/mapi/mapi_state.h"
 #include "platform/mapi/profile_registry.h"
 
-namespace tessaly::platform::testing {
+namespace Morwick::platform::testing {
 
 void ForceDefaultProfileFlag(const std::string& profileName, bool isDefault) {
   ProfileRegistry::Instance().ForceDefaultFlag(profileName, isDefault);
@@ -13,4 +13,4 @@ void ClearProfiles() { ProfileRegistry::Instance().Clear(); }
 
 int MapiInitializeCount() { return MapiInitCount(); }
 
-}  // namespace tessaly::platform::testing
+}  // namespace Morwick::platform::testing

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace tessaly::platform::testing {
+namespace Morwick::platform::testing {
 
 // Sets or clears the default mark of one profile without touching the others, so that a test
 // can have two defaults (or none).
@@ -13,4 +13,4 @@ void ClearProfiles();
 // How many MAPIInitialize calls are not yet matched by MAPIUninitialize.
 int MapiInitializeCount();
 
-}  // namespace tessaly::platform::testing
+}  // namespace Morwick::platform::testing

@@ -7,7 +7,7 @@
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/prop_types.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 // Bytes the answer of a text or binary value takes, without terminators; 0 for fixed-size
@@ -157,4 +157,4 @@ HRESULT AnswerGetProps(const PropertyBag& bag, const SPropTagArray* tags, ULONG 
   return AnswerGetProps(bag, tags, flags, count, props, nullptr, maxInline);
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -6,7 +6,7 @@
 #include "platform/mapi/faults.h"
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // One value per tag, in order, as one MAPIAllocateBuffer chain; dropped properties of `faults`
 // (may be null) are answered as missing. S_OK, MAPI_W_ERRORS_RETURNED, or a failure with
@@ -23,4 +23,4 @@ HRESULT AnswerGetProps(const PropertyBag& bag, const SPropTagArray* tags, ULONG 
                        ULONG* count, LPSPropValue* props, const FaultPlan* faults,
                        std::size_t maxInline = SIZE_MAX);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -8,7 +8,7 @@
 #include "platform/mapi/prop_types.h"
 #include "platform/mapi/text_codepage.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 template <class T>
@@ -72,4 +72,4 @@ int CompareSortKeys(const PropData& a, const PropData& b) {
   return std::visit(Comparer{}, a, b);
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -5,7 +5,7 @@
 
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // The value of `tag` in `bag` as a sort key: text of either width as case-folded UTF-16, other
 // types as stored (converted where MAPI converts). Nullopt when the row has no usable value:
@@ -16,4 +16,4 @@ std::optional<PropData> SortKeyOf(const PropertyBag& bag, ULONG tag);
 // length, numbers and times by value (NaN after every number).
 int CompareSortKeys(const PropData& a, const PropData& b);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -3,7 +3,7 @@
 #include "platform/mapi/prop_types.h"
 #include "platform/mapi/text_codepage.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 std::vector<std::u16string> DecodeAll(const std::vector<std::string>& values, ULONG codePage) {
@@ -37,4 +37,4 @@ std::optional<PropData> ValueAs(const StoredProp& prop, ULONG askedType, ULONG c
   return std::nullopt;
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

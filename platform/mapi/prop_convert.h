@@ -6,10 +6,10 @@
 
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // `askedType` PT_UNSPECIFIED takes the stored type. Nullopt when MAPI does not convert between
 // the two types, or when the stored value does not fit its own tag.
 std::optional<PropData> ValueAs(const StoredProp& prop, ULONG askedType, ULONG codePage);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -8,7 +8,7 @@
 #include "platform/mapi/prop_types.h"
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 class ChainWriter {
@@ -198,4 +198,4 @@ HRESULT CopyStoredProp(const StoredProp& prop, ULONG askedTag, ULONG codePage, L
   return S_OK;
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

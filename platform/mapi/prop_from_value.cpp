@@ -1,6 +1,6 @@
 #include "platform/mapi/prop_from_value.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 template <class T, class Source>
@@ -121,4 +121,4 @@ HRESULT StoredFromValue(const SPropValue& value, StoredProp& out) {
   return S_OK;
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

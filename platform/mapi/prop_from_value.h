@@ -3,10 +3,10 @@
 
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // MAPI_E_INVALID_PARAMETER for a value whose pointers are missing or whose type cannot be kept
 // (objects, restrictions, PT_NULL).
 HRESULT StoredFromValue(const SPropValue& value, StoredProp& out);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

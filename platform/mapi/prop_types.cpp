@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 enum class KnownType {
@@ -81,4 +81,4 @@ bool DataFitsType(const PropData& data, ULONG type) {
   }
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -4,7 +4,7 @@
 
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // A type MAPI defines (single or multi-valued), without MV_INSTANCE.
 bool IsKnownPropType(ULONG type);
@@ -13,4 +13,4 @@ bool IsTextType(ULONG type);  // PT_STRING8 or PT_UNICODE, single or multi-value
 // True when `data` holds the alternative that property_bag.h gives for `type`.
 bool DataFitsType(const PropData& data, ULONG type);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

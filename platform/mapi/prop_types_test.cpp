@@ -4,7 +4,7 @@
 
 #include "platform/mapi/mapi_calls.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 // Each type takes exactly the alternative property_bag.h gives it, whoever stores the value.
@@ -51,4 +51,4 @@ TEST(PropTypes, ServerEntryIdsAreAnsweredAsBinary) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

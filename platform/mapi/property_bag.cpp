@@ -1,6 +1,6 @@
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 void PropertyBag::Set(ULONG tag, PropData data) {
   props_[PROP_ID(tag)] = StoredProp{tag, std::move(data)};
@@ -20,4 +20,4 @@ std::vector<ULONG> PropertyBag::Tags() const {
   return tags;
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -10,7 +10,7 @@
 
 #include "platform/mapi/mapi_interfaces.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 using Bytes = std::vector<BYTE>;
 
@@ -66,4 +66,4 @@ HRESULT AnswerGetProps(const PropertyBag& bag, const SPropTagArray* tags, ULONG 
 HRESULT CopyStoredProp(const StoredProp& prop, ULONG askedTag, ULONG codePage, LPVOID parent,
                        SPropValue& out);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

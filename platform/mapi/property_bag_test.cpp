@@ -8,7 +8,7 @@
 #include "platform/mapi/mapi_testutil.h"
 #include "platform/mapi/prop_answer.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 using testing::PropsPtr;
@@ -291,4 +291,4 @@ TEST(CopyStoredProp, AllocatesOnTheCallersChain) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -12,7 +12,7 @@
 #include "platform/mapi/property_bag.h"
 #include "platform/mapi/unknown_impl.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // One address-book container that a store contributes to the session's address book.
 struct ProviderABContainer {
@@ -65,4 +65,4 @@ PathStoreFactory CopyPathStore(const std::u16string& path);
 enum class PlatformObject { kMapi32, kProfileAdmin, kServiceAdmin, kSession, kAddressBook };
 std::shared_ptr<FaultPlan> PlatformFaults(PlatformObject which);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

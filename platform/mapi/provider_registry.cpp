@@ -7,7 +7,7 @@
 #include "platform/mapi/provider.h"
 #include "platform/mapi/service_name.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 struct Registry {
@@ -83,4 +83,4 @@ std::shared_ptr<FaultPlan> PlatformFaults(PlatformObject which) {
   return index < plans.size() ? plans[index] : nullptr;
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -3,7 +3,7 @@
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/provider.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 class NullProvider : public ServiceProvider {
@@ -87,4 +87,4 @@ TEST(ProviderRegistry, EachPlatformObjectHasOneLastingFaultPlan) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

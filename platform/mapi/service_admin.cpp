@@ -11,7 +11,7 @@
 #include "platform/mapi/text_codepage.h"
 #include "platform/mapi/unknown_impl.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 constexpr ULONG kServiceNoRestartWarning = 0x00000080u;
@@ -97,4 +97,4 @@ class ServiceAdmin final : public UnknownImpl<IMsgServiceAdmin> {
 
 LPSERVICEADMIN CreateServiceAdmin(std::string profileName) { return new ServiceAdmin(std::move(profileName)); }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

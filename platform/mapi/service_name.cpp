@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -20,4 +20,4 @@ bool ServiceNameLess::operator()(std::string_view a, std::string_view b) const {
   });
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

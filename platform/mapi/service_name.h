@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 inline constexpr std::string_view kPstServiceName = "MSPST MS";
 
@@ -16,4 +16,4 @@ struct ServiceNameLess {
   bool operator()(std::string_view a, std::string_view b) const;
 };
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -7,7 +7,7 @@
 #include "platform/mapi/table.h"
 #include "platform/mapi/unknown_impl.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 constexpr ULONG kMdbNoDialog = 0x00000001u;
@@ -131,4 +131,4 @@ class Session final : public UnknownImpl<IMAPISession> {
 
 LPMAPISESSION CreateSession(std::vector<ProviderStore> stores) { return new Session(std::move(stores)); }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

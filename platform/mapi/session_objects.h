@@ -5,9 +5,9 @@
 
 #include "platform/mapi/provider.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 LPMAPISESSION CreateSession(std::vector<ProviderStore> stores);
 LPADRBOOK CreateAddressBook(std::vector<ProviderABContainer> containers);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

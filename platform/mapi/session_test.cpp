@@ -9,7 +9,7 @@
 #include "platform/mapi/provider.h"
 #include "platform/mapi/table.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 using testing::RowsPtr;
@@ -256,4 +256,4 @@ TEST_F(SessionFixture, AddressBookCallsAnswerInjectedFaults) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -15,7 +15,7 @@
 #include "platform/mapi/table_restrict.h"
 #include "platform/mapi/unknown_impl.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 constexpr ULONG kTblAsync = 0x00000001u;
@@ -241,4 +241,4 @@ LPMAPITABLE CreateTable(std::shared_ptr<const TableRowSource> rows, std::vector<
   return new Table(std::move(rows), std::move(columns), std::move(faults));
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -8,7 +8,7 @@
 #include "platform/mapi/faults.h"
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // Where a table's rows come from. Rows are read on demand, so that a provider can serve a table
 // of a million rows without building it; sorting and restricting read every row once.
@@ -38,4 +38,4 @@ class VectorRowSource : public TableRowSource {
 LPMAPITABLE CreateTable(std::shared_ptr<const TableRowSource> rows, std::vector<ULONG> columns,
                         std::shared_ptr<FaultPlan> faults = nullptr);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

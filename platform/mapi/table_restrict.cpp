@@ -8,7 +8,7 @@
 #include "platform/mapi/prop_types.h"
 #include "platform/mapi/text_codepage.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 constexpr ULONG kMatchMask = 0x0000FFFFu;
@@ -126,4 +126,4 @@ HRESULT MakeRowFilter(const SRestriction& restriction, std::unique_ptr<RowFilter
   return MAPI_E_TOO_COMPLEX;
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

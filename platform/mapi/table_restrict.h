@@ -6,7 +6,7 @@
 #include "platform/mapi/faults.h"
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 class RowFilter {
  public:
@@ -19,4 +19,4 @@ class RowFilter {
 // MAPI_E_INVALID_PARAMETER for a malformed one.
 HRESULT MakeRowFilter(const SRestriction& restriction, std::unique_ptr<RowFilter>& filter);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -1,6 +1,6 @@
 #include "platform/mapi/table.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 bool VectorRowSource::ReadRow(std::size_t index, PropertyBag& row) const {
   if (index >= rows_.size()) return false;
@@ -8,4 +8,4 @@ bool VectorRowSource::ReadRow(std::size_t index, PropertyBag& row) const {
   return true;
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

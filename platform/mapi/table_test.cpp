@@ -11,7 +11,7 @@
 #include "platform/mapi/mapi_testutil.h"
 #include "platform/mapi/unknown_impl.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 using testing::RowsPtr;
@@ -397,4 +397,4 @@ TEST(Table, AnEmptyTableAnswersNoRows) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -7,7 +7,7 @@
 
 #include "platform/win32/win32_text.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 constexpr ULONG kFallbackCodePage = 1252;
@@ -81,4 +81,4 @@ bool EqualsIgnoringCase(const std::u16string& a, const std::u16string& b) {
   return U_SUCCESS(status) && order == 0;
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

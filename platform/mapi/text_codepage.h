@@ -7,7 +7,7 @@
 
 #include "platform/mapi/mapi_types.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // Bytes that do not decode become U+FFFD, as MultiByteToWideChar does; a code page the platform
 // does not know is read as 1252, so that no text is lost entirely.
@@ -27,4 +27,4 @@ std::u16string FoldCase(const std::u16string& text);
 // Case-insensitive equality of UTF-16 text by full case folding, as Windows compares names.
 bool EqualsIgnoringCase(const std::u16string& a, const std::u16string& b);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -7,7 +7,7 @@
 #include "platform/mapi/mapi_guids.h"
 #include "platform/mapi/mapi_interfaces.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // Implements IUnknown for an interface. QueryInterface answers IID_IUnknown and the ids given
 // by the derived class through Answers().
@@ -61,4 +61,4 @@ class ComPtr {
   T* p_ = nullptr;
 };
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

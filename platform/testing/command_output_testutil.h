@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace tessaly::testing {
+namespace Morwick::testing {
 
 struct CommandOutput {
   std::string output;
@@ -28,4 +28,4 @@ inline CommandOutput RunCapturingOutput(const std::string& command) {
   return result;
 }
 
-}  // namespace tessaly::testing
+}  // namespace Morwick::testing

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tessaly::testing {
+namespace Morwick::testing {
 
 inline bool RunningInCi() {
   const char* ci = std::getenv("CI");
@@ -17,18 +17,18 @@ inline bool RunningInCi() {
 
 // For a reader's check inside a test that checks more than that: false when the reader is
 // missing, which in CI is also a failure, so that the rest of the test still runs everywhere.
-//   if (tessaly::testing::ReaderPresent(HaveVobject(), "python3-vobject")) { ... }
+//   if (Morwick::testing::ReaderPresent(HaveVobject(), "python3-vobject")) { ... }
 inline bool ReaderPresent(bool present, std::string_view reader) {
   if (!present && RunningInCi()) ADD_FAILURE() << reader << " is not installed; CI must have it";
   return present;
 }
 
-}  // namespace tessaly::testing
+}  // namespace Morwick::testing
 
 // Use as a statement inside a test body or a fixture's SetUp:
 //   if (!HaveReader()) TESSALY_SKIP_OR_FAIL() << "python3-vobject is not installed";
 #define TESSALY_SKIP_OR_FAIL()                                                                         \
-  return ::testing::internal::AssertHelper(::tessaly::testing::RunningInCi()                            \
+  return ::testing::internal::AssertHelper(::Morwick::testing::RunningInCi()                            \
                                                ? ::testing::TestPartResult::kFatalFailure              \
                                                : ::testing::TestPartResult::kSkip,                     \
                                            __FILE__, __LINE__, "needed here; CI must have it") =       \

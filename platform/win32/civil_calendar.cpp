@@ -1,6 +1,6 @@
 #include "platform/win32/civil_calendar.h"
 
-namespace tessaly::platform::civil {
+namespace Morwick::platform::civil {
 namespace {
 
 // Days from 0000-03-01 style era arithmetic (proleptic Gregorian), after H. Hinnant's
@@ -82,4 +82,4 @@ SYSTEMTIME SystemTimeFromTicks(std::int64_t ticks) {
   return st;
 }
 
-}  // namespace tessaly::platform::civil
+}  // namespace Morwick::platform::civil

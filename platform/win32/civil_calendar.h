@@ -7,7 +7,7 @@
 
 #include "platform/win32/win32_types.h"
 
-namespace tessaly::platform::civil {
+namespace Morwick::platform::civil {
 
 inline constexpr std::int64_t kTicksPerMillisecond = 10'000;
 inline constexpr std::int64_t kTicksPerSecond = 10'000'000;
@@ -40,4 +40,4 @@ SYSTEMTIME SystemTimeFromTicks(std::int64_t ticks);
 std::int64_t TicksFromFields(int year, int month, int day, int hour, int minute, int second,
                              int millisecond);
 
-}  // namespace tessaly::platform::civil
+}  // namespace Morwick::platform::civil

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace tessaly::platform::text {
+namespace Morwick::platform::text {
 namespace {
 
 // Every code page of the MIME charset names the writers know. ICU 72 has no converter for
@@ -130,4 +130,4 @@ bool TakesNoFlags(UINT codePage) {
   return std::find(kNoFlagCodePages.begin(), kNoFlagCodePages.end(), codePage) != kNoFlagCodePages.end();
 }
 
-}  // namespace tessaly::platform::text
+}  // namespace Morwick::platform::text

@@ -5,7 +5,7 @@
 
 #include "platform/win32/win32_types.h"
 
-namespace tessaly::platform::text {
+namespace Morwick::platform::text {
 
 struct CodePageEntry {
   UINT codePage;
@@ -24,4 +24,4 @@ bool IsUnicodeCodePage(UINT codePage);
 // Code pages whose converter takes no flags at all, as on Windows.
 bool TakesNoFlags(UINT codePage);
 
-}  // namespace tessaly::platform::text
+}  // namespace Morwick::platform::text

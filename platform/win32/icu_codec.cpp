@@ -7,7 +7,7 @@
 #include "platform/win32/icu_converter_cache.h"
 #include "platform/win32/text_codecs.h"
 
-namespace tessaly::platform::text {
+namespace Morwick::platform::text {
 namespace {
 
 constexpr std::size_t kChunk = 1024;
@@ -106,4 +106,4 @@ Outcome DecodeWithIcu(const char* icuName, std::string_view in, UnitOutput& out,
   return U_SUCCESS(status) ? Outcome::kOk : Outcome::kInvalidInput;
 }
 
-}  // namespace tessaly::platform::text
+}  // namespace Morwick::platform::text

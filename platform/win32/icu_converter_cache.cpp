@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-namespace tessaly::platform::text {
+namespace Morwick::platform::text {
 namespace {
 
 struct CachedConverter {
@@ -45,4 +45,4 @@ UConverter* ThreadConverter(const char* icuName) {
   return converter;
 }
 
-}  // namespace tessaly::platform::text
+}  // namespace Morwick::platform::text

@@ -4,10 +4,10 @@
 
 #include <unicode/ucnv.h>
 
-namespace tessaly::platform::text {
+namespace Morwick::platform::text {
 
 // The calling thread's converter for an ICU name, reset to its initial state; null when ICU
 // cannot open it. It stays owned by the cache.
 UConverter* ThreadConverter(const char* icuName);
 
-}  // namespace tessaly::platform::text
+}  // namespace Morwick::platform::text

@@ -6,7 +6,7 @@
 
 #include "platform/win32/zone_source.h"
 
-namespace tessaly::platform::zone {
+namespace Morwick::platform::zone {
 namespace {
 
 std::u16string ToU16(const icu::UnicodeString& s) {
@@ -64,4 +64,4 @@ std::unique_ptr<ZoneSource> MakeIcuZoneSource(const std::string& ianaName) {
   return std::make_unique<IcuZoneSource>(std::move(zone));
 }
 
-}  // namespace tessaly::platform::zone
+}  // namespace Morwick::platform::zone

@@ -7,7 +7,7 @@
 
 #include "platform/win32/text_codecs.h"
 
-namespace tessaly::platform::text {
+namespace Morwick::platform::text {
 namespace {
 
 constexpr const char* kIso2022Jp = "ISO_2022,locale=ja,version=0";
@@ -70,4 +70,4 @@ Outcome EncodeIso2022Japanese(UINT codePage, std::u16string_view in, ByteOutput&
   return Outcome::kOk;
 }
 
-}  // namespace tessaly::platform::text
+}  // namespace Morwick::platform::text

@@ -3,9 +3,9 @@
 
 #include "platform/win32/win32_types.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // The machine zone's record for a year (the pinned zone, else the process's zone).
 TIME_ZONE_INFORMATION MachineZoneForYear(int year);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

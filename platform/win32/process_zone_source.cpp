@@ -7,7 +7,7 @@
 
 #include "platform/win32/zone_source.h"
 
-namespace tessaly::platform::zone {
+namespace Morwick::platform::zone {
 namespace {
 
 std::optional<std::string> NameAfterZoneinfo(const std::string& path) {
@@ -79,4 +79,4 @@ std::unique_ptr<ZoneSource> MakeProcessZoneSource(const std::optional<std::strin
   return std::make_unique<ProcessZoneSource>(ianaName ? MakeIcuZoneSource(*ianaName) : nullptr);
 }
 
-}  // namespace tessaly::platform::zone
+}  // namespace Morwick::platform::zone

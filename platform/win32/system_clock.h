@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // Now as UTC ticks since 1601-01-01.
 std::int64_t CurrentUtcTicks();
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

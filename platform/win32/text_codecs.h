@@ -8,7 +8,7 @@
 #include "platform/win32/text_output.h"
 #include "platform/win32/win32_types.h"
 
-namespace tessaly::platform::text {
+namespace Morwick::platform::text {
 
 struct EncodeOptions {
   bool failOnInvalid = false;     // a lone surrogate fails the call instead of being replaced
@@ -39,4 +39,4 @@ bool IcuConverterOpens(const char* icuName);
 // The replacement for what cannot be decoded, and for lone surrogates in Unicode output.
 inline constexpr char16_t kReplacementChar = u'\uFFFD';
 
-}  // namespace tessaly::platform::text
+}  // namespace Morwick::platform::text

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace tessaly::platform::text {
+namespace Morwick::platform::text {
 
 enum class Outcome { kOk, kOverflow, kInvalidInput, kUnsupported };
 
@@ -55,4 +55,4 @@ class BoundedOutput {
 using ByteOutput = BoundedOutput<char>;
 using UnitOutput = BoundedOutput<char16_t>;
 
-}  // namespace tessaly::platform::text
+}  // namespace Morwick::platform::text

@@ -5,7 +5,7 @@
 
 #include "platform/win32/win32_time.h"
 
-namespace tessaly::platform::picture {
+namespace Morwick::platform::picture {
 namespace {
 
 constexpr std::array<std::u16string_view, 7> kDayNames = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday",
@@ -125,4 +125,4 @@ std::u16string Format(std::u16string_view picture, const SYSTEMTIME& when, Kind 
   return out;
 }
 
-}  // namespace tessaly::platform::picture
+}  // namespace Morwick::platform::picture

@@ -6,7 +6,7 @@
 
 #include "platform/win32/win32_types.h"
 
-namespace tessaly::platform::picture {
+namespace Morwick::platform::picture {
 
 enum class Kind { kDate, kTime };
 
@@ -14,4 +14,4 @@ enum class Kind { kDate, kTime };
 // TIME_* flags drop elements together with the separator text before them.
 std::u16string Format(std::u16string_view picture, const SYSTEMTIME& when, Kind kind, DWORD timeFlags);
 
-}  // namespace tessaly::platform::picture
+}  // namespace Morwick::platform::picture

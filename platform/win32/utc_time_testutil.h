@@ -4,7 +4,7 @@
 
 #include "platform/win32/win32_time.h"
 
-namespace tessaly::platform::testing {
+namespace Morwick::platform::testing {
 
 inline SYSTEMTIME SystemTimeOf(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
   SYSTEMTIME st{};
@@ -24,4 +24,4 @@ inline FILETIME FileTimeOf(int year, int month, int day, int hour = 0, int minut
   return ft;
 }
 
-}  // namespace tessaly::platform::testing
+}  // namespace Morwick::platform::testing

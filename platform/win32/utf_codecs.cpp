@@ -4,7 +4,7 @@
 
 #include "platform/win32/text_codecs.h"
 
-namespace tessaly::platform::text {
+namespace Morwick::platform::text {
 namespace {
 
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -149,4 +149,4 @@ Outcome DecodeUtf16(std::string_view in, UnitOutput& out, bool bigEndian, bool f
   return Outcome::kOk;
 }
 
-}  // namespace tessaly::platform::text
+}  // namespace Morwick::platform::text

@@ -8,7 +8,7 @@
 #include "platform/win32/win32_hooks.h"
 #include "platform/win32/win32_time.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 std::mutex gOverrideMutex;
@@ -40,9 +40,9 @@ std::int64_t CurrentUtcTicks() {
   return RealUtcTicks();
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform
 
 void GetSystemTime(LPSYSTEMTIME lpSystemTime) {
   if (lpSystemTime == nullptr) return;
-  *lpSystemTime = tessaly::platform::civil::SystemTimeFromTicks(tessaly::platform::CurrentUtcTicks());
+  *lpSystemTime = Morwick::platform::civil::SystemTimeFromTicks(Morwick::platform::CurrentUtcTicks());
 }

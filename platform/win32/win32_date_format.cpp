@@ -8,8 +8,8 @@
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_time.h"
 
-namespace civil = tessaly::platform::civil;
-namespace picture = tessaly::platform::picture;
+namespace civil = Morwick::platform::civil;
+namespace picture = Morwick::platform::picture;
 
 namespace {
 

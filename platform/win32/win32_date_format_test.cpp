@@ -117,8 +117,8 @@ TEST(DateTimeFormat, RefusesInvalidFields) {
 }
 
 TEST(DateTimeFormat, WithoutATimeUsesTheLocalNow) {
-  tessaly::platform::testing::ScopedMachineZone zone("Europe/Berlin");
-  tessaly::platform::testing::ScopedSystemTime now(2013, 7, 1, 22, 30);
+  Morwick::platform::testing::ScopedMachineZone zone("Europe/Berlin");
+  Morwick::platform::testing::ScopedSystemTime now(2013, 7, 1, 22, 30);
   char16_t out[64];
   ASSERT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, 0, nullptr, u"yyyy-MM-dd", out, 64), 0);
   EXPECT_EQ(std::u16string(out), u"2013-07-02");

@@ -3,7 +3,7 @@
 #include "platform/win32/win32_text.h"
 #include "platform/win32/win32_time.h"
 
-namespace civil = tessaly::platform::civil;
+namespace civil = Morwick::platform::civil;
 
 BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime) {
   if (lpFileTime == nullptr || lpSystemTime == nullptr) {

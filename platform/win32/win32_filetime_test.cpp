@@ -88,10 +88,10 @@ TEST(SystemTimeToFileTime, ValidatesEveryField) {
 
 TEST(GetSystemTime, ReadsThePinnedClock) {
   const SYSTEMTIME pinned{2013, 3, 0, 5, 14, 3, 7, 250};
-  tessaly::platform::SetSystemTimeOverride(pinned);
+  Morwick::platform::SetSystemTimeOverride(pinned);
   SYSTEMTIME now{};
   GetSystemTime(&now);
-  tessaly::platform::SetSystemTimeOverride(std::nullopt);
+  Morwick::platform::SetSystemTimeOverride(std::nullopt);
   EXPECT_EQ(now.wYear, 2013);
   EXPECT_EQ(now.wDayOfWeek, 2);
   EXPECT_EQ(now.wMilliseconds, 250);

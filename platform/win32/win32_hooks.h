@@ -7,7 +7,7 @@
 
 #include "platform/win32/win32_types.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 // Pins the machine zone to an IANA zone name ("Europe/Berlin", "UTC"); nullopt goes back to
 // the process's zone. GetTimeZoneInformation derives the record for the current year. A name
@@ -33,4 +33,4 @@ void SetNoticeCallback(NoticeCallback callback);
 using FolderBrowseCallback = std::function<std::optional<std::u16string>(const std::u16string& title, UINT flags)>;
 void SetFolderBrowseCallback(FolderBrowseCallback callback);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

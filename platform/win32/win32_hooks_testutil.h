@@ -7,7 +7,7 @@
 #include "platform/win32/utc_time_testutil.h"
 #include "platform/win32/win32_hooks.h"
 
-namespace tessaly::platform::testing {
+namespace Morwick::platform::testing {
 
 class ScopedMachineZone {
  public:
@@ -27,4 +27,4 @@ class ScopedSystemTime {
   ScopedSystemTime& operator=(const ScopedSystemTime&) = delete;
 };
 
-}  // namespace tessaly::platform::testing
+}  // namespace Morwick::platform::testing

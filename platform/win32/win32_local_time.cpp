@@ -5,15 +5,15 @@
 #include "platform/win32/win32_time.h"
 #include "platform/win32/zone_rules.h"
 
-namespace civil = tessaly::platform::civil;
-namespace zone = tessaly::platform::zone;
+namespace civil = Morwick::platform::civil;
+namespace zone = Morwick::platform::zone;
 
 namespace {
 
 // Without a zone the machine zone applies, with the rules of the year in question, so that old
 // items are shown with the rules that held when they were made.
 TIME_ZONE_INFORMATION ZoneOrMachine(const TIME_ZONE_INFORMATION* tzi, const SYSTEMTIME& when) {
-  return tzi != nullptr ? *tzi : tessaly::platform::MachineZoneForYear(when.wYear);
+  return tzi != nullptr ? *tzi : Morwick::platform::MachineZoneForYear(when.wYear);
 }
 
 bool StoreResult(std::int64_t ticks, LPSYSTEMTIME out) {

@@ -10,9 +10,9 @@
 
 namespace {
 
-using tessaly::platform::TimeZoneInformationFor;
+using Morwick::platform::TimeZoneInformationFor;
 
-using tessaly::platform::testing::SystemTimeOf;
+using Morwick::platform::testing::SystemTimeOf;
 
 std::string Text(const SYSTEMTIME& st) {
   char buf[64];
@@ -94,7 +94,7 @@ TEST(TzSpecificLocalTimeToSystemTime, InvertsEveryUnambiguousWallClock) {
 }
 
 TEST(SystemTimeToTzSpecificLocalTime, NullZoneIsTheMachineZone) {
-  tessaly::platform::testing::ScopedMachineZone zone("Europe/Berlin");
+  Morwick::platform::testing::ScopedMachineZone zone("Europe/Berlin");
   const SYSTEMTIME summer = SystemTimeOf(2013, 7, 1, 12, 0);
   const SYSTEMTIME winter = SystemTimeOf(2013, 1, 1, 12, 0);
   SYSTEMTIME local{};

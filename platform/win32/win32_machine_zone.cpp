@@ -15,7 +15,7 @@
 #include "platform/win32/zone_derivation.h"
 #include "platform/win32/zone_rules.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 constexpr std::size_t kCacheLimit = 512;
@@ -79,10 +79,10 @@ TIME_ZONE_INFORMATION MachineZoneForYear(int year) {
   return tzi ? *tzi : TIME_ZONE_INFORMATION{};
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform
 
 DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation) {
-  namespace tp = tessaly::platform;
+  namespace tp = Morwick::platform;
   if (lpTimeZoneInformation == nullptr) return TIME_ZONE_ID_INVALID;
   const std::int64_t now = tp::CurrentUtcTicks();
   // The record is the one of the local year, which differs from the UTC year for a few hours.

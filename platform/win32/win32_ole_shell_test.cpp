@@ -10,9 +10,9 @@
 
 namespace {
 
-using tessaly::platform::SetFolderBrowseCallback;
-using tessaly::platform::SetMessageBoxCallback;
-using tessaly::platform::SetNoticeCallback;
+using Morwick::platform::SetFolderBrowseCallback;
+using Morwick::platform::SetMessageBoxCallback;
+using Morwick::platform::SetNoticeCallback;
 
 TEST(OleInitialize, CountsPerThread) {
   EXPECT_EQ(OleInitialize(nullptr), S_OK);

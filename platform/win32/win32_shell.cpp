@@ -21,7 +21,7 @@ struct ITEMIDLIST {
   std::uint64_t length;  // UTF-16 units of the path that follows, without its terminator
 };
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 std::mutex gCallbackMutex;
@@ -83,10 +83,10 @@ void SetFolderBrowseCallback(FolderBrowseCallback callback) {
   gFolderBrowse = std::move(callback);
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform
 
 int MessageBoxW(HWND, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
-  namespace tp = tessaly::platform;
+  namespace tp = Morwick::platform;
   tp::MessageBoxCallback callback;
   {
     std::lock_guard lock(tp::gCallbackMutex);
@@ -99,7 +99,7 @@ int MessageBoxW(HWND, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
 }
 
 void OutputDebugStringW(LPCWSTR lpOutputString) {
-  namespace tp = tessaly::platform;
+  namespace tp = Morwick::platform;
   tp::NoticeCallback callback;
   {
     std::lock_guard lock(tp::gCallbackMutex);
@@ -114,7 +114,7 @@ void OutputDebugStringW(LPCWSTR lpOutputString) {
 }
 
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW lpbi) {
-  namespace tp = tessaly::platform;
+  namespace tp = Morwick::platform;
   if (lpbi == nullptr) return nullptr;
   tp::FolderBrowseCallback callback;
   {
@@ -135,6 +135,6 @@ BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath) {
     pszPath[0] = u'\0';
     return FALSE;
   }
-  std::memcpy(pszPath, tessaly::platform::PathOf(pidl), (pidl->length + 1) * sizeof(char16_t));
+  std::memcpy(pszPath, Morwick::platform::PathOf(pidl), (pidl->length + 1) * sizeof(char16_t));
   return TRUE;
 }

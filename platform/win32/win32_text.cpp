@@ -10,7 +10,7 @@
 #include "platform/win32/code_page_table.h"
 #include "platform/win32/text_codecs.h"
 
-namespace text = tessaly::platform::text;
+namespace text = Morwick::platform::text;
 
 namespace {
 

@@ -250,7 +250,7 @@ TEST(CodePageConversion, KnowsWhichPagesItCanDo) {
 
 TEST(CodePageConversion, EveryPageWithAConverterRoundTripsText) {
   const std::u16string text = u"Subject: Re: 2013 report (draft)";
-  for (const auto& entry : tessaly::platform::text::AllCodePages()) {
+  for (const auto& entry : Morwick::platform::text::AllCodePages()) {
     SCOPED_TRACE(entry.codePage);
     EXPECT_EQ(IsValidCodePage(entry.codePage) != FALSE, entry.icuName != nullptr);
     if (entry.icuName == nullptr) continue;

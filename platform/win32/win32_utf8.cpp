@@ -2,7 +2,7 @@
 
 #include "platform/win32/text_codecs.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 std::string Utf8FromUtf16(std::u16string_view text) {
   text::EncodeOptions options;
@@ -14,4 +14,4 @@ std::string Utf8FromUtf16(std::u16string_view text) {
   return out;
 }
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

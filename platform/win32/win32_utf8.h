@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 
 std::string Utf8FromUtf16(std::u16string_view text);
 
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform

@@ -9,9 +9,9 @@
 
 namespace {
 
-using tessaly::platform::TimeZoneInformationFor;
-using tessaly::platform::testing::ScopedMachineZone;
-using tessaly::platform::testing::ScopedSystemTime;
+using Morwick::platform::TimeZoneInformationFor;
+using Morwick::platform::testing::ScopedMachineZone;
+using Morwick::platform::testing::ScopedSystemTime;
 
 struct Rule {
   int month, dayOfWeek, week, hour, minute;
@@ -80,7 +80,7 @@ TEST(ZoneRecord, RefusesUnknownZonesAndYears) {
   TIME_ZONE_INFORMATION tzi;
   EXPECT_FALSE(TimeZoneInformationFor("Mars/Olympus_Mons", 2013, tzi));
   EXPECT_FALSE(TimeZoneInformationFor("Europe/Berlin", 1600, tzi));
-  EXPECT_THROW(tessaly::platform::SetMachineTimeZone("Mars/Olympus_Mons"), std::invalid_argument);
+  EXPECT_THROW(Morwick::platform::SetMachineTimeZone("Mars/Olympus_Mons"), std::invalid_argument);
 }
 
 struct NowCase {

@@ -6,7 +6,7 @@
 
 #include "platform/win32/text_codecs.h"
 
-namespace tessaly::platform::text {
+namespace Morwick::platform::text {
 namespace {
 
 constexpr std::array<char16_t, 32> kHighControls = {
@@ -75,4 +75,4 @@ Outcome DecodeWindows1252(std::string_view in, UnitOutput& out) {
   return Outcome::kOk;
 }
 
-}  // namespace tessaly::platform::text
+}  // namespace Morwick::platform::text

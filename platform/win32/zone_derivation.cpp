@@ -5,7 +5,7 @@
 
 #include "platform/win32/civil_calendar.h"
 
-namespace tessaly::platform::zone {
+namespace Morwick::platform::zone {
 namespace {
 
 constexpr std::int64_t kScanStepSeconds = 6 * 3600;
@@ -106,4 +106,4 @@ TIME_ZONE_INFORMATION DeriveZoneRecord(const ZoneSource& source, int year) {
   return tzi;
 }
 
-}  // namespace tessaly::platform::zone
+}  // namespace Morwick::platform::zone

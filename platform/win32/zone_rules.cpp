@@ -2,7 +2,7 @@
 
 #include "platform/win32/civil_calendar.h"
 
-namespace tessaly::platform::zone {
+namespace Morwick::platform::zone {
 namespace {
 
 bool IsValidTimeOfDay(const SYSTEMTIME& rule) {
@@ -79,4 +79,4 @@ std::optional<bool> IsDaylightAtLocal(const TIME_ZONE_INFORMATION& tzi, std::int
   return Inside({*start, *end}, localTicks);
 }
 
-}  // namespace tessaly::platform::zone
+}  // namespace Morwick::platform::zone

@@ -7,7 +7,7 @@
 
 #include "platform/win32/win32_types.h"
 
-namespace tessaly::platform::zone {
+namespace Morwick::platform::zone {
 
 // A zone has a daylight period only when both rules name a month.
 bool HasDaylightPeriod(const TIME_ZONE_INFORMATION& tzi);
@@ -22,4 +22,4 @@ std::optional<bool> IsDaylightAtLocal(const TIME_ZONE_INFORMATION& tzi, std::int
 // The offset UTC - local, in minutes, for the period.
 std::int64_t BiasMinutes(const TIME_ZONE_INFORMATION& tzi, bool daylight);
 
-}  // namespace tessaly::platform::zone
+}  // namespace Morwick::platform::zone

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace tessaly::platform::zone {
+namespace Morwick::platform::zone {
 
 struct ZoneOffset {
   std::int64_t seconds = 0;  // local - UTC
@@ -31,4 +31,4 @@ std::unique_ptr<ZoneSource> MakeProcessZoneSource(const std::optional<std::strin
 // The IANA name of the process's zone when one can be told (TZ, else /etc/localtime).
 std::optional<std::string> ProcessZoneIanaName();
 
-}  // namespace tessaly::platform::zone
+}  // namespace Morwick::platform::zone

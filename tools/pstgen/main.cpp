@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace tessaly;
+using namespace Morwick;
 using platform::pst::PageSize;
 using platform::pst::StoreFormat;
 

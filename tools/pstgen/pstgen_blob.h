@@ -6,7 +6,7 @@
 
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 
 class BlobWriter {
  public:
@@ -32,4 +32,4 @@ class BlobWriter {
   platform::Bytes bytes_;
 };
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

@@ -1,6 +1,6 @@
 #include "tools/pstgen/pstgen_civil_time.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 namespace {
 
 // 1601-01-01 counted from 1970-01-01, in days.
@@ -42,4 +42,4 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : kLengths[month - 1];
 }
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 
 struct CivilDate {
   int year = 1601;
@@ -28,4 +28,4 @@ inline std::uint32_t LocalMinutes(std::int64_t day, int minuteOfDay) {
   return static_cast<std::uint32_t>(day * kMinutesPerDay + minuteOfDay);
 }
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

@@ -9,7 +9,7 @@
 #include "writers/mime/mime_store_walk_testutil.h"
 #include "writers/mime/mime_strict_testutil.h"
 
-namespace tessaly::pstgen::testing {
+namespace Morwick::pstgen::testing {
 namespace {
 
 class PstgenSampleMail : public Morwick::testing::MapiTest {};
@@ -50,4 +50,4 @@ TEST(PstgenSampleMailFiles, HaveNoDefectForAStrictReader) {
 #endif
 
 }  // namespace
-}  // namespace tessaly::pstgen::testing
+}  // namespace Morwick::pstgen::testing

@@ -14,7 +14,7 @@
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "tools/pstgen/pstgen_testutil.h"
 
-namespace tessaly::pstgen::testing {
+namespace Morwick::pstgen::testing {
 namespace {
 
 using platform::pst::NodeDatabase;
@@ -206,4 +206,4 @@ TEST_F(PstgenOstRead, EveryValueMatchesLibpff) {
 #endif
 
 }  // namespace
-}  // namespace tessaly::pstgen::testing
+}  // namespace Morwick::pstgen::testing

@@ -13,7 +13,7 @@
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "tools/pstgen/pstgen_testutil.h"
 
-namespace tessaly::pstgen::testing {
+namespace Morwick::pstgen::testing {
 namespace {
 
 #ifdef TESSALY_HAVE_LIBPFF
@@ -261,4 +261,4 @@ TEST(PstgenOst, RefusesAFormatNoOutlookWrites) {
 }
 
 }  // namespace
-}  // namespace tessaly::pstgen::testing
+}  // namespace Morwick::pstgen::testing

@@ -8,7 +8,7 @@
 #include "platform/mapi/mapi_tags.h"
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 
 using platform::PropertyBag;
 
@@ -65,4 +65,4 @@ inline FILETIME FileTimeOf(int year, int month, int day, int hour, int minute) {
 
 inline platform::Bytes BytesOf(const std::string& s) { return platform::Bytes(s.begin(), s.end()); }
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

@@ -4,7 +4,7 @@
 
 #include "tools/pstgen/pstgen_blob.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 namespace {
 
 // [MS-OXOCAL] constants of the recurrence blob.
@@ -341,4 +341,4 @@ std::int32_t RecurrenceTypeOf(SeriesPattern pattern) {
   }
 }
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

@@ -10,7 +10,7 @@
 #include "tools/pstgen/pstgen_civil_time.h"
 #include "tools/pstgen/pstgen_zones.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 
 enum class SeriesPattern { kDaily, kEveryWeekday, kWeekly, kMonthly, kMonthNth, kMonthEnd, kYearly, kYearlyNth };
 enum class SeriesEnd { kByDate, kAfterCount, kNever };
@@ -67,4 +67,4 @@ platform::Bytes TaskRecurrenceBlob(const SeriesSpec& series);
 // PidLidRecurrenceType: 1 daily ... 6 yearly on the n-th day.
 std::int32_t RecurrenceTypeOf(SeriesPattern pattern);
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

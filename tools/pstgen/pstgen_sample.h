@@ -7,7 +7,7 @@
 #include "platform/providers/pst/writer/pst_writer.h"
 #include "tools/pstgen/pstgen_recurrence.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 
 void WriteSampleMail(platform::pst::PstWriter& writer);
 void WriteSampleContacts(platform::pst::PstWriter& writer);
@@ -25,4 +25,4 @@ platform::pst::MessageSpec Appointment(platform::pst::PstWriter& w, const std::u
                                        const std::u16string& location, FILETIME start, FILETIME end, bool allDay,
                                        std::int32_t reminderMinutes);
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

@@ -3,7 +3,7 @@
 #include "tools/pstgen/pstgen_props.h"
 #include "tools/pstgen/pstgen_sample.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 namespace {
 
 using platform::Bytes;
@@ -161,4 +161,4 @@ void WriteSampleMail(PstWriter& writer) {
   writer.AddMessage(sent, reply);
 }
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

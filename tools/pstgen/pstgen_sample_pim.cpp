@@ -3,7 +3,7 @@
 #include "tools/pstgen/pstgen_props.h"
 #include "tools/pstgen/pstgen_sample.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 namespace {
 
 using platform::Bytes;
@@ -130,4 +130,4 @@ void WriteSampleCalendar(PstWriter& w) {
   WriteSampleSeries(w, calendar);
 }
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

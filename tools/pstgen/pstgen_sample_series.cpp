@@ -7,7 +7,7 @@
 #include "tools/pstgen/pstgen_props.h"
 #include "tools/pstgen/pstgen_sample.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 namespace {
 
 using platform::pst::MessageSpec;
@@ -281,4 +281,4 @@ void WriteSampleSeries(PstWriter& w, platform::pst::FolderId calendar) {
   for (std::size_t i = 0; i < SampleSeries().size(); ++i) w.AddMessage(calendar, SeriesItem(w, SampleSeries()[i], i));
 }
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

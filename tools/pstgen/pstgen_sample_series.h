@@ -6,8 +6,8 @@
 
 #include "tools/pstgen/pstgen_recurrence.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 
 const std::vector<SeriesSpec>& SampleSeries();
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

@@ -4,7 +4,7 @@
 #include "tools/pstgen/pstgen_recurrence.h"
 #include "tools/pstgen/pstgen_sample.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 namespace {
 
 using platform::pst::MessageSpec;
@@ -124,4 +124,4 @@ void WriteSampleNotes(PstWriter& w) {
   w.AddMessage(notes, Note(w, "\xCF\xEE\xE7\xE2\xEE\xED\xE8\xF2\xFC \xCE\xEB\xE5\xE3\xF3\r\n\xE2 \xEF\xFF\xF2\xED\xE8\xF6\xF3", 1251, 1));
 }
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

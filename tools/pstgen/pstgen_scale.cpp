@@ -6,7 +6,7 @@
 #include "platform/providers/pst/writer/pst_writer.h"
 #include "tools/pstgen/pstgen_props.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 namespace {
 
 using platform::pst::AttachmentSpec;
@@ -89,4 +89,4 @@ void WriteScaleStore(const std::filesystem::path& path, const ScaleOptions& opti
   writer.Finish();
 }
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

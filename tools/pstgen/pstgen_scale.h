@@ -7,7 +7,7 @@
 
 #include "platform/providers/pst/writer/pst_writer_format.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 
 struct ScaleOptions {
   std::uint64_t messages = 10000;
@@ -19,4 +19,4 @@ struct ScaleOptions {
 
 void WriteScaleStore(const std::filesystem::path& path, const ScaleOptions& options);
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

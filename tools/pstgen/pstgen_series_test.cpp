@@ -16,7 +16,7 @@
 #include <libical/ical.h>
 #endif
 
-namespace tessaly::pstgen::testing {
+namespace Morwick::pstgen::testing {
 namespace {
 
 // How many pattern days of a series without end are compared.
@@ -338,4 +338,4 @@ TEST_F(ExportedSeries, EachZoneIsWrittenOnceWithItsDaylightRules) {
 #endif
 
 }  // namespace
-}  // namespace tessaly::pstgen::testing
+}  // namespace Morwick::pstgen::testing

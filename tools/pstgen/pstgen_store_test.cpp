@@ -10,7 +10,7 @@
 #include "tools/pstgen/pstgen_sample_series.h"
 #include "tools/pstgen/pstgen_testutil.h"
 
-namespace tessaly::pstgen::testing {
+namespace Morwick::pstgen::testing {
 namespace {
 
 #ifdef TESSALY_HAVE_LIBPFF
@@ -144,4 +144,4 @@ TEST(PstgenScale, RefusesACountThatIsNoNumber) {
 }
 
 }  // namespace
-}  // namespace tessaly::pstgen::testing
+}  // namespace Morwick::pstgen::testing

@@ -17,7 +17,7 @@
 #endif
 
 #ifdef BRACKWATER_PATH
-namespace tessaly::pstgen::testing {
+namespace Morwick::pstgen::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -232,5 +232,5 @@ TEST_F(PstgenTasks, TheSummaryCountsWhatListShows) {
 }
 
 }  // namespace
-}  // namespace tessaly::pstgen::testing
+}  // namespace Morwick::pstgen::testing
 #endif

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-namespace tessaly::pstgen::testing {
+namespace Morwick::pstgen::testing {
 
 inline std::filesystem::path ScratchFolder(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() / ("tessaly_pstgen_" + name + "_" + std::to_string(::getpid()));
@@ -50,9 +50,9 @@ inline std::filesystem::path WriteSample(const std::filesystem::path& dir, const
 }
 #endif
 
-}  // namespace tessaly::pstgen::testing
+}  // namespace Morwick::pstgen::testing
 
-namespace tessaly::pstgen::testing {
+namespace Morwick::pstgen::testing {
 
 // UTF-8 of text in the Basic Multilingual Plane, which is all the sample's texts use.
 inline std::string Utf8(const std::u16string& text) {
@@ -72,4 +72,4 @@ inline std::string Utf8(const std::u16string& text) {
   return out;
 }
 
-}  // namespace tessaly::pstgen::testing
+}  // namespace Morwick::pstgen::testing

@@ -10,7 +10,7 @@
 #include "tools/pstgen/pstgen_testutil.h"
 #include "writers/vcard/vcard_testutil.h"
 
-namespace tessaly::pstgen::testing {
+namespace Morwick::pstgen::testing {
 namespace {
 
 using ::testing::Contains;
@@ -66,4 +66,4 @@ TEST(PstgenSample, EveryContactReadsWholeInVobjectAndIcalJs) {
 #endif
 
 }  // namespace
-}  // namespace tessaly::pstgen::testing
+}  // namespace Morwick::pstgen::testing

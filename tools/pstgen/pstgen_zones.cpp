@@ -4,7 +4,7 @@
 
 #include "tools/pstgen/pstgen_blob.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 namespace {
 
 constexpr std::array<SampleZone, kSampleZoneCount> kZones = {{
@@ -73,4 +73,4 @@ platform::Bytes TimeZoneDefinitionBlob(const SampleZone& zone, bool recurring) {
   return out.Take();
 }
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

@@ -8,7 +8,7 @@
 #include "platform/mapi/property_bag.h"
 #include "tools/pstgen/pstgen_civil_time.h"
 
-namespace tessaly::pstgen {
+namespace Morwick::pstgen {
 
 // A yearly transition as Windows states it: the n-th (5 = last) weekday of a month at a time.
 struct ZoneTransition {
@@ -41,4 +41,4 @@ platform::Bytes TimeZoneStructBlob(const SampleZone& zone);
 // (PidLidAppointmentTimeZoneDefinitionRecur) rather than of a start or end display.
 platform::Bytes TimeZoneDefinitionBlob(const SampleZone& zone, bool recurring);
 
-}  // namespace tessaly::pstgen
+}  // namespace Morwick::pstgen

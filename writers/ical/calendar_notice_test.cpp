@@ -14,9 +14,9 @@ namespace {
 class CalendarNotices : public ::testing::Test {
  protected:
   void SetUp() override {
-    tessaly::platform::SetNoticeCallback([this](const std::u16string& text) { notices.push_back(text); });
+    Morwick::platform::SetNoticeCallback([this](const std::u16string& text) { notices.push_back(text); });
   }
-  void TearDown() override { tessaly::platform::SetNoticeCallback(nullptr); }
+  void TearDown() override { Morwick::platform::SetNoticeCallback(nullptr); }
 
   std::shared_ptr<memory::Store> store = memory::Store::Create(u"Calendar");
   std::vector<std::u16string> notices;

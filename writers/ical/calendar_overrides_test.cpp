@@ -62,8 +62,8 @@ class ChangedSeries : public ::testing::Test {
     return event;
   }
 
-  tessaly::platform::testing::ScopedMachineZone _machine{"UTC"};
-  tessaly::platform::testing::ScopedSystemTime _clock{2026, 3, 1, 12, 0, 0};
+  Morwick::platform::testing::ScopedMachineZone _machine{"UTC"};
+  Morwick::platform::testing::ScopedSystemTime _clock{2026, 3, 1, 12, 0, 0};
   std::shared_ptr<memory::Store> _store = memory::Store::Create(u"Calendar");
   memory::Message* _item = nullptr;
   WrittenEvent _written;
@@ -117,7 +117,7 @@ TEST_F(ChangedSeries, TheOccurrencesOwnMessageGivesItsBodyAndAttendees) {
 // A blob that flags the texts as changed without holding them leaves them to the occurrence's
 // own message.
 TEST(ChangedTexts, ComeFromTheOccurrencesOwnMessageWhenTheBlobHasNone) {
-  tessaly::platform::testing::ScopedMachineZone machine{"UTC"};
+  Morwick::platform::testing::ScopedMachineZone machine{"UTC"};
   testing::SeriesBlob blob;
   blob.frequency = 0x200A;
   blob.patternType = 0;

@@ -24,7 +24,7 @@ fs::path PythonScript() { return SourcePath("writers/ical/testdata/read_calendar
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::pair<std::string, int> Run(const std::string& command) {
-  tessaly::testing::CommandOutput result = tessaly::testing::RunCapturingOutput(command);
+  Morwick::testing::CommandOutput result = Morwick::testing::RunCapturingOutput(command);
   return {std::move(result.output), result.status};
 }
 

@@ -39,7 +39,7 @@ Bytes ZoneBlob(const TIME_ZONE_INFORMATION& zone) {
 
 TIME_ZONE_INFORMATION ZoneRecord(const std::string& ianaName) {
   TIME_ZONE_INFORMATION zone{};
-  tessaly::platform::TimeZoneInformationFor(ianaName, 2026, zone);
+  Morwick::platform::TimeZoneInformationFor(ianaName, 2026, zone);
   return zone;
 }
 

@@ -14,10 +14,10 @@
 
 namespace Morwick::ical_test {
 
-namespace memory = tessaly::platform::memory;
-using tessaly::platform::Bytes;
+namespace memory = Morwick::platform::memory;
+using Morwick::platform::Bytes;
 
-using tessaly::platform::testing::FileTimeOf;
+using Morwick::platform::testing::FileTimeOf;
 // The TimeZoneStruct blob of a Win32 zone record.
 Bytes ZoneBlob(const TIME_ZONE_INFORMATION& zone);
 // The Win32 record of an IANA zone for 2026, as the platform derives it.

@@ -101,7 +101,7 @@ TEST(ContentLines, StreamedTextIsOneEscapedValueAcrossPieces) {
       {pad + u"\U0001F600b", std::string(255, 'a') + "😀b"},
       {u"x, y; z\\\r\rw\n", "x\\, y\\; z\\\\\\n\\nw\\n"},
   };
-  auto store = tessaly::platform::memory::Store::Create(u"Calendar");
+  auto store = Morwick::platform::memory::Store::Create(u"Calendar");
   for (const Case& c : cases) {
     auto& item = store->Root().AddMessage();
     mime_test::SetBody(item, c.body);

@@ -67,8 +67,8 @@ class CalendarWriter : public ::testing::Test {
     return item;
   }
 
-  tessaly::platform::testing::ScopedMachineZone _machine{"UTC"};
-  tessaly::platform::testing::ScopedSystemTime _clock{2026, 3, 5, 10, 20, 30};
+  Morwick::platform::testing::ScopedMachineZone _machine{"UTC"};
+  Morwick::platform::testing::ScopedSystemTime _clock{2026, 3, 5, 10, 20, 30};
   std::shared_ptr<memory::Store> _store = memory::Store::Create(u"Calendar");
 };
 
@@ -116,7 +116,7 @@ TEST_F(CalendarWriter, AllDayItemHasTheDatesOfItsOwnZone) {
       {"UTC", FileTimeOf(2026, 2, 10), FileTimeOf(2026, 2, 10), "DTSTART;VALUE=DATE:20260210", nullptr},
   };
   for (const Case& c : cases) {
-    tessaly::platform::testing::ScopedMachineZone zone{c.machineZone};
+    Morwick::platform::testing::ScopedMachineZone zone{c.machineZone};
     auto& item = NewItem()
                      .Set(PR_SUBJECT_W, u"Holiday")
                      .SetNamed(PSETID_Appointment, 0x8215, PT_BOOLEAN, true)
@@ -340,7 +340,7 @@ TEST_F(CalendarWriter, ReferenceMailCarriesTheSubjectPrefix) {
   const WrittenEvent written = WriteOneEvent(item.Open().get(), true);
   EXPECT_THAT(written.reference, HasSubstr("Subject: CalRef ID #1.0 - Team, review\r\n"));
   const auto parsed = mime_test::GMimeParseMessage(written.reference);
-  if (::tessaly::testing::ReaderPresent(mime_test::HaveGMime(), "GMime")) {
+  if (::Morwick::testing::ReaderPresent(mime_test::HaveGMime(), "GMime")) {
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->subject, "CalRef ID #1.0 - Team, review");
   }

@@ -172,7 +172,7 @@ bool Same(const LocalTime& a, const LocalTime& b) {
 
 class RecurrenceExpansion : public ::testing::TestWithParam<SeriesCase> {
  protected:
-  tessaly::platform::testing::ScopedMachineZone _machine{"UTC"};
+  Morwick::platform::testing::ScopedMachineZone _machine{"UTC"};
   std::shared_ptr<memory::Store> _store = memory::Store::Create(u"Calendar");
 };
 
@@ -211,7 +211,7 @@ TEST_P(RecurrenceExpansion, LibicalGivesTheBlobsOccurrences) {
 
 class RecurrenceExpansionAllDay : public ::testing::Test {
  protected:
-  tessaly::platform::testing::ScopedMachineZone _machine{"UTC"};
+  Morwick::platform::testing::ScopedMachineZone _machine{"UTC"};
   std::shared_ptr<memory::Store> _store = memory::Store::Create(u"Calendar");
 };
 

@@ -13,12 +13,12 @@
 
 namespace Morwick::mime_test {
 
-namespace memory = tessaly::platform::memory;
-using tessaly::platform::Bytes;
+namespace memory = Morwick::platform::memory;
+using Morwick::platform::Bytes;
 
 inline constexpr const char* kFirstBoundaryNumber = "169090561";
 
-using tessaly::platform::testing::FileTimeOf;
+using Morwick::platform::testing::FileTimeOf;
 Bytes BytesOf(std::string_view text);
 // Bytes that no text filter would leave alone: every byte value, in a scrambled order.
 Bytes BinaryBytes(std::size_t size, unsigned seed = 1);
@@ -36,8 +36,8 @@ class MailWriterTest : public ::testing::Test {
 
   memory::Message& NewMessage() { return _store->Root().AddMessage(); }
 
-  tessaly::platform::testing::ScopedMachineZone _zone{"UTC"};
-  tessaly::platform::testing::ScopedSystemTime _clock{2013, 3, 5, 10, 20, 30};
+  Morwick::platform::testing::ScopedMachineZone _zone{"UTC"};
+  Morwick::platform::testing::ScopedSystemTime _clock{2013, 3, 5, 10, 20, 30};
   std::shared_ptr<memory::Store> _store = memory::Store::Create(u"Mailbox");
 };
 

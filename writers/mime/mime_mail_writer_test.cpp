@@ -149,7 +149,7 @@ TEST_F(MailWriterBytes, SeparatorUsesTheClockWithoutDeliveryTime) {
 }
 
 TEST_F(MailWriterBytes, SeparatorDateIsLocalTime) {
-  tessaly::platform::testing::ScopedMachineZone berlin("Europe/Berlin");
+  Morwick::platform::testing::ScopedMachineZone berlin("Europe/Berlin");
   auto& message = NewMessage().Set(PR_MESSAGE_DELIVERY_TIME, FileTimeOf(2013, 7, 1, 23, 30, 0));
   EXPECT_THAT(WriteWithWriter(message.Open().get(), true).text, StartsWith("From - Tue Jul 02 01:30:00 2013\n"));
 }
@@ -271,7 +271,7 @@ TEST_F(MailWriterBytes, PriorityAndImportanceMapping) {
 }
 
 TEST_F(MailWriterBytes, DateCarriesTheOffsetInForceThen) {
-  tessaly::platform::testing::ScopedMachineZone berlin("Europe/Berlin");
+  Morwick::platform::testing::ScopedMachineZone berlin("Europe/Berlin");
   auto& winter = NewMessage().Set(PR_CLIENT_SUBMIT_TIME, FileTimeOf(2013, 1, 15, 12, 0, 0));
   auto& summer = NewMessage().Set(PR_CLIENT_SUBMIT_TIME, FileTimeOf(2013, 7, 15, 12, 0, 0));
   EXPECT_THAT(WriteWithWriter(winter.Open().get(), true).text, HasSubstr("Date: Tue, 15 Jan 2013 13:00:00 +0100\n"));

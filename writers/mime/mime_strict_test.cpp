@@ -127,7 +127,7 @@ class StrictReadBack : public ::testing::TestWithParam<std::tuple<StrictCase, bo
   void SetUp() override {
     if (!HaveStrictReader()) TESSALY_SKIP_OR_FAIL() << "Debian's python3 is not installed";
   }
-  tessaly::platform::testing::ScopedMachineZone _zone{"Europe/Berlin"};
+  Morwick::platform::testing::ScopedMachineZone _zone{"Europe/Berlin"};
   std::shared_ptr<memory::Store> _store = memory::Store::Create(u"Mailbox");
 };
 
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(All, StrictReadBack, ::testing::Combine(::testing::Valu
 // The names come back as they were; the Exchange ones each with an address of their own.
 TEST(StrictReadBackHeaders, NamesAndFileNamesDecodeToTheSourceTexts) {
   if (!HaveStrictReader()) TESSALY_SKIP_OR_FAIL() << "Debian's python3 is not installed";
-  tessaly::platform::testing::ScopedMachineZone zone{"UTC"};
+  Morwick::platform::testing::ScopedMachineZone zone{"UTC"};
   auto store = memory::Store::Create(u"Mailbox");
   memory::Message& message = store->Root().AddMessage();
   kCases[5].build(message);

@@ -21,7 +21,7 @@ FILETIME At(int year, int month, int day, int hour) {
 
 TIME_ZONE_INFORMATION Zone(const char* name, int year) {
   TIME_ZONE_INFORMATION zone{};
-  EXPECT_TRUE(tessaly::platform::TimeZoneInformationFor(name, year, zone)) << name;
+  EXPECT_TRUE(Morwick::platform::TimeZoneInformationFor(name, year, zone)) << name;
   return zone;
 }
 

@@ -31,7 +31,7 @@ class ContactWriterTest : public ContactStoreTest {
 
   // The card read back by vobject, which must accept it, and by ical.js when it is there.
   std::vector<std::string> Read(const std::string& card, const char* encoding = "utf-8") {
-    if (::tessaly::testing::ReaderPresent(HaveIcalJs(), "ical.js (tools/setup.sh)")) ReadByIcalJs(card, encoding);
+    if (::Morwick::testing::ReaderPresent(HaveIcalJs(), "ical.js (tools/setup.sh)")) ReadByIcalJs(card, encoding);
     return ReadBy(ReadWithVobject(card, encoding), card);
   }
   std::vector<std::string> ReadByIcalJs(const std::string& card, const char* encoding = "utf-8") {
@@ -220,7 +220,7 @@ TEST_F(ContactWriterTest, SemicolonsStayInsideTheirComponent) {
   EXPECT_THAT(card, HasSubstr("\r\nadr;charset=windows-1252;type=home:;;Apt 5\\; Bldg C;K\xF6ln;;;\r\n"));
   EXPECT_THAT(card, HasSubstr("\r\norg;charset=windows-1252:A\\;B;\r\n"));
   EXPECT_THAT(card, HasSubstr("\r\nn;charset=windows-1252:\\;;;;;\r\n"));
-  if (::tessaly::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
+  if (::Morwick::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
     const std::vector<std::string> lines = Read(card, "cp1252");
     EXPECT_THAT(lines, Contains("adr;type=home=||Apt 5; Bldg C|Köln|||"));
     EXPECT_THAT(lines, Contains("n=;||||"));
@@ -274,10 +274,10 @@ TEST_F(ContactWriterTest, CategoriesAreAListOfEscapedKeywords) {
   SetKeywords(contact, {u"Red", u"Grün; dark", u"Blue,Navy"});
   const std::string card = Write(contact);
   EXPECT_THAT(card, HasSubstr("\r\ncategories;charset=windows-1252:Red,Gr\xFCn; dark,Blue\\,Navy\r\nend:vcard"));
-  if (::tessaly::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
+  if (::Morwick::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
     EXPECT_THAT(Read(card, "cp1252"), Contains("categories=Red|Grün; dark|Blue,Navy"));
   }
-  if (::tessaly::testing::ReaderPresent(HaveIcalJs(), "ical.js (tools/setup.sh)")) {
+  if (::Morwick::testing::ReaderPresent(HaveIcalJs(), "ical.js (tools/setup.sh)")) {
     EXPECT_THAT(ReadByIcalJs(card, "windows-1252"), Contains("categories=Red|Grün; dark|Blue,Navy"));
   }
 
@@ -337,7 +337,7 @@ TEST_F(ExtendedValuesTest, EntourageTargetWritesXLines) {
                               "\r\nX-manager;charset=utf-8:Gus"
                               "\r\nnote;charset=utf-8:Account : A1\\nBilling Information : Hourly\\nTTY/TDD Phon"
                               "\r\n e : 555\r\nend:vcard\r\n"));
-  if (::tessaly::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
+  if (::Morwick::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
     const std::vector<std::string> lines = Read(card);
     EXPECT_THAT(lines, Contains("x-child=Eve"));
     EXPECT_THAT(lines, Contains("x-interests=Chess, Go"));
@@ -354,7 +354,7 @@ TEST_F(ExtendedValuesTest, OtherTargetsKeepThemInTheNote) {
                         "Manager : Gus\\nAccount : A1\\nBilling Information : Hourly\\n"
                         "TTY/TDD Phone : 555\r\nend:vcard\r\n"));
   EXPECT_LE(LongestLine(card), 75u);
-  if (::tessaly::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
+  if (::Morwick::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
     EXPECT_THAT(Read(card), Contains("note=Hobbies : Chess, Go\\nAssistant : Carl\\nGender : Female\\n"
                                      "Anniversary : 2001-06-30\\nSpouse Name : Dana\\nChildren : Eve, Finn\\n"
                                      "Manager : Gus\\nAccount : A1\\nBilling Information : Hourly\\n"
@@ -410,7 +410,7 @@ TEST_F(ContactWriterTest, CertificatesWithoutHeaderAndTrailer) {
   // Bytes 12 to 44 of the first, 13 bytes of the last; the 44-byte value is skipped.
   EXPECT_THAT(card, HasSubstr("\r\nkey;ENCODING=b;type=x509:DA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKiss\r\n"
                               "key;ENCODING=b;type=x509:QUFBQUFBQUFBQUFBQQ==\r\nend:vcard\r\n"));
-  if (::tessaly::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
+  if (::Morwick::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
     EXPECT_THAT(Read(card), Contains("key;type=x509=bytes:33:0c0d0e0f10111213"));
   }
 }
@@ -474,7 +474,7 @@ TEST_F(ContactWriterTest, CodePageOfTheContactOrForcedUtf8) {
   EXPECT_THAT(cp1252, HasSubstr("\r\nadr;charset=windows-1252;type=work:;;;K\xF6ln;;;\r\n"));
   EXPECT_THAT(cp1252, HasSubstr("\r\nnote;charset=windows-1252:Customer ID : \xE9\r\n"));
   EXPECT_THAT(cp1252, Not(HasSubstr("utf-8")));
-  if (::tessaly::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
+  if (::Morwick::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
     EXPECT_THAT(Read(cp1252, "cp1252"), Contains("n=Müller||||"));
   }
 
@@ -538,7 +538,7 @@ TEST_F(ContactWriterTest, BirthdaysOnTheDayTheUserEntered) {
       {"the day kept beside the instant", "Pacific/Kiritimati", FileTimeOf(1985, 6, 1, 0), FileTimeOf(1985, 6, 15, 0)},
   };
   for (const Case& c : cases) {
-    const tessaly::platform::testing::ScopedMachineZone zone(c.machineZone);
+    const Morwick::platform::testing::ScopedMachineZone zone(c.machineZone);
     memory::Message& contact = NewContact().Set(kBirthday, c.stored).Set(kAnniversary, c.stored);
     if (c.localDay) {
       contact.SetNamed(PSETID_Address, kBirthdayLocal, PT_SYSTIME, *c.localDay);
@@ -600,7 +600,7 @@ TEST_F(ContactWriterTest, LinesFoldAt75OctetsBetweenCharacters) {
         EXPECT_EQ(line.substr(line.rfind('\x1B'), 3), "\x1B(B") << line;
       }
     }
-    if (::tessaly::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
+    if (::Morwick::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
       const std::vector<std::string> lines = Read(card, c.pythonCodec);
       EXPECT_THAT(lines, Contains("title=" + Utf8(u"x" + title))) << c.pythonCodec;
       EXPECT_THAT(lines, Contains("note=Customer ID : " + Utf8(note))) << c.pythonCodec;
@@ -641,14 +641,14 @@ TEST_F(ContactWriterTest, DistributionListIsAGroupCard) {
                               "X-ADDRESSBOOKSERVER-MEMBER:mailto:ann@example.org\r\n"
                               "X-ADDRESSBOOKSERVER-MEMBER:mailto:joerg@example.de\r\n"));
   EXPECT_THAT(card, Not(HasSubstr("mailto:/o=")));
-  if (::tessaly::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
+  if (::Morwick::testing::ReaderPresent(HaveVobject(), "python3-vobject")) {
     const std::vector<std::string> lines = Read(card);
     EXPECT_THAT(lines, Contains("x-addressbookserver-kind=group"));
     EXPECT_THAT(lines, Contains("x-addressbookserver-member=mailto:ann@example.org"));
     EXPECT_THAT(lines, Contains("note=Member : Ann Lee <ann@example.org>\\nMember : Jörg <joerg@example.de>\\n"
                                 "Member : Bob\\nMembers not readable : 1"));
   }
-  if (::tessaly::testing::ReaderPresent(HaveIcalJs(), "ical.js (tools/setup.sh)")) {
+  if (::Morwick::testing::ReaderPresent(HaveIcalJs(), "ical.js (tools/setup.sh)")) {
     EXPECT_THAT(ReadByIcalJs(card), Contains("x-addressbookserver-member=mailto:joerg@example.de"));
   }
   memory::Message& contact = NewContact().Set(kSubject, u"Not a list");

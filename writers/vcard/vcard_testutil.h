@@ -15,8 +15,8 @@
 
 namespace Morwick::vcard_test {
 
-namespace memory = tessaly::platform::memory;
-using tessaly::platform::Bytes;
+namespace memory = Morwick::platform::memory;
+using Morwick::platform::Bytes;
 
 // The contact tags the tests set, spelled out here rather than taken from the writer's table.
 enum ContactTag : ULONG {
@@ -88,7 +88,7 @@ enum AddressLid : LONG {
 };
 inline constexpr LONG kBillingLid = 0x8535;  // PSETID_Common
 
-using tessaly::platform::testing::FileTimeOf;
+using Morwick::platform::testing::FileTimeOf;
 Bytes BytesOf(std::string_view text);
 std::string Utf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);

@@ -5,7 +5,7 @@
 #include "platform/providers/memory/prop_object.h"
 #include "platform/providers/memory/row_sources.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 class ABContainerObject final : public PropObject<IABContainer, ABContainer> {
@@ -65,4 +65,4 @@ IMailUser* NewMailUserObject(std::shared_ptr<Store> store, MailUser* user) {
   return new MailUserObject(std::move(store), user);
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -4,7 +4,7 @@
 #include "platform/providers/memory/memory_store.h"
 #include "platform/providers/memory/memory_testutil.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 using testing::BytesOf;
@@ -85,4 +85,4 @@ TEST_F(AddressBook, MailUsersAndSubContainersOpenByEntryId) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -7,7 +7,7 @@
 #include "platform/providers/memory/memory_tags.h"
 #include "platform/providers/memory/prop_types.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 std::uint64_t OwnSize(const ObjectData& object) {
@@ -128,4 +128,4 @@ PropView ViewOf(MailUser& user, const WantedIds* wanted, ViewFor purpose) {
   return view.Take();
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

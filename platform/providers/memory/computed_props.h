@@ -7,7 +7,7 @@
 #include "platform/providers/memory/memory_store.h"
 #include "platform/providers/memory/prop_view.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 PropView ViewOf(Store& store, const MAPIUID& providerUid, const WantedIds* wanted,
                 ViewFor purpose = ViewFor::kAnswer);
@@ -29,4 +29,4 @@ PropView ViewOf(MailUser& user, const WantedIds* wanted,
 std::uint64_t MessageSize(Message& message);
 std::uint64_t AttachmentSize(Attachment& attachment);
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

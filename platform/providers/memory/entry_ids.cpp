@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 Bytes MakeEntryId(const MAPIUID& recordKey, ULONG nodeId) {
   Bytes id(kEntryIdSize, 0);
@@ -22,4 +22,4 @@ HRESULT ParseEntryId(ULONG cb, const ENTRYID* entryId, const MAPIUID& recordKey,
   return S_OK;
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

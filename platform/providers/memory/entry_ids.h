@@ -5,7 +5,7 @@
 
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 inline constexpr ULONG kNodeTypeInternal = 0x01;
 inline constexpr ULONG kNodeTypeFolder = 0x02;
@@ -26,4 +26,4 @@ Bytes MakeEntryId(const MAPIUID& recordKey, ULONG nodeId);
 // id of another shape or store.
 HRESULT ParseEntryId(ULONG cb, const ENTRYID* entryId, const MAPIUID& recordKey, ULONG* nodeId);
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

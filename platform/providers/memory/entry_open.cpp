@@ -3,7 +3,7 @@
 #include "platform/providers/memory/entry_ids.h"
 #include "platform/providers/memory/mapi_objects.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 bool Base(const IID& iid) { return iid == IID_IUnknown || iid == IID_IMAPIProp; }
@@ -65,4 +65,4 @@ bool AnswersAttachment(const IID& iid) { return Base(iid) || iid == IID_IAttachm
 bool AnswersABContainer(const IID& iid) { return Base(iid) || iid == IID_IMAPIContainer || iid == IID_IABContainer; }
 bool AnswersMailUser(const IID& iid) { return Base(iid) || iid == IID_IMailUser; }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -7,7 +7,7 @@
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/providers/memory/memory_store.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 enum class EntryScope { kFolders, kAddressBook };
 
@@ -26,4 +26,4 @@ bool AnswersABContainer(const IID& iid);
 bool AnswersMailUser(const IID& iid);
 bool AnswersStore(const IID& iid);
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

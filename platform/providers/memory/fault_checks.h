@@ -7,7 +7,7 @@
 #include "platform/mapi/faults.h"
 #include "platform/mapi/mapi_codes.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 inline HRESULT CheckFault(FaultPlan* plan, std::string_view call) {
   return plan == nullptr ? S_OK : plan->Check(call);
@@ -18,4 +18,4 @@ inline HRESULT WithInjected(HRESULT result, HRESULT injected) {
   return result == S_OK ? injected : result;
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

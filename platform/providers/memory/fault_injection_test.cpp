@@ -6,7 +6,7 @@
 #include "platform/providers/memory/memory_store.h"
 #include "platform/providers/memory/memory_testutil.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 class Objects {
@@ -167,4 +167,4 @@ TEST(FaultInjection, PlansChangedWhileObjectsAreOpenTakeEffect) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

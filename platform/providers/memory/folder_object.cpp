@@ -5,7 +5,7 @@
 #include "platform/providers/memory/prop_object.h"
 #include "platform/providers/memory/row_sources.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 class FolderObject final : public PropObject<IMAPIFolder, Folder> {
@@ -55,4 +55,4 @@ IMAPIFolder* NewFolderObject(std::shared_ptr<Store> store, Folder* folder) {
   return new FolderObject(std::move(store), folder);
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

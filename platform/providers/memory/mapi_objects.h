@@ -10,7 +10,7 @@
 #include "platform/providers/memory/memory_store.h"
 #include "platform/providers/memory/stream_source.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 IMsgStore* NewStoreObject(std::shared_ptr<Store> store, const MAPIUID& providerUid);
 IMAPIFolder* NewFolderObject(std::shared_ptr<Store> store, Folder* folder);
@@ -21,4 +21,4 @@ IMailUser* NewMailUserObject(std::shared_ptr<Store> store, MailUser* user);
 // `faults` may be null.
 IStream* NewStreamObject(StreamSourcePtr source, std::shared_ptr<FaultPlan> faults);
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

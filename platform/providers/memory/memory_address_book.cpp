@@ -4,7 +4,7 @@
 #include "platform/providers/memory/mapi_objects.h"
 #include "platform/providers/memory/memory_store.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 Bytes MailUser::EntryId() const { return MakeEntryId(OwnerStore().RecordKey(), nodeId_); }
 
@@ -51,4 +51,4 @@ ComPtr<IABContainer> ABContainer::Open() {
   return ComPtr<IABContainer>(NewABContainerObject(OwnerStore().shared_from_this(), this));
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -9,7 +9,7 @@
 #include "platform/mapi/unknown_impl.h"
 #include "platform/providers/memory/memory_object.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 // PR_ENTRYID, PR_OBJECT_TYPE and PR_NORMALIZED_SUBJECT_W (the display name, as the contacts
 // address book answers it) are computed unless they are set.
@@ -65,4 +65,4 @@ class ABContainer : public PropHolder<ABContainer> {
   std::shared_ptr<FaultPlan> hierarchyTableFaults_;
 };
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

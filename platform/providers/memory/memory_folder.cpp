@@ -4,7 +4,7 @@
 #include "platform/providers/memory/mapi_objects.h"
 #include "platform/providers/memory/memory_store.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 Folder::Folder(Store* store, Folder* parent, ULONG nodeId)
     : PropHolder(store),
@@ -48,4 +48,4 @@ ComPtr<IMAPIFolder> Folder::Open() {
   return ComPtr<IMAPIFolder>(NewFolderObject(OwnerStore().shared_from_this(), this));
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

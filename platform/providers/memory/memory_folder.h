@@ -9,7 +9,7 @@
 #include "platform/providers/memory/memory_message.h"
 #include "platform/providers/memory/memory_object.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 // PR_ENTRYID, PR_PARENT_ENTRYID, PR_RECORD_KEY, PR_OBJECT_TYPE, PR_FOLDER_TYPE,
 // PR_CONTENT_COUNT, PR_CONTENT_UNREAD, PR_ASSOC_CONTENT_COUNT and PR_SUBFOLDERS are computed
@@ -54,4 +54,4 @@ class Folder : public PropHolder<Folder> {
   std::shared_ptr<FaultPlan> hierarchyTableFaults_;
 };
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -4,7 +4,7 @@
 #include "platform/providers/memory/mapi_objects.h"
 #include "platform/providers/memory/memory_store.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 Attachment::Attachment(Store* store, ULONG number) : PropHolder(store), number_(number) {}
 
@@ -97,4 +97,4 @@ ComPtr<IMessage> Message::Open() {
   return ComPtr<IMessage>(NewMessageObject(OwnerStore().shared_from_this(), this));
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -9,7 +9,7 @@
 #include "platform/mapi/unknown_impl.h"
 #include "platform/providers/memory/memory_object.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 class Folder;
 class Message;
@@ -103,4 +103,4 @@ class Message : public PropHolder<Message> {
   std::shared_ptr<FaultPlan> attachmentTableFaults_;
 };
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

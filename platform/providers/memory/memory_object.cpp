@@ -8,7 +8,7 @@
 #include "platform/providers/memory/memory_store.h"
 #include "platform/providers/memory/prop_types.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 [[noreturn]] void Refuse(const char* what, ULONG tag) {
@@ -110,4 +110,4 @@ void ObjectData::RemoveValue(ULONG tag) {
   streams_.erase(PROP_ID(tag));
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

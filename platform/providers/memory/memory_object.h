@@ -13,7 +13,7 @@
 #include "platform/mapi/property_bag.h"
 #include "platform/providers/memory/stream_source.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 class Store;
 
@@ -126,4 +126,4 @@ class PropHolder : public ObjectData {
   Self& self() { return static_cast<Self&>(*this); }
 };
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

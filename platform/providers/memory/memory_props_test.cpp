@@ -6,7 +6,7 @@
 #include "platform/providers/memory/memory_store.h"
 #include "platform/providers/memory/memory_testutil.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 using testing::BytesOf;
@@ -211,4 +211,4 @@ TEST(StoreProps, RecordKeysDifferBetweenStores) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

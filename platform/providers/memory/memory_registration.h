@@ -9,7 +9,7 @@
 
 #include "platform/providers/memory/memory_store.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 inline constexpr char kMemoryServiceName[] = "TESSALY MEMORY";
 
@@ -45,4 +45,4 @@ void RegisterMemoryService();
 HRESULT CreateProfile(const std::string& profileName, const std::vector<std::shared_ptr<Store>>& stores,
                       bool isDefault, std::size_t defaultStore = 0);
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

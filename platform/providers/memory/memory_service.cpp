@@ -7,7 +7,7 @@
 #include "platform/providers/memory/memory_registration.h"
 #include "platform/providers/memory/session_stores.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 constexpr ULONG kPasswordUi = 0x00020000u;
@@ -142,4 +142,4 @@ HRESULT CreateProfile(const std::string& profileName, const std::vector<std::sha
   return S_OK;
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

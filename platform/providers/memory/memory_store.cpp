@@ -6,7 +6,7 @@
 #include "platform/providers/memory/mapi_objects.h"
 #include "platform/providers/memory/named_props.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 // Distinct per store of the process, so that entry ids of two stores never meet.
@@ -70,4 +70,4 @@ Message* Store::FindMessage(ULONG nodeId) const { return Find(messages_, nodeId)
 ABContainer* Store::FindABContainer(ULONG nodeId) const { return Find(containers_, nodeId); }
 MailUser* Store::FindMailUser(ULONG nodeId) const { return Find(users_, nodeId); }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

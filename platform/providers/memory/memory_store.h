@@ -25,7 +25,7 @@
 #include "platform/providers/memory/memory_message.h"
 #include "platform/providers/memory/memory_object.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 class NameMap;
 
@@ -113,4 +113,4 @@ class Store : public PropHolder<Store>, public std::enable_shared_from_this<Stor
   std::vector<std::unique_ptr<ABContainer>> abContainers_;
 };
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -6,7 +6,7 @@
 
 #include "platform/mapi/mapi.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 inline constexpr ULONG kTagAssocContentCount = PROP_TAG(PT_LONG, 0x3617);
 inline constexpr ULONG kTagDepth = PROP_TAG(PT_LONG, 0x3005);
@@ -57,4 +57,4 @@ inline constexpr std::array<ULONG, 5> kABHierarchyColumns = {
     PR_ENTRYID, PR_DISPLAY_NAME_W, PR_CONTENT_COUNT, PR_SUBFOLDERS, PR_CONTAINER_FLAGS};
 static_assert(kABHierarchyColumns.size() == static_cast<std::size_t>(ABHierarchyColumn::kCount));
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

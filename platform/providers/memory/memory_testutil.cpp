@@ -2,7 +2,7 @@
 
 #include "platform/mapi/unknown_impl.h"
 
-namespace tessaly::platform::memory::testing {
+namespace Morwick::platform::memory::testing {
 namespace {
 
 PropsAnswer Ask(IMAPIProp* object, LPSPropTagArray tags, ULONG flags) {
@@ -82,4 +82,4 @@ platform::ComPtr<IStream> OpenStream(IMAPIProp* object, ULONG tag, HRESULT* hr) 
   return platform::ComPtr<IStream>(static_cast<IStream*>(unknown));
 }
 
-}  // namespace tessaly::platform::memory::testing
+}  // namespace Morwick::platform::memory::testing

@@ -10,7 +10,7 @@
 #include "platform/mapi/property_bag.h"
 #include "platform/mapi/unknown_impl.h"
 
-namespace tessaly::platform::memory::testing {
+namespace Morwick::platform::memory::testing {
 
 struct PropsAnswer {
   HRESULT hr = E_FAIL;
@@ -48,4 +48,4 @@ StreamBytes ReadStream(IStream* stream, ULONG piece = 4096);
 // OpenProperty(tag, IID_IStream) on `object`: null when it fails (`hr` gets the result).
 platform::ComPtr<IStream> OpenStream(IMAPIProp* object, ULONG tag, HRESULT* hr = nullptr);
 
-}  // namespace tessaly::platform::memory::testing
+}  // namespace Morwick::platform::memory::testing

@@ -5,7 +5,7 @@
 #include "platform/providers/memory/prop_object.h"
 #include "platform/providers/memory/row_sources.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 class MessageObject final : public PropObject<IMessage, Message> {
@@ -84,4 +84,4 @@ IAttach* NewAttachObject(std::shared_ptr<Store> store, Attachment* attachment) {
   return new AttachObject(std::move(store), attachment);
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 inline constexpr ULONG kLastNamedId = 0xFFFE;
@@ -76,4 +76,4 @@ HRESULT AnswerIDsFromNames(NameMap& names, ULONG count, LPMAPINAMEID* propNames,
   return missing ? MAPI_W_ERRORS_RETURNED : S_OK;
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -9,7 +9,7 @@
 #include "platform/mapi/mapi.h"
 #include "platform/providers/memory/memory_object.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 class NameMap {
  public:
@@ -32,4 +32,4 @@ class NameMap {
 HRESULT AnswerIDsFromNames(NameMap& names, ULONG count, LPMAPINAMEID* propNames, ULONG flags,
                            LPSPropTagArray* tags);
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -4,7 +4,7 @@
 #include "platform/providers/memory/memory_store.h"
 #include "platform/providers/memory/memory_testutil.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 using testing::GetProps;
@@ -114,4 +114,4 @@ TEST_F(NamedProps, BadArgumentsAreRefused) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -3,7 +3,7 @@
 #include "platform/providers/memory/memory_registration.h"
 #include "platform/providers/memory/session_stores.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 // ConfigureMsgService (SERVICE_UI_ALLOWED, SERVICE_UI_ALWAYS) and MAPILogonEx (MAPI_LOGON_UI,
@@ -37,4 +37,4 @@ ScopedPathStore::ScopedPathStore(std::u16string path, std::shared_ptr<Store> sto
 
 ScopedPathStore::~ScopedPathStore() { UnregisterPath(path_); }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -10,7 +10,7 @@
 #include "platform/providers/memory/named_props.h"
 #include "platform/providers/memory/prop_view.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 template <class Interface, class Node>
 class PropObject : public UnknownImpl<Interface> {
@@ -67,4 +67,4 @@ class PropObject : public UnknownImpl<Interface> {
   }
 };
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

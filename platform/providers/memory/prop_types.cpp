@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 template <class T>
@@ -52,4 +52,4 @@ std::uint64_t SmallestAnswerSize(const PropData& data) {
 
 bool IsStreamType(ULONG type) { return type == PT_BINARY || type == PT_STRING8 || type == PT_UNICODE; }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -5,7 +5,7 @@
 
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 // Converts what a caller obviously meant (a double for PT_R4, text bytes for PT_BINARY, ...)
 // into the alternative of `type`; other values are left alone.
@@ -17,4 +17,4 @@ std::uint64_t SmallestAnswerSize(const PropData& data);
 // PT_BINARY, PT_STRING8 and PT_UNICODE: the types served as streams.
 bool IsStreamType(ULONG type);
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -5,7 +5,7 @@
 
 #include "platform/providers/memory/prop_types.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 bool IsTextType(ULONG type) { return type == PT_STRING8 || type == PT_UNICODE; }
@@ -238,4 +238,4 @@ HRESULT StreamOf(const PropView& view, ULONG tag, StreamSourcePtr* source) {
   return Serve(*stored, type, view.bag.CodePage(), source);
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -10,7 +10,7 @@
 #include "platform/mapi/property_bag.h"
 #include "platform/providers/memory/memory_object.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 struct PropView {
   PropertyBag bag;
@@ -67,4 +67,4 @@ PropertyBag RowOf(const PropView& view);
 // width is converted through the view's code page.
 HRESULT StreamOf(const PropView& view, ULONG tag, StreamSourcePtr* source);
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -8,7 +8,7 @@
 #include "platform/providers/memory/memory_registration.h"
 #include "platform/providers/memory/memory_testutil.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 using testing::BytesOf;
@@ -233,4 +233,4 @@ TEST_F(Registration, StoresContributeTheirAddressBookContainers) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

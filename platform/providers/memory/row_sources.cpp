@@ -2,7 +2,7 @@
 
 #include "platform/providers/memory/memory_tags.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 // Every row has a PR_INSTANCE_KEY unique within its table, as MAPI tables give.
 template <class Node>
@@ -22,4 +22,4 @@ template class NodeRows<Recipient>;
 template class NodeRows<ABContainer>;
 template class NodeRows<MailUser>;
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

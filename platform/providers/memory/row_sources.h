@@ -10,7 +10,7 @@
 #include "platform/providers/memory/computed_props.h"
 #include "platform/providers/memory/memory_tags.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 template <class Node>
 class NodeRows final : public TableRowSource {
@@ -106,4 +106,4 @@ HRESULT HandHierarchyTable(std::shared_ptr<Store> store, Node& parent, ChildList
                    parent.SharedHierarchyTableFaults(), out, std::move(depths));
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

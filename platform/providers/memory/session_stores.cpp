@@ -3,7 +3,7 @@
 #include "platform/mapi/host_callbacks.h"
 #include "platform/win32/win32_text.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 std::u16string Widen(const std::string& text, ULONG codePage) {
@@ -75,4 +75,4 @@ HRESULT CheckStorePassword(const Store& store, const std::u16string& storePath, 
   return MAPI_E_LOGON_FAILED;
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

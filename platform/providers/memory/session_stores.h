@@ -8,7 +8,7 @@
 #include "platform/mapi/provider.h"
 #include "platform/providers/memory/memory_store.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 // Private values of a service's settings (the provider-defined range).
 inline constexpr ULONG kTagStoreKey = PROP_TAG(PT_BINARY, 0x6610);
@@ -30,4 +30,4 @@ ProviderStore SessionStore(const std::shared_ptr<Store>& store, const MAPIUID& p
 HRESULT CheckStorePassword(const Store& store, const std::u16string& storePath, PropertyBag& settings,
                            bool dialogAllowed);
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

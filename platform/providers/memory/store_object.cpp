@@ -3,7 +3,7 @@
 #include "platform/providers/memory/entry_open.h"
 #include "platform/providers/memory/prop_object.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 class StoreObject final : public PropObject<IMsgStore, Store> {
@@ -36,4 +36,4 @@ IMsgStore* NewStoreObject(std::shared_ptr<Store> store, const MAPIUID& providerU
   return new StoreObject(std::move(store), providerUid);
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

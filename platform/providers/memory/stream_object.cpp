@@ -5,7 +5,7 @@
 #include "platform/providers/memory/fault_checks.h"
 #include "platform/providers/memory/mapi_objects.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 class StreamObject final : public UnknownImpl<IStream> {
@@ -60,4 +60,4 @@ IStream* NewStreamObject(StreamSourcePtr source, std::shared_ptr<FaultPlan> faul
   return new StreamObject(std::move(source), std::move(faults));
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 class HeldBytes final : public StreamSource {
@@ -83,4 +83,4 @@ Bytes ReadWhole(const StreamSource& source) {
   return bytes;
 }
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

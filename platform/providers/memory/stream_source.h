@@ -9,7 +9,7 @@
 
 #include "platform/mapi/property_bag.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 
 class StreamSource {
  public:
@@ -33,4 +33,4 @@ StreamSourcePtr GeneratedSource(std::uint64_t size, FillFunction fill);
 // The whole value; only for small sources (values answered inline, conversions).
 Bytes ReadWhole(const StreamSource& source);
 
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -5,7 +5,7 @@
 #include "platform/providers/memory/memory_store.h"
 #include "platform/providers/memory/memory_testutil.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 using testing::OpenStream;
@@ -173,4 +173,4 @@ TEST_F(Streams, GeneratedValueIsReadWithoutHoldingIt) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

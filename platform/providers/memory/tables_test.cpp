@@ -4,7 +4,7 @@
 #include "platform/providers/memory/memory_store.h"
 #include "platform/providers/memory/memory_testutil.h"
 
-namespace tessaly::platform::memory {
+namespace Morwick::platform::memory {
 namespace {
 
 using testing::BytesOf;
@@ -172,4 +172,4 @@ TEST(MessageTables, RecipientsAndAttachmentsListWithTheirNumbers) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::memory
+}  // namespace Morwick::platform::memory

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint8_t kBthType = 0xB5;
@@ -77,4 +77,4 @@ std::vector<BthRecord> ReadBth(const Heap& heap, std::uint32_t hidHeader, BthInf
   return records;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

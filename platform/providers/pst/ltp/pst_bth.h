@@ -6,7 +6,7 @@
 
 #include "platform/providers/pst/ltp/pst_heap.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct BthRecord {
   std::uint32_t key = 0;  // keys of up to four bytes, little-endian
@@ -23,4 +23,4 @@ std::vector<BthRecord> ReadBth(const Heap& heap, std::uint32_t hidHeader, BthInf
 // The number of records, without holding them: a table's row index can be millions long.
 std::size_t CountBth(const Heap& heap, std::uint32_t hidHeader);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -1,6 +1,6 @@
 #include "platform/providers/pst/ltp/pst_heap.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint8_t kHeapSignature = 0xEC;
@@ -45,4 +45,4 @@ ByteVector Heap::Item(std::uint32_t hid) const {
   return ByteVector(item.begin(), item.end());
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -5,7 +5,7 @@
 
 #include "platform/providers/pst/ndb/pst_node.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // What a heap's client built on it (its bClientSig).
 enum class HeapClient : std::uint8_t { kTable = 0x7C, kBTree = 0xB5, kProperties = 0xBC };
@@ -31,4 +31,4 @@ class Heap {
 // An HNID names a heap allocation when its low five bits are 0, a subnode otherwise.
 inline bool IsHeapId(std::uint32_t hnid) { return (hnid & 0x1F) == 0; }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

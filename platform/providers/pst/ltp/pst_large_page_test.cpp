@@ -16,7 +16,7 @@
 #include "platform/providers/pst/ndb/pst_node_database.h"
 #include "platform/providers/pst/ndb/pst_page.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 using namespace large_page;
@@ -341,4 +341,4 @@ TEST_F(PstLargePageFile, VersionsNotReadAreRefused) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

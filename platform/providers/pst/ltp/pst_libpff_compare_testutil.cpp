@@ -11,7 +11,7 @@
 #include "platform/providers/pst/ltp/pst_table_context.h"
 #include "platform/providers/pst/ndb/pst_libpff_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 struct LibpffValue {
@@ -215,5 +215,5 @@ LibpffTally CompareStoreWithLibpff(const std::filesystem::path& path) {
   return tally;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst
 #endif

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct LibpffTally {
   std::size_t compared = 0;
@@ -23,4 +23,4 @@ struct LibpffTally {
 LibpffTally CompareStoreWithLibpff(const std::filesystem::path& path);
 #endif
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -8,7 +8,7 @@
 #include "platform/testing/skip_or_fail_testutil.h"
 
 #ifdef TESSALY_HAVE_LIBPFF
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 TEST(PstLtpDifferential, EveryFolderMessageRecipientAndAttachmentMatchesLibpff) {
@@ -26,5 +26,5 @@ TEST(PstLtpDifferential, EveryFolderMessageRecipientAndAttachmentMatchesLibpff) 
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst
 #endif

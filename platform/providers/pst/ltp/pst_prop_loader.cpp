@@ -4,7 +4,7 @@
 #include "platform/providers/pst/ltp/pst_prop_value.h"
 #include "platform/providers/pst/ltp/pst_text.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint16_t kSubjectId = 0x0037;
@@ -102,4 +102,4 @@ bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, Prope
   return true;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

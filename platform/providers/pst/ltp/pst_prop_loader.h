@@ -9,7 +9,7 @@
 #include "platform/providers/pst/ltp/pst_property_context.h"
 #include "platform/providers/pst/ltp/pst_table_context.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // Values above this size are streamed rather than held in memory.
 inline constexpr std::size_t kStreamThreshold = 64 * 1024;
@@ -32,4 +32,4 @@ void MergeObjectProps(const PropertyContext& pc, PropertyBag& row);
 bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
              std::uint32_t& rowId);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 template <class T>
@@ -106,4 +106,4 @@ bool DecodePropValue(std::uint16_t type, ByteSpan bytes, PropData& out) {
   }
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

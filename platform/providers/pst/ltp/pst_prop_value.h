@@ -6,7 +6,7 @@
 #include "platform/mapi/property_bag.h"
 #include "platform/providers/pst/ndb/pst_bytes.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // Decodes the bytes of a value of `type`. False when the type is not one a stored value can
 // hold (PT_OBJECT, server entry ids, unknown types) or the bytes do not fit the type; the
@@ -19,4 +19,4 @@ bool IsSupportedType(std::uint16_t type);
 // UTF-16LE bytes as text; an odd last byte is dropped.
 std::u16string DecodeUtf16(ByteSpan bytes);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -4,7 +4,7 @@
 
 #include "platform/providers/pst/ltp/pst_bth.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint16_t kTypeI2 = 0x0002, kTypeLong = 0x0003, kTypeR4 = 0x0004, kTypeError = 0x000A,
@@ -54,4 +54,4 @@ std::optional<Node> PropertyContext::ValueNode(const PcEntry& entry) const {
   return GetNode().Subnode(entry.hnid);
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

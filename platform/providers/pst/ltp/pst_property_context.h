@@ -8,7 +8,7 @@
 
 #include "platform/providers/pst/ltp/pst_heap.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct PcEntry {
   std::uint16_t id = 0;
@@ -38,4 +38,4 @@ class PropertyContext {
 // True for the types whose value sits in the entry itself rather than behind an HNID.
 bool IsInlineType(std::uint16_t type);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

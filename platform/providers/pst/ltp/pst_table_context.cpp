@@ -5,7 +5,7 @@
 #include "platform/providers/pst/ltp/pst_bth.h"
 #include "platform/providers/pst/ltp/pst_property_context.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint8_t kTableType = 0x7C;
@@ -94,4 +94,4 @@ std::optional<ByteVector> TableContext::Cell(ByteSpan row, const TcColumn& colum
   return v;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

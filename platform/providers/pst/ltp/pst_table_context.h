@@ -8,7 +8,7 @@
 
 #include "platform/providers/pst/ltp/pst_heap.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct TcColumn {
   std::uint32_t tag = 0;
@@ -46,4 +46,4 @@ class TableContext {
   std::vector<std::size_t> blockFirstRow_;
 };
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -4,7 +4,7 @@
 
 #include "platform/win32/win32_text.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint16_t kMessageCodePageId = 0x3FFD;
@@ -77,4 +77,4 @@ ULONG ChooseCodePage(const PropertyContext& pc, ULONG storeCodePage) {
   return kFallbackCodePage;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -7,7 +7,7 @@
 #include "platform/mapi/mapi_types.h"
 #include "platform/providers/pst/ltp/pst_property_context.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 std::u16string Widen(const std::string& bytes, ULONG codePage);
 
@@ -21,4 +21,4 @@ void StripSubjectMarker(std::string& subject);
 ULONG ChooseCodePage(const PropertyContext& pc, ULONG storeCodePage);
 ULONG CodePageOfLocale(ULONG lcid);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -11,7 +11,7 @@
 #include "platform/providers/pst/messaging/pst_prop_object.h"
 #include "platform/providers/pst/messaging/pst_tables.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 // The three e-mail addresses a contact holds, as named properties of PSETID_Address.
@@ -224,4 +224,4 @@ std::vector<ProviderABContainer> ContactContainers(const std::shared_ptr<const S
   return out;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -8,9 +8,9 @@
 #include "platform/mapi/provider.h"
 #include "platform/providers/pst/messaging/pst_store_context.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // One container for every contact folder under the IPM subtree, in folder-tree order.
 std::vector<ProviderABContainer> ContactContainers(const std::shared_ptr<const StoreContext>& store);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

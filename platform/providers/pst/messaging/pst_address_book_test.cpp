@@ -5,7 +5,7 @@
 #include "platform/providers/pst/messaging/pst_service.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 std::vector<ProviderStore> LogonTo(const std::filesystem::path& path) {
@@ -81,4 +81,4 @@ TEST(PstAddressBook, MailStoreWithoutContactsHasNoContainers) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

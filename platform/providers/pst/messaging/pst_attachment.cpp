@@ -2,7 +2,7 @@
 #include "platform/providers/pst/messaging/pst_objects.h"
 #include "platform/providers/pst/messaging/pst_prop_object.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint16_t kAttachDataId = 0x3701;
@@ -53,4 +53,4 @@ LPATTACH NewAttachment(std::shared_ptr<const StoreContext> store, Node node, ULO
   }
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

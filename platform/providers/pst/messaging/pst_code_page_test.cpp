@@ -10,7 +10,7 @@
 #include "platform/providers/pst/messaging/pst_service.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 TEST(PstCodePage, LocalesGiveTheirAnsiCodePages) {
@@ -99,4 +99,4 @@ TEST(PstCodePage, TheServicesCodePageComesBeforeTheLocale) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -17,7 +17,7 @@
 #include "platform/providers/pst/ndb/pst_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 std::vector<char> ReadAll(const std::filesystem::path& path) {
@@ -401,4 +401,4 @@ TEST_F(PstDamaged, ADamagedPropertyLeavesItsMessageReadable) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -3,7 +3,7 @@
 #include "platform/providers/pst/messaging/pst_prop_object.h"
 #include "platform/providers/pst/messaging/pst_tables.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 class Folder final : public PropObject<IMAPIFolder> {
@@ -67,4 +67,4 @@ LPMAPIFOLDER NewFolder(std::shared_ptr<const StoreContext> store, std::uint32_t 
   }
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

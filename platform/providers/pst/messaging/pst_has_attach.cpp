@@ -6,7 +6,7 @@
 #include "platform/providers/pst/messaging/pst_store_context.h"
 #include "platform/providers/pst/messaging/pst_tables.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 // -1 when the flags are absent or not a number.
@@ -41,4 +41,4 @@ void DeriveHasAttachFromFlags(PropertyBag& row) {
   if (flag >= 0) row.Set(PR_HASATTACH, flag == 1);
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -5,7 +5,7 @@
 #include "platform/mapi/property_bag.h"
 #include "platform/providers/pst/ndb/pst_node.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // From MSGFLAG_HASATTACH, or, when the flag is missing, from the attachment table having rows,
 // so that a message whose flags were never updated does not lose its attachments.
@@ -15,4 +15,4 @@ void DeriveHasAttach(const Node& message, PropertyBag& bag);
 // folder for its rows would cost a read per message).
 void DeriveHasAttachFromFlags(PropertyBag& row);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

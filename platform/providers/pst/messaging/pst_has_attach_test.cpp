@@ -8,7 +8,7 @@
 #include "platform/providers/pst/messaging/pst_service.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 struct Counts {
@@ -101,4 +101,4 @@ TEST(PstHasAttach, EveryMessageOfTheSamplesAnswersItAndNoneWithAttachmentsSaysFa
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

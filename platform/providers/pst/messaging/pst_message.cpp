@@ -6,7 +6,7 @@
 #include "platform/providers/pst/messaging/pst_prop_object.h"
 #include "platform/providers/pst/messaging/pst_tables.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 class Message final : public PropObject<IMessage> {
@@ -80,4 +80,4 @@ LPMESSAGE NewMessage(std::shared_ptr<const StoreContext> store, Node node, std::
   }
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

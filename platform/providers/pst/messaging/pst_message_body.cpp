@@ -3,7 +3,7 @@
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/rtf/pst_rtf.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 // \fromhtml1 sits among the first control words of the RTF header.
@@ -49,4 +49,4 @@ void DeriveBodiesFromRtf(ByteSpan compressedRtf, LoadedProps& props) {
   if (needBody) props.bag.Set(PR_BODY_W, TextFromRtf(*rtf));
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -5,7 +5,7 @@
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/rtf/pst_rtf_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 TEST(PstMessageBody, MessagesWithOnlyRtfGetTheirBodies) {
@@ -35,4 +35,4 @@ TEST(PstMessageBody, MessagesWithOnlyRtfGetTheirBodies) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

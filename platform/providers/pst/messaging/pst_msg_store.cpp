@@ -9,7 +9,7 @@
 #include "platform/providers/pst/messaging/pst_prop_object.h"
 #include "platform/providers/pst/messaging/pst_tables.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 // Entry ids unique, read-only, Unicode values: what a reader of this store can rely on.
@@ -159,4 +159,4 @@ HRESULT OpenStoreEntry(const std::shared_ptr<const StoreContext>& store, ULONG c
   }
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

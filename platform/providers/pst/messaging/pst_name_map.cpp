@@ -6,7 +6,7 @@
 #include "platform/providers/pst/ltp/pst_prop_value.h"
 #include "platform/providers/pst/ltp/pst_property_context.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint32_t kNameMapNid = 0x61;
@@ -112,4 +112,4 @@ const PropertyName* NameMap::NameOf(std::uint16_t id) const {
   return it == byId_.end() ? nullptr : &it->second;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

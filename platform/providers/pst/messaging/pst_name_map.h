@@ -12,7 +12,7 @@
 #include "platform/mapi/mapi_types.h"
 #include "platform/providers/pst/ndb/pst_node_database.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct PropertyName {
   GUID guid{};
@@ -42,4 +42,4 @@ class NameMap {
   std::map<std::pair<GuidKey, std::u16string>, std::uint16_t> byString_;
 };
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -8,7 +8,7 @@
 #include "platform/providers/pst/messaging/pst_store_context.h"
 #include "platform/providers/pst/ndb/pst_node.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 LPMDB NewMsgStore(std::shared_ptr<const StoreContext> store);
 LPMAPIFOLDER NewFolder(std::shared_ptr<const StoreContext> store, std::uint32_t nid);
@@ -26,4 +26,4 @@ HRESULT OpenStoreEntry(const std::shared_ptr<const StoreContext>& store, ULONG c
 // names Outlook gives it.
 std::optional<Bytes> FindIpmSubtree(const StoreContext& store);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

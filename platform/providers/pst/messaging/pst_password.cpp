@@ -6,7 +6,7 @@
 #include "platform/providers/pst/ndb/pst_crc.h"
 #include "platform/win32/win32_text.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 // Outlook takes the password in the Western code page.
 constexpr UINT kPasswordCodePage = 1252;
@@ -31,4 +31,4 @@ void WipePassword(std::u16string& password) {
   password.clear();
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 std::uint32_t PasswordCrc(const std::u16string& password);
 // Overwrites the text, so that no copy of a password outlives its check.
 void WipePassword(std::u16string& password);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -6,7 +6,7 @@
 #include "platform/providers/pst/messaging/pst_stream.h"
 #include "platform/win32/win32_text.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 ByteVector Utf16Bytes(const std::u16string& text) {
@@ -121,4 +121,4 @@ HRESULT NamesToIds(const NameMap& names, ULONG count, LPMAPINAMEID* asked, ULONG
   return missing ? MAPI_W_ERRORS_RETURNED : S_OK;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -9,7 +9,7 @@
 #include "platform/providers/pst/ltp/pst_prop_loader.h"
 #include "platform/providers/pst/messaging/pst_store_context.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // Values larger than this are answered MAPI_E_NOT_ENOUGH_MEMORY by GetProps, as Outlook's
 // provider does, and read through OpenProperty.
@@ -65,4 +65,4 @@ class PropObject : public UnknownImpl<Interface> {
   std::optional<PropertyContext> pc_;  // the object's own context, for its streamed values
 };
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

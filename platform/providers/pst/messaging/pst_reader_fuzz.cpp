@@ -9,7 +9,7 @@
 #include "platform/providers/pst/messaging/pst_fuzz_host.h"
 #include "platform/providers/pst/messaging/pst_service.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 void ReadStream(IUnknown* unknown) {
@@ -102,14 +102,14 @@ void ReadStore(const std::string& path) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tessaly::platform::pst::fuzz::AnswerStoredPasswords();
+  Morwick::platform::pst::fuzz::AnswerStoredPasswords();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  tessaly::platform::pst::fuzz::WithStoreFile(data, size, tessaly::platform::pst::ReadStore);
+  Morwick::platform::pst::fuzz::WithStoreFile(data, size, Morwick::platform::pst::ReadStore);
   return 0;
 }

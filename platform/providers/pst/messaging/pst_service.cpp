@@ -13,7 +13,7 @@
 #include "platform/providers/pst/ndb/pst_client_kind.h"
 #include "platform/win32/win32_utf8.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 // Set in the service's settings once the host gave the right password; the password is not.
@@ -152,4 +152,4 @@ HRESULT LogonFile(const PropertyBag& settings, ULONG_PTR, ULONG, std::vector<Pro
   return S_OK;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -7,7 +7,7 @@
 #include "platform/mapi/property_bag.h"
 #include "platform/mapi/provider.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // ConfigureMsgService of the service: checks that PR_PST_PATH_W names a readable store file and,
 // for a protected one with SERVICE_UI_ALLOWED, asks the host for its password. A
@@ -18,4 +18,4 @@ HRESULT ConfigureFile(PropertyBag& settings, ULONG_PTR uiParam, ULONG flags);
 HRESULT LogonFile(const PropertyBag& settings, ULONG_PTR uiParam, ULONG flags,
                   std::vector<ProviderStore>& stores);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

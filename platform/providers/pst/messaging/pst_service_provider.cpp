@@ -8,7 +8,7 @@
 #include "platform/mapi/text_codepage.h"
 #include "platform/providers/pst/messaging/pst_service.h"
 
-namespace tessaly::platform {
+namespace Morwick::platform {
 namespace {
 
 // The path of the service; a service that was never given one is not configured.
@@ -57,11 +57,11 @@ bool RegisterPstService() {
 }
 
 }  // namespace
-}  // namespace tessaly::platform
+}  // namespace Morwick::platform
 
 // Nothing refers to this object file but its registration: the link option of the static
 // library's package (--undefined of this name) keeps it in every program.
 extern "C" {
 extern const bool tessaly_pst_service_registered;
-const bool tessaly_pst_service_registered = tessaly::platform::RegisterPstService();
+const bool tessaly_pst_service_registered = Morwick::platform::RegisterPstService();
 }

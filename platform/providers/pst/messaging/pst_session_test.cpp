@@ -9,7 +9,7 @@
 #include "platform/mapi/unknown_impl.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 LPTSTR Narrow(const char* text) { return const_cast<LPTSTR>(text); }
@@ -125,4 +125,4 @@ TEST(PstSession, AProfileWithTheFileServiceOpensItsStoreAndContacts) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -4,7 +4,7 @@
 
 #include "platform/mapi/mapi_guids.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 constexpr std::size_t kFlagsSize = 4;
 constexpr std::size_t kEntryIdSize = 4 + 16 + 4;
@@ -34,4 +34,4 @@ Bytes StoreContext::StoreEntryId() const {
   return id;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -11,7 +11,7 @@
 #include "platform/providers/pst/messaging/pst_name_map.h"
 #include "platform/providers/pst/ndb/pst_node_database.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // Node ids the format fixes, and the kinds of node that the low five bits of an id name.
 inline constexpr std::uint32_t kMessageStoreNid = 0x21;
@@ -46,4 +46,4 @@ struct StoreContext {
   Bytes StoreEntryId() const;
 };
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -5,7 +5,7 @@
 #include "platform/providers/pst/messaging/pst_service.h"
 #include "platform/win32/win32_utf8.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr int kMaxDepth = 64;
@@ -101,4 +101,4 @@ StoreWalk WalkStore(const std::filesystem::path& path) {
   return walk;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

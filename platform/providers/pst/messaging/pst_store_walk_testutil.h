@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct StoreWalk {
   // Folders and messages opened; 0 when the file does not log on, 1 when only that works.
@@ -22,4 +22,4 @@ struct StoreWalk {
 
 StoreWalk WalkStore(const std::filesystem::path& path);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

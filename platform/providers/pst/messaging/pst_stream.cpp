@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 class ValueStream final : public UnknownImpl<IStream> {
@@ -58,4 +58,4 @@ class ValueStream final : public UnknownImpl<IStream> {
 LPSTREAM NewBytesStream(ByteVector bytes) { return new ValueStream(std::move(bytes)); }
 LPSTREAM NewNodeStream(Node node) { return new ValueStream(std::move(node)); }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

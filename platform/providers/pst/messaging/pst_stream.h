@@ -6,9 +6,9 @@
 #include "platform/mapi/unknown_impl.h"
 #include "platform/providers/pst/ndb/pst_node.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 LPSTREAM NewBytesStream(ByteVector bytes);
 LPSTREAM NewNodeStream(Node node);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

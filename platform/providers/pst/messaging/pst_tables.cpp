@@ -8,7 +8,7 @@
 #include "platform/providers/pst/ltp/pst_text.h"
 #include "platform/providers/pst/messaging/pst_has_attach.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 class TcRowSource final : public TableRowSource {
@@ -161,4 +161,4 @@ std::optional<TableContext> OpenTableSubnode(const Node& parent, std::uint32_t n
   }
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -10,7 +10,7 @@
 #include "platform/providers/pst/ltp/pst_table_context.h"
 #include "platform/providers/pst/messaging/pst_store_context.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 enum class RowKind { kFolder, kMessage, kRecipient, kAttachment };
 
@@ -40,4 +40,4 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
 std::optional<TableContext> OpenTableNode(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid);
 std::optional<TableContext> OpenTableSubnode(const Node& parent, std::uint32_t nid);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

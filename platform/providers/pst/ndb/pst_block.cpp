@@ -3,7 +3,7 @@
 #include "platform/providers/pst/ndb/pst_crc.h"
 #include "platform/providers/pst/ndb/pst_inflate.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr BlockLayout kAnsiBlocks{12, 64, 8, 4, 0};
@@ -71,4 +71,4 @@ ByteVector BlockContent(ByteVector stored, const BlockEntry& block, CryptMethod 
   return InflateBlock(stored, block.cbInflated);
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

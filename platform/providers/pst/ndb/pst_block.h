@@ -8,7 +8,7 @@
 #include "platform/providers/pst/ndb/pst_bytes.h"
 #include "platform/providers/pst/ndb/pst_header.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct BlockLayout {
   std::size_t trailerSize;
@@ -40,4 +40,4 @@ ByteVector BlockContent(ByteVector stored, const BlockEntry& block, CryptMethod 
 
 std::uint16_t BlockSignature(std::uint64_t ib, std::uint64_t bid);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -1,6 +1,6 @@
 #include "platform/providers/pst/ndb/pst_block_cache.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 std::optional<ByteVector> BlockCache::Find(std::uint64_t bid) {
   std::lock_guard lock(mutex_);
@@ -21,4 +21,4 @@ void BlockCache::Add(std::uint64_t bid, const ByteVector& data) {
   }
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -11,7 +11,7 @@
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 class BlockCache {
  public:
@@ -27,4 +27,4 @@ class BlockCache {
   std::unordered_map<std::uint64_t, std::list<Entry>::iterator> byBid_;
 };
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

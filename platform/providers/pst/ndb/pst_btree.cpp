@@ -5,7 +5,7 @@
 
 #include "platform/providers/pst/ndb/pst_page.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 // The format allows far fewer; a deeper tree is a loop in a damaged file.
@@ -214,4 +214,4 @@ BTreeIndex LoadBTrees(const PstFile& file, const Header& header) {
   return index;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -8,7 +8,7 @@
 #include "platform/providers/pst/ndb/pst_file.h"
 #include "platform/providers/pst/ndb/pst_header.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct NodeEntry {
   std::uint32_t nid = 0;
@@ -48,4 +48,4 @@ bool KnownNidType(std::uint32_t nid);
 
 inline std::uint64_t BlockKey(std::uint64_t bid) { return bid & ~std::uint64_t{1}; }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

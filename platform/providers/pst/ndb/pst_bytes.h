@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 using ByteSpan = std::span<const std::uint8_t>;
 using ByteVector = std::vector<std::uint8_t>;
@@ -77,4 +77,4 @@ void AppendLe(ByteVector& out, T value) {
   for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

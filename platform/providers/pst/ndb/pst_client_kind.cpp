@@ -3,7 +3,7 @@
 #include <array>
 #include <fstream>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 // wMagicClient sits after the four-byte magic and the four-byte CRC.
@@ -19,4 +19,4 @@ bool IsOfflineStoreFile(const std::filesystem::path& path) {
   return magic == kOstClientMagic;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // True when the header's client magic is the OST one; false for a PST and for a file that
 // cannot be read that far.
 bool IsOfflineStoreFile(const std::filesystem::path& path);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

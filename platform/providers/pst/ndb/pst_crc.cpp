@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 // Eight tables, so that the checksum of every block read takes one step per eight bytes.
@@ -39,4 +39,4 @@ std::uint32_t ComputeCrc(std::uint32_t crc, ByteSpan data) {
   return crc;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -6,8 +6,8 @@
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 std::uint32_t ComputeCrc(std::uint32_t crc, ByteSpan data);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 // The published substitution: the forward table encodes a permuted block, the mixing table is
@@ -87,4 +87,4 @@ void EncodeBlock(CryptMethod method, std::uint64_t bid, std::span<std::uint8_t> 
   if (method == CryptMethod::kCyclic) Cyclic(bid, data);
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 enum class CryptMethod : std::uint8_t { kNone = 0x00, kPermute = 0x01, kCyclic = 0x02 };
 
@@ -14,4 +14,4 @@ void DecodeBlock(CryptMethod method, std::uint64_t bid, std::span<std::uint8_t> 
 // The inverse, for tests that build blocks.
 void EncodeBlock(CryptMethod method, std::uint64_t bid, std::span<std::uint8_t> data);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 std::unique_ptr<PstFile> PstFile::Open(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -39,4 +39,4 @@ void PstFile::ReadInto(std::uint64_t offset, std::span<std::uint8_t> out) const 
   }
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

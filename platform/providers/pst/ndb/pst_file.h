@@ -7,7 +7,7 @@
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 class PstFile {
  public:
@@ -28,4 +28,4 @@ class PstFile {
   std::uint64_t size_;
 };
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -1,6 +1,6 @@
 #include "platform/providers/pst/ndb/pst_header.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'!', 'B', 'D', 'N'};
@@ -57,4 +57,4 @@ HeaderVerdict ParseHeader(ByteSpan bytes, Header& header) {
   return HeaderVerdict::kOk;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

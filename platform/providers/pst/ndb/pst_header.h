@@ -7,7 +7,7 @@
 #include "platform/providers/pst/ndb/pst_bytes.h"
 #include "platform/providers/pst/ndb/pst_crypt.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // The 32-bit variant of Outlook 97 to 2002, the 64-bit one of Outlook 2003 on, and the 64-bit
 // one with 4 KiB pages and compressible blocks that Outlook 2013 and later write for caches.
@@ -49,4 +49,4 @@ enum class HeaderVerdict { kOk, kNotAStore, kUnsupportedVersion };
 // whenever the magic is right, so that a refusal can name it.
 HeaderVerdict ParseHeader(ByteSpan bytes, Header& header);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 // One inflate state per thread, reset for each block: a store of a hundred thousand messages
@@ -52,4 +52,4 @@ ByteVector InflateBlock(ByteSpan stored, std::size_t size) {
   return out;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

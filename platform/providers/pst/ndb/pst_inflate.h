@@ -3,10 +3,10 @@
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // The zlib stream `stored` inflated; CorruptData unless it is a whole, sound stream of exactly
 // `size` bytes. Never writes past `size` bytes, whatever the stream claims.
 ByteVector InflateBlock(ByteSpan stored, std::size_t size);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -8,7 +8,7 @@
 
 #include "platform/providers/pst/ndb/pst_crc.h"
 
-namespace tessaly::platform::pst::large_page {
+namespace Morwick::platform::pst::large_page {
 namespace {
 
 // Offsets of the 4 KiB B-tree page: the entries, then cEnt(2) cEntMax(2) cbEnt(1) cLevel(1),
@@ -187,4 +187,4 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace tessaly::platform::pst::large_page
+}  // namespace Morwick::platform::pst::large_page

@@ -9,7 +9,7 @@
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 
-namespace tessaly::platform::pst::large_page {
+namespace Morwick::platform::pst::large_page {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -80,4 +80,4 @@ class StoreBuilder {
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 
-}  // namespace tessaly::platform::pst::large_page
+}  // namespace Morwick::platform::pst::large_page

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 Node::Node(std::shared_ptr<const NodeDatabase> db, std::uint64_t bidData, std::uint64_t bidSub)
     : db_(std::move(db)), bidData_(bidData), bidSub_(bidSub) {}
@@ -84,4 +84,4 @@ std::optional<Node> Node::Subnode(std::uint32_t nid) const {
   return Node(db_, it->bidData, it->bidSub);
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -9,7 +9,7 @@
 
 #include "platform/providers/pst/ndb/pst_node_database.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 class Node {
  public:
@@ -48,4 +48,4 @@ class Node {
   static constexpr std::size_t kCachedBlocks = 32;
 };
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -4,7 +4,7 @@
 
 #include "platform/providers/pst/ndb/pst_block.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint8_t kBlockTypeData = 0x01;     // XBLOCK, XXBLOCK
@@ -150,4 +150,4 @@ void NodeDatabase::CollectSubnodes(std::uint64_t bid, int depth, std::vector<Sub
   }
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

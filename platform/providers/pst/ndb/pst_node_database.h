@@ -12,7 +12,7 @@
 #include "platform/providers/pst/ndb/pst_file.h"
 #include "platform/providers/pst/ndb/pst_header.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // One leaf data block of a node's stream.
 struct DataBlockRef {
@@ -78,4 +78,4 @@ class NodeDatabase {
 
 inline bool IsInternalBid(std::uint64_t bid) { return (bid & 2) != 0; }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

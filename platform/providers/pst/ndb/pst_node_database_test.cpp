@@ -7,7 +7,7 @@
 #include "platform/providers/pst/ndb/pst_node.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 TEST(PstCrypt, BothEncodingsRoundTrip) {
@@ -78,4 +78,4 @@ TEST(PstNodeDatabase, EveryNodeOfEverySampleReads) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -2,7 +2,7 @@
 
 #include "platform/providers/pst/ndb/pst_crc.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr PageLayout kAnsiPages{512, 500, 508, 496, false, 499};
@@ -56,4 +56,4 @@ BTreePage CheckBTreePage(ByteSpan page, const Header& header, std::uint8_t ptype
   return info;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -7,7 +7,7 @@
 #include "platform/providers/pst/ndb/pst_bytes.h"
 #include "platform/providers/pst/ndb/pst_header.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 inline constexpr std::uint8_t kPageBbt = 0x80;
 inline constexpr std::uint8_t kPageNbt = 0x81;
@@ -44,4 +44,4 @@ bool LooksLikeLeaf(ByteSpan page, const PageLayout& layout);
 BTreePage CheckBTreePage(ByteSpan page, const Header& header, std::uint8_t ptype, int expectedLevel,
                          bool salvageLeaf = false);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

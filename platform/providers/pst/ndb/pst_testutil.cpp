@@ -8,7 +8,7 @@
 #include "platform/providers/pst/ndb/pst_crypt.h"
 #include "platform/providers/pst/ndb/pst_node_database.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 std::vector<std::filesystem::path> SamplePstFiles() {
   std::vector<std::filesystem::path> files;
@@ -63,4 +63,4 @@ bool CopyWithEditedNode(const std::filesystem::path& source, const std::filesyst
   return written;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

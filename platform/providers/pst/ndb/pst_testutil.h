@@ -10,7 +10,7 @@
 // A reader test without its sample skips, and fails in CI, through TESSALY_SKIP_OR_FAIL.
 #include "platform/testing/skip_or_fail_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // Every sample store of the pst and ost sample folders, sorted; empty when they are absent.
 std::vector<std::filesystem::path> SamplePstFiles();
@@ -24,4 +24,4 @@ std::filesystem::path SamplePstFile(const std::string& name);
 bool CopyWithEditedNode(const std::filesystem::path& source, const std::filesystem::path& copy, std::uint32_t nid,
                         const std::function<bool(std::vector<std::uint8_t>&)>& edit);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

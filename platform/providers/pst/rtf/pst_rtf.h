@@ -8,7 +8,7 @@
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // The RTF of a PR_RTF_COMPRESSED value, compressed ("LZFu") or stored ("MELA"); nullopt when
 // the value is damaged (a bad header, checksum or reference).
@@ -27,4 +27,4 @@ std::u16string TextFromRtf(const std::string& rtf);
 // The code page of the RTF's 8-bit text (\ansicpg), 1252 when not given.
 unsigned RtfCodePage(const std::string& rtf);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

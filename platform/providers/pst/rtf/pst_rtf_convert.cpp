@@ -7,7 +7,7 @@
 #include "platform/providers/pst/rtf/pst_rtf.h"
 #include "platform/providers/pst/rtf/pst_rtf_scanner.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 // Destinations whose text is not part of the body.
@@ -285,4 +285,4 @@ std::u16string TextFromRtf(const std::string& rtf) {
   return sink.out;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

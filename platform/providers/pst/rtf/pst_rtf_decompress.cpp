@@ -5,7 +5,7 @@
 #include "platform/providers/pst/ndb/pst_crc.h"
 #include "platform/providers/pst/rtf/pst_rtf.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint32_t kCompressed = 0x75465A4C;    // "LZFu"
@@ -77,4 +77,4 @@ std::optional<std::string> DecompressRtf(ByteSpan value, std::size_t limit) {
   return Expand(data, std::min(rawSize, limit));
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

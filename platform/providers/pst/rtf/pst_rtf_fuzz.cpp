@@ -9,7 +9,7 @@
 #include "platform/providers/pst/rtf/pst_rtf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace tessaly::platform::pst;
+  using namespace Morwick::platform::pst;
   // The checksum is set right, so that the expansion itself is what gets exercised.
   std::vector<std::uint8_t> value(data, data + size);
   if (value.size() >= 16) {

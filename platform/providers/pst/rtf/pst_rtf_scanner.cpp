@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -68,4 +68,4 @@ RtfToken RtfScanner::Next() {
   return t;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct RtfToken {
   enum Kind { kEnd, kGroupStart, kGroupEnd, kWord, kSymbol, kHex, kText } kind = kEnd;
@@ -27,4 +27,4 @@ class RtfScanner {
   std::size_t at_ = 0;
 };
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

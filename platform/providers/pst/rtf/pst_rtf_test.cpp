@@ -7,7 +7,7 @@
 #include "platform/providers/pst/ltp/pst_property_context.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 ByteVector Bytes(std::initializer_list<int> values) {
@@ -140,4 +140,4 @@ TEST(PstRtf, RtfTextOfTheSamplesIsTheirPlainBody) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -1,6 +1,6 @@
 #include "platform/providers/pst/rtf/pst_rtf_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 ByteVector StoredRtf(const std::string& rtf) {
   // The header's sizes are little-endian; "MELA" marks the stored form, whose CRC is 0.
@@ -14,4 +14,4 @@ ByteVector StoredRtf(const std::string& rtf) {
   return out;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -6,8 +6,8 @@
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 ByteVector StoredRtf(const std::string& rtf);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -17,7 +17,7 @@
 #include "platform/providers/pst/writer/pst_writer.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 namespace fs = std::filesystem;
@@ -215,4 +215,4 @@ TEST_F(OstLayout, TheExchangeCacheSampleOpensAtItsMailbox) {
 }
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -12,7 +12,7 @@
 #include "platform/providers/pst/writer/pst_writer_ndb.h"
 #include "platform/providers/pst/writer/pst_writer_value.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint32_t kNameMapNid = 0x61;
@@ -262,4 +262,4 @@ void PstWriter::Finish() {
 
 std::uint64_t PstWriter::BytesWritten() const { return ndb_->FileSize(); }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -19,7 +19,7 @@
 #include "platform/providers/pst/writer/pst_writer_pc.h"
 #include "platform/providers/pst/writer/pst_writer_tc.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct MessageSpec;
 
@@ -109,4 +109,4 @@ class PstWriter {
   bool finished_ = false;
 };
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

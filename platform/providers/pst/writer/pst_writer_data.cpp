@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint8_t kTypeData = 0x01;
@@ -115,4 +115,4 @@ std::uint64_t SubnodeList::Write(NdbWriter& ndb) {
   return ndb.WriteInternalBlock(block);
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

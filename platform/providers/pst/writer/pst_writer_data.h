@@ -7,7 +7,7 @@
 
 #include "platform/providers/pst/writer/pst_writer_ndb.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // Takes a stream in pieces of any size and writes it in blocks as they fill.
 class DataTreeWriter {
@@ -50,4 +50,4 @@ class SubnodeList {
   std::uint32_t nextIndex_ = 1;
 };
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 enum class PageSize : std::uint8_t { k512, k4096 };
 
@@ -41,4 +41,4 @@ inline constexpr PageLayout kLayout4096{36, 4096, 4072, 4056, true, true, 512, 2
 
 constexpr const PageLayout& LayoutOf(PageSize pages) { return pages == PageSize::k4096 ? kLayout4096 : kLayout512; }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint8_t kHeapSignature = 0xEC;
@@ -128,4 +128,4 @@ std::uint32_t WriteBth(HeapWriter& heap, std::size_t keySize, std::size_t dataSi
   }
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -8,7 +8,7 @@
 #include "platform/providers/pst/ltp/pst_heap.h"
 #include "platform/providers/pst/writer/pst_writer_data.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 class HeapWriter {
  public:
@@ -43,4 +43,4 @@ class HeapWriter {
 // the HID of its header.
 std::uint32_t WriteBth(HeapWriter& heap, std::size_t keySize, std::size_t dataSize, ByteSpan records);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -15,7 +15,7 @@
 
 #include "platform/providers/pst/ndb/pst_libpff_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct LibpffMessage {
   std::string subject;
@@ -225,5 +225,5 @@ inline std::optional<std::string> LibpffStoreEntry(const std::filesystem::path& 
   return value;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst
 #endif

@@ -8,7 +8,7 @@
 #include "platform/providers/pst/messaging/pst_store_context.h"
 #include "platform/providers/pst/writer/pst_writer_value.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::int32_t kMsgFlagHasAttach = 0x10;
@@ -149,4 +149,4 @@ TcRowData ContentsRow(std::uint32_t nid, const MessageSpec& message) {
   return RowOf(nid, bag, ContentsTableColumns());
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -6,7 +6,7 @@
 
 #include "platform/providers/pst/writer/pst_writer.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 NodeRef WriteMessageNode(NdbWriter& ndb, const MessageSpec& message);
 
@@ -17,4 +17,4 @@ TcRowData ContentsRow(std::uint32_t nid, const MessageSpec& message);
 // The properties of a bag as property-context values (PT_OBJECT values left out).
 std::vector<PcProp> PcPropsOf(const PropertyBag& bag);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -5,7 +5,7 @@
 #include "platform/mapi/mapi_guids.h"
 #include "platform/providers/pst/ndb/pst_crc.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint16_t kFirstNamedId = 0x8000;
@@ -87,4 +87,4 @@ std::vector<PcProp> NameMapWriter::Props() const {
   return props;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -11,7 +11,7 @@
 #include "platform/mapi/mapi_types.h"
 #include "platform/providers/pst/writer/pst_writer_pc.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 class NameMapWriter {
  public:
@@ -37,4 +37,4 @@ class NameMapWriter {
   std::map<std::tuple<std::uint16_t, std::u16string>, std::uint16_t> names_;
 };
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -11,7 +11,7 @@
 
 #include "platform/providers/pst/ndb/pst_crc.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::size_t kFlushAt = 4 << 20;
@@ -398,4 +398,4 @@ void NdbWriter::Finish() {
   finished_ = true;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

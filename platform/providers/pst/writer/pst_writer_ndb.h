@@ -14,7 +14,7 @@
 #include "platform/providers/pst/ndb/pst_crypt.h"
 #include "platform/providers/pst/writer/pst_writer_format.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // A store that cannot be written: the file could not be created or grown, or a value is larger
 // than the format can hold.
@@ -115,4 +115,4 @@ class NdbWriter {
 // The signature of a block or page trailer.
 std::uint16_t TrailerSignature(std::uint64_t ib, std::uint64_t bid);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

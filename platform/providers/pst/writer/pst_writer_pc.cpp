@@ -4,7 +4,7 @@
 
 #include "platform/providers/pst/ltp/pst_property_context.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::size_t kStreamPiece = 1 << 20;
@@ -65,4 +65,4 @@ std::uint64_t WritePropertyContext(NdbWriter& ndb, std::vector<PcProp> props, Su
   return heap.Write(ndb);
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -10,7 +10,7 @@
 #include "platform/mapi/mapi_types.h"
 #include "platform/providers/pst/writer/pst_writer_heap.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 // A binary value written from a source in pieces, so that attachments of any size never sit
 // in memory whole. `read` fills `out` with the bytes at `offset`.
@@ -31,4 +31,4 @@ std::uint64_t WritePropertyContext(NdbWriter& ndb, std::vector<PcProp> props, Su
 // The subnode id type of values and rows kept outside a heap.
 inline constexpr std::uint32_t kNidTypeLtp = 0x1F;
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -6,7 +6,7 @@
 #include "platform/providers/pst/writer/pst_writer_pc.h"
 #include "platform/providers/pst/writer/pst_writer_value.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr ULONG kRowIdTag = PROP_TAG(PT_LONG, 0x67F2);
@@ -150,4 +150,4 @@ std::uint64_t WriteTableContext(NdbWriter& ndb, const std::vector<ULONG>& column
   return heap.Write(ndb);
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

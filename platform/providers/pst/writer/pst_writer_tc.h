@@ -9,7 +9,7 @@
 #include "platform/mapi/mapi_types.h"
 #include "platform/providers/pst/writer/pst_writer_heap.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 
 struct TcRowData {
   std::uint32_t rowId = 0;  // the node id of the row's object, or its row number
@@ -22,4 +22,4 @@ struct TcRowData {
 std::uint64_t WriteTableContext(NdbWriter& ndb, const std::vector<ULONG>& columns, const std::vector<TcRowData>& rows,
                                 SubnodeList& subnodes);
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

@@ -20,7 +20,7 @@
 #include "platform/providers/pst/writer/pst_writer_libpff_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::size_t kProjectMessages = 500;
@@ -415,4 +415,4 @@ INSTANTIATE_TEST_SUITE_P(Crypt, WrittenStore, ::testing::Values(CryptMethod::kNo
                          [](const auto& info) { return info.param == CryptMethod::kNone ? "Plain" : "Permuted"; });
 
 }  // namespace
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst

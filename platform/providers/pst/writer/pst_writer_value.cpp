@@ -5,7 +5,7 @@
 
 #include "platform/providers/pst/writer/pst_writer_ndb.h"
 
-namespace tessaly::platform::pst {
+namespace Morwick::platform::pst {
 namespace {
 
 template <class T>
@@ -102,4 +102,4 @@ ByteVector EncodePropValue(ULONG tag, const PropData& data) {
   return out;
 }
 
-}  // namespace tessaly::platform::pst
+}  // namespace Morwick::platform::pst
