@@ -22,7 +22,10 @@ inline bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0x
 
 // UTF-16LE text of a stream, handed over in whole units. A unit split between two pieces (odd
 // piece sizes) and a surrogate pair split between two pieces go over to the next piece, so that
-// converting piece by piece gives the same text as converting the whole.
+// converting piece by piece gives the same text as converting the whole. The text ends at its
+// first U+0000: stores keep stale bytes after the terminator (one sample holds 180 characters of
+// body and half a megabyte of old blocks behind them), and every mail program shows the text up
+// to there.
 template <ULONG PieceBytes>
 class Utf16Pieces {
   static_assert(PieceBytes % 2 == 0, "pieces hold whole UTF-16 units");
@@ -41,8 +44,14 @@ class Utf16Pieces {
       if (pendingByte_) bytes_[have++] = *pendingByte_;
       pendingByte_.reset();
       const std::size_t total = have + ReadPiece(source_, bytes_ + have, PieceBytes, ended_);
-      for (std::size_t i = 0; i + 1 < total; i += 2)
-        units_[count++] = static_cast<char16_t>(bytes_[i] | (bytes_[i + 1] << 8));
+      for (std::size_t i = 0; i + 1 < total; i += 2) {
+        const auto unit = static_cast<char16_t>(bytes_[i] | (bytes_[i + 1] << 8));
+        if (unit == u'\0') {
+          ended_ = true;
+          break;
+        }
+        units_[count++] = unit;
+      }
       if (ended_) break;
       if (total % 2 != 0) pendingByte_ = bytes_[total - 1];
       if (count > 0 && IsHighSurrogate(units_[count - 1])) pendingUnit_ = units_[--count];
