@@ -244,16 +244,34 @@ TEST_P(GMimeReadBack, BodiesCarryTheirTextAndCharset) {
   EXPECT_EQ(html->content, std::string("<p>Caf\xE9</p>") + LineEnd());
 }
 
-// UTF-16 in an 8bit part would not be text to any reader: the body goes out as UTF-8.
-TEST_P(GMimeReadBack, BodyOfAnUnusableCharsetIsWrittenInUtf8) {
-  memory::Message& message = NewMessage().Set(PR_INTERNET_CPID, 1200);
-  SetBody(message, u"Caf\u00e9");
-  const auto parsed = Write(message);
-  ASSERT_TRUE(parsed);
-  const MimePart* text = FindByType(parsed->body, "text/plain");
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->charset, "utf-8");
-  EXPECT_EQ(text->content, Utf8(u"Caf\u00e9") + LineEnd());
+// UTF-16 in an 8bit part would not be text to any reader, and a text with characters its
+// charset lacks would come out with question marks: such bodies go out as UTF-8, the rest keep
+// their message's charset.
+TEST_P(GMimeReadBack, BodyItsCharsetCannotHoldIsWrittenInUtf8) {
+  struct Case {
+    std::uint32_t codePage;
+    std::u16string body;
+    std::string charset;
+    std::string content;
+  };
+  const Case cases[] = {
+      {1200, u"Caf\u00e9", "utf-8", Utf8(u"Caf\u00e9")},
+      {20127, u"Product \u2013 price", "utf-8", Utf8(u"Product \u2013 price")},
+      {28591, u"\u201cquoted\u201d caf\u00e9", "utf-8", Utf8(u"\u201cquoted\u201d caf\u00e9")},
+      {20127, u"plain ASCII", "us-ascii", "plain ASCII"},
+      {28591, u"caf\u00e9", "iso-8859-1", "caf\xE9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    memory::Message& message = NewMessage().Set(PR_INTERNET_CPID, static_cast<std::int32_t>(c.codePage));
+    SetBody(message, c.body);
+    const auto parsed = Write(message);
+    ASSERT_TRUE(parsed);
+    const MimePart* text = FindByType(parsed->body, "text/plain");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->charset, c.charset);
+    EXPECT_EQ(text->content, c.content + LineEnd());
+  }
 }
 
 TEST_P(GMimeReadBack, LongBodyComesBackWhole) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "encoding/charset_names.h"
+#include "encoding/stream_representable.h"
 #include "writers/mime/body_copy.h"
 #include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_mail_writer.h"
@@ -69,9 +70,12 @@ void MIMEMailWriter::WriteBodySection(std::ostream& out, IMessage* pMessage) con
   const char* charset = CodePageToCharsetName(static_cast<std::int32_t>(_codePage));
   // Text is converted to the message's charset only where that gives 8-bit text a mail
   // program can read as such; UTF-16 or EBCDIC bytes in an 8bit part would not be.
-  const bool ownCharset = charset != nullptr && IsAsciiCompatible(_codePage);
+  const bool eightBitCharset = charset != nullptr && IsAsciiCompatible(_codePage);
 
   if (Held<IStream> text = OpenStream(pMessage, kBodyTag)) {
+    // A message labelled us-ascii often holds typographic dashes and quotes: its text goes out
+    // as UTF-8 rather than with question marks where they stood.
+    const bool ownCharset = eightBitCharset && encoding_detail::StreamRepresentableIn(text.Get(), _codePage);
     if (nested) out << e << Delimiter(PartKind::kAlternative) << e;
     out << "Content-Type: text/plain" << ";charset=\"" << (ownCharset ? charset : "utf-8") << "\"" << e
         << kEightBitLine << e << e;

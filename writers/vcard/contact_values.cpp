@@ -107,15 +107,6 @@ void AppendGroupLines(const ContactProps& props, std::u16string& card, std::u16s
   if (found.unreadable > 0) AddNoteEntry(note, u"Members not readable : ", Widened(std::to_string(found.unreadable)));
 }
 
-bool BodyRepresentableIn(IStream* body, UINT codePage) {
-  if (body == nullptr || codePage == CP_UTF8 || codePage == kUtf16BECodePage) return true;
-  if (!encoding_detail::RewindStream(body)) return true;
-  encoding_detail::Utf16Pieces<4096> pieces(body);
-  for (auto units = pieces.Next(); !units.empty(); units = pieces.Next())
-    if (!RepresentableIn(codePage, units)) return false;
-  return true;
-}
-
 void AppendEscapedBody(IStream* body, ContentLineWriter& lines) {
   if (!encoding_detail::RewindStream(body)) return;
   encoding_detail::Utf16Pieces<4096> pieces(body);

@@ -37,8 +37,6 @@ std::u16string MemberMailAddress(const ListMember& member);
 // The group card's lines, one member line per Internet address, and a note entry per member.
 void AppendGroupLines(const ContactProps& props, std::u16string& card, std::u16string& note);
 
-// Whether the whole body has a form in the code page; the stream is read from its start.
-bool BodyRepresentableIn(IStream* body, UINT codePage);
 // The body, escaped as note text, going on as text of the current line.
 void AppendEscapedBody(IStream* body, ContentLineWriter& lines);
 

@@ -5,6 +5,7 @@
 
 #include "encoding/charset_names.h"
 #include "encoding/content_lines.h"
+#include "encoding/stream_representable.h"
 #include "platform/win32/win32_text.h"
 #include "writers/vcard/contact_props.h"
 #include "writers/vcard/contact_values.h"
@@ -65,7 +66,7 @@ HRESULT MIMEContactWriter::WriteContact(std::ostream& out, IMessage* pMessage, c
     Held<IStream> body;
     OpenPropertyStream(pMessage, kBodyTag, body);
     if (!RepresentableIn(_codePage, card) || !RepresentableIn(_codePage, note) ||
-        !BodyRepresentableIn(body.Get(), _codePage)) {
+        !encoding_detail::StreamRepresentableIn(body.Get(), _codePage)) {
       UseUtf8();
       card.clear();
       note.clear();
