@@ -47,6 +47,10 @@ ContentLineWriter::ContentLineWriter(std::ostream& out, UINT codePage) : _chunks
 ContentLineWriter::~ContentLineWriter() { Flush(); }
 
 void ContentLineWriter::Append(std::u16string_view text) {
+  if (_codePage == CP_UTF8) {
+    AppendAsUtf8(text);
+    return;
+  }
   while (!text.empty()) {
     const std::size_t take = CharacterBoundary(text, std::min(text.size(), kSliceUnits));
     _pending.append(text.substr(0, take));
@@ -56,6 +60,10 @@ void ContentLineWriter::Append(std::u16string_view text) {
 }
 
 void ContentLineWriter::AppendAscii(std::string_view text) {
+  if (_codePage == CP_UTF8) {
+    AppendUtf8(text);
+    return;
+  }
   std::u16string wide(text.begin(), text.end());
   Append(wide);
 }
@@ -66,13 +74,42 @@ void ContentLineWriter::AppendUtf8(std::string_view text) {
     return;
   }
   WritePending();
+  WriteUtf8(text);
+}
+
+// UTF-8 output is measured on the converted octets, character by character, with no
+// conversion to measure. A surrogate pair parted between two calls is still one character:
+// a high surrogate at the end waits for the next text.
+void ContentLineWriter::AppendAsUtf8(std::u16string_view text) {
+  std::u16string joined;
+  if (!_pending.empty()) {
+    joined.assign(_pending).append(text);
+    _pending.clear();
+    text = joined;
+  }
+  if (!text.empty() && encoding_detail::IsHighSurrogate(text.back())) {
+    _pending.assign(1, text.back());
+    text.remove_suffix(1);
+  }
+  if (text.empty()) return;
+  encoding_detail::NarrowText converted;
+  const std::size_t size = encoding_detail::ConvertToCodePage(CP_UTF8, text.data(), text.size(), converted);
+  WriteUtf8(std::string_view(converted.data(), size));
+}
+
+void ContentLineWriter::WriteUtf8(std::string_view text) {
+  std::size_t written = 0;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t length = std::min(Utf8SequenceLength(static_cast<unsigned char>(text[at])), text.size() - at);
-    if (_written + length > kContentLineOctets) Fold();
-    _chunks.Write(text.data() + at, length);
+    if (_written + length > kContentLineOctets) {
+      _chunks.Write(text.data() + written, at - written);
+      written = at;
+      Fold();
+    }
     _written += length;
     at += length;
   }
+  _chunks.Write(text.data() + written, text.size() - written);
 }
 
 void ContentLineWriter::EndLine() {

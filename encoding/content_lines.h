@@ -48,6 +48,8 @@ class ContentLineWriter {
   UINT CodePage() const { return _codePage; }
 
  private:
+  void AppendAsUtf8(std::u16string_view text);
+  void WriteUtf8(std::string_view text);
   void WriteFullLines();
   void WritePending();
   void Fold();
@@ -59,7 +61,8 @@ class ContentLineWriter {
 
   encoding_detail::OutputChunks _chunks;
   UINT _codePage;
-  // The characters of the current physical line not yet written.
+  // The characters of the current physical line not yet written; in UTF-8 output at most a
+  // high surrogate waiting for its pair.
   std::u16string _pending;
   bool _continuation = false;
   // The octets of the current physical line already written, its blank included.

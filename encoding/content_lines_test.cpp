@@ -94,21 +94,28 @@ TEST(ContentLineWriter, Utf16BigEndianLines) {
             encoding_test::Utf16BE(u"X:" + std::u16string(35, u'z') + u"\r\n"));
 }
 
+// Pieces of one unit part every surrogate pair; a lone surrogate at the end stays one U+FFFD.
 TEST(ContentLineWriter, TextArrivesInPiecesAsOneLine) {
-  std::ostringstream whole;
-  std::ostringstream pieces;
-  const std::u16string text = Repeat(u"\u00E9t\u00E9 \U0001F600 ", 80);
-  {
-    ContentLineWriter lines(whole, CP_UTF8);
-    lines.Append(text);
-    lines.EndLine();
+  const std::u16string text = Repeat(u"\u00E9t\u00E9 \U0001F600 ", 80) + u'\xD83D';
+  for (const UINT codePage : {CP_UTF8, kUtf16BECodePage}) {
+    std::ostringstream whole;
+    {
+      ContentLineWriter lines(whole, codePage);
+      lines.Append(text);
+      lines.EndLine();
+    }
+    for (const std::size_t piece : {7, 3, 1}) {
+      std::ostringstream pieces;
+      {
+        ContentLineWriter lines(pieces, codePage);
+        for (std::size_t at = 0; at < text.size(); at += piece)
+          lines.Append(std::u16string_view(text).substr(at, piece));
+        lines.EndLine();
+      }
+      EXPECT_EQ(pieces.str(), whole.str()) << codePage << " in pieces of " << piece;
+    }
   }
-  {
-    ContentLineWriter lines(pieces, CP_UTF8);
-    for (std::size_t at = 0; at < text.size(); at += 7) lines.Append(std::u16string_view(text).substr(at, 7));
-    lines.EndLine();
-  }
-  EXPECT_EQ(pieces.str(), whole.str());
+  EXPECT_EQ(Written(CP_UTF8, u"\U0001F600\xD83D"), "X:\xF0\x9F\x98\x80\xEF\xBF\xBD\r\n");
 }
 
 TEST(RepresentableIn, TellsWhetherTheCodePageHoldsTheText) {
