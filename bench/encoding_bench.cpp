@@ -129,7 +129,8 @@ void BM_ContentLineWriterUtf8(benchmark::State& state) {
     Morwick::ContentLineWriter lines(out, CP_UTF8);
     lines.EndLine();
     lines.AppendUtf8("DESCRIPTION:");
-    for (std::size_t at = 0; at < text.size(); at += kPiece) lines.AppendUtf8(std::string_view(text).substr(at, kPiece));
+    for (std::size_t at = 0; at < text.size(); at += kPiece)
+      lines.AppendUtf8(std::string_view(text).substr(at, kPiece));
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }

@@ -77,9 +77,10 @@ void ContentLineWriter::AppendUtf8(std::string_view text) {
   WriteUtf8(text);
 }
 
-// UTF-8 output is measured on the converted octets, character by character, with no
-// conversion to measure. A surrogate pair parted between two calls is still one character:
-// a high surrogate at the end waits for the next text.
+// A UTF-8 file takes the text converted once and folds its octets character by character;
+// measuring prefixes by converting them, as the other encodings must, costs many times more.
+// A surrogate pair parted between two calls is still one character: a high surrogate at the
+// end waits for the next text.
 void ContentLineWriter::AppendAsUtf8(std::u16string_view text) {
   std::u16string joined;
   if (!_pending.empty()) {

@@ -77,6 +77,8 @@ TEST(Utf8TextTest, LoneSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(Utf8FromUtf16(u"a\xD800z"), "a\xEF\xBF\xBDz");
   EXPECT_EQ(Utf16FromUtf8("a\xC3\xA9\xFFz"), u"a\u00E9\uFFFDz");
   EXPECT_EQ(Utf16FromUtf8(Utf8FromUtf16(u"\U0001F600 ok")), u"\U0001F600 ok");
+  // A name another program left in Latin-1 still reads, its odd byte marked.
+  EXPECT_EQ(ExportText::PathText("/in/caf\xE9.eml"), u"/in/caf\uFFFD.eml");
   // A name that starts with a separator stays below the directory.
   EXPECT_EQ(ExportText::JoinName("/out", u"/etc").native(), "/out//etc");
 }
