@@ -40,7 +40,6 @@
 #include "encoding/content_lines.h"
 #include "encoding/date_formats.h"
 #include "encoding/email_address.h"
-#include "encoding/folding_stream.h"
 #include "encoding/header_word.h"
 #include "encoding/line_folding.h"
 #include "encoding/quoted_printable.h"

@@ -12,6 +12,7 @@
 #include "encoding/line_folding.h"
 #include "encoding/quoted_printable.h"
 #include "encoding/text_escape.h"
+#include "encoding/utf8_text.h"
 #include "platform/mapi/unknown_impl.h"
 
 namespace {
@@ -114,6 +115,26 @@ BENCHMARK_CAPTURE(BM_ContentLineWriter, utf8, 65001)->Arg(128 << 10);
 BENCHMARK_CAPTURE(BM_ContentLineWriter, utf16be, 1201)->Arg(128 << 10);
 BENCHMARK_CAPTURE(BM_ContentLineWriter, shift_jis, 932)->Arg(128 << 10);
 BENCHMARK_CAPTURE(BM_ContentLineWriter, iso_2022_jp, 50220)->Arg(128 << 10);
+
+// The same note as calendar text: UTF-8 that arrives in the pieces a body stream is read in,
+// each line with its line break in front.
+void BM_ContentLineWriterUtf8(benchmark::State& state) {
+  std::u16string escaped;
+  Morwick::AppendEscapedText(escaped, MixedText(static_cast<std::size_t>(state.range(0))), true);
+  const std::string text = Morwick::Utf8FromUtf16(escaped);
+  constexpr std::size_t kPiece = 256;
+  std::ostringstream out;
+  for (auto _ : state) {
+    out.str({});
+    Morwick::ContentLineWriter lines(out, CP_UTF8);
+    lines.EndLine();
+    lines.AppendUtf8("DESCRIPTION:");
+    for (std::size_t at = 0; at < text.size(); at += kPiece)
+      lines.AppendUtf8(std::string_view(text).substr(at, kPiece));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ContentLineWriterUtf8)->Arg(128 << 10);
 
 void BM_AppendFoldedText(benchmark::State& state) {
   const std::u16string text = MixedText(60);

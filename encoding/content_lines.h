@@ -35,15 +35,25 @@ class ContentLineWriter {
   // More text of the current line. It holds no line break: values come escaped.
   void Append(std::u16string_view text);
   void AppendAscii(std::string_view text);
+  // UTF-8 text of the current line. A UTF-8 file takes its octets as they are, so that text
+  // which is not quite UTF-8 (a third party's identifier) keeps its bytes; any other encoding
+  // takes it converted.
+  void AppendUtf8(std::string_view text);
   // Ends the current line with CR LF.
   void EndLine();
-  // Everything so far reaches the stream.
+  // Everything so far reaches the stream, the text of a line not yet ended too: writers that
+  // put the line break in front of each line (calendars) end the last one later, elsewhere.
   void Flush();
   bool OutputFailed() const { return _chunks.OutputFailed(); }
   UINT CodePage() const { return _codePage; }
 
  private:
+  void AppendAsUtf8(std::u16string_view text);
+  void WriteUtf8(std::string_view text);
   void WriteFullLines();
+  void WritePending();
+  void Fold();
+  bool LineHoldsText() const;
   std::size_t Octets(std::u16string_view text) const;
   std::size_t FittingPrefix(std::size_t budget) const;
   void Emit(std::u16string_view text);
@@ -51,10 +61,12 @@ class ContentLineWriter {
 
   encoding_detail::OutputChunks _chunks;
   UINT _codePage;
-  // The characters of the current physical line not yet written.
+  // The characters of the current physical line not yet written; in UTF-8 output at most a
+  // high surrogate waiting for its pair.
   std::u16string _pending;
   bool _continuation = false;
-  std::string _converted;
+  // The octets of the current physical line already written, its blank included.
+  std::size_t _written = 0;
 };
 
 // Content lines separated by CR LF, each written, folded and ended; empty lines are left out.

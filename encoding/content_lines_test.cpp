@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "encoding/byte_stream_testutil.h"
-#include "encoding/folding_stream.h"
 #include "encoding/text_checkers_testutil.h"
 
 namespace Morwick {
@@ -95,21 +94,28 @@ TEST(ContentLineWriter, Utf16BigEndianLines) {
             encoding_test::Utf16BE(u"X:" + std::u16string(35, u'z') + u"\r\n"));
 }
 
+// Pieces of one unit part every surrogate pair; a lone surrogate at the end stays one U+FFFD.
 TEST(ContentLineWriter, TextArrivesInPiecesAsOneLine) {
-  std::ostringstream whole;
-  std::ostringstream pieces;
-  const std::u16string text = Repeat(u"\u00E9t\u00E9 \U0001F600 ", 80);
-  {
-    ContentLineWriter lines(whole, CP_UTF8);
-    lines.Append(text);
-    lines.EndLine();
+  const std::u16string text = Repeat(u"\u00E9t\u00E9 \U0001F600 ", 80) + u'\xD83D';
+  for (const UINT codePage : {CP_UTF8, kUtf16BECodePage}) {
+    std::ostringstream whole;
+    {
+      ContentLineWriter lines(whole, codePage);
+      lines.Append(text);
+      lines.EndLine();
+    }
+    for (const std::size_t piece : {7, 3, 1}) {
+      std::ostringstream pieces;
+      {
+        ContentLineWriter lines(pieces, codePage);
+        for (std::size_t at = 0; at < text.size(); at += piece)
+          lines.Append(std::u16string_view(text).substr(at, piece));
+        lines.EndLine();
+      }
+      EXPECT_EQ(pieces.str(), whole.str()) << codePage << " in pieces of " << piece;
+    }
   }
-  {
-    ContentLineWriter lines(pieces, CP_UTF8);
-    for (std::size_t at = 0; at < text.size(); at += 7) lines.Append(std::u16string_view(text).substr(at, 7));
-    lines.EndLine();
-  }
-  EXPECT_EQ(pieces.str(), whole.str());
+  EXPECT_EQ(Written(CP_UTF8, u"\U0001F600\xD83D"), "X:\xF0\x9F\x98\x80\xEF\xBF\xBD\r\n");
 }
 
 TEST(RepresentableIn, TellsWhetherTheCodePageHoldsTheText) {
@@ -122,36 +128,87 @@ TEST(RepresentableIn, TellsWhetherTheCodePageHoldsTheText) {
   EXPECT_TRUE(RepresentableIn(1252, u""));
 }
 
-std::string ThroughFoldingStream(const std::string& text) {
+// The calendar writer's way: UTF-8 text, each line's break in front of it, so that the last
+// line is still open when the writer is done.
+std::string WrittenUtf8(UINT codePage, std::initializer_list<std::string_view> lines) {
   std::ostringstream out;
-  FoldingStream folding(out);
-  folding << text;
-  folding.flush();
+  {
+    ContentLineWriter writer(out, codePage);
+    for (const std::string_view line : lines) {
+      writer.EndLine();
+      writer.AppendUtf8(line);
+    }
+  }
   return out.str();
 }
 
-// For writers that put their lines out piece by piece: long lines fold in front of the
-// character that would pass the limit, lines already short enough (folds included) pass.
-TEST(FoldingStream, FoldsLongUtf8LinesBetweenCharacters) {
-  const std::string shortLines = "BEGIN:VEVENT\r\nSUMMARY:" + std::string(67, 's') + "\r\n " + std::string(10, 't') +
-                                 "\r\nEND:VEVENT\r\n";
-  EXPECT_EQ(ThroughFoldingStream(shortLines), shortLines);
-  EXPECT_EQ(ThroughFoldingStream("D:" + std::string(73, 'a') + "\xC3\xA9\r\n"),
-            "D:" + std::string(73, 'a') + "\r\n \xC3\xA9\r\n");
+// UTF-8 text folds in front of the character that would pass the limit, never inside one, and
+// a UTF-8 file keeps its octets as they came, even those that are no UTF-8.
+TEST(ContentLineWriter, Utf8TextFoldsBetweenCharactersAndKeepsItsOctets) {
+  struct Case {
+    std::string text;
+    std::string written;
+  };
+  const std::string a73(73, 'a');
+  const Case cases[] = {
+      {"D:" + a73, "\r\nD:" + a73},
+      {"D:" + a73 + "\xC3\xA9", "\r\nD:" + a73 + "\r\n \xC3\xA9"},
+      {"D:" + std::string(72, 'a') + "\xE6\x97\xA5", "\r\nD:" + std::string(72, 'a') + "\r\n \xE6\x97\xA5"},
+      {"D:" + std::string(70, 'a') + "\xF0\x9F\x98\x80", "\r\nD:" + std::string(70, 'a') + "\r\n \xF0\x9F\x98\x80"},
+      {"D:" + std::string(147, 'b'), "\r\nD:" + std::string(73, 'b') + "\r\n " + std::string(74, 'b')},
+      // A third party's Latin-1 identifier: the bytes stay, a fold never parts what looks like
+      // one character.
+      {"UID:caf\xE9-\xFF", "\r\nUID:caf\xE9-\xFF"},
+      {"UID:" + std::string(70, 'u') + "\xE9xy", "\r\nUID:" + std::string(70, 'u') + "\r\n \xE9xy"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrittenUtf8(CP_UTF8, {c.text}), c.written) << c.text.substr(0, 12);
+
   std::string longLine = "DESCRIPTION:";
   for (int i = 0; i < 100; ++i) longLine += "\xE6\x97\xA5\xC3\xA9x";
-  const std::string folded = ThroughFoldingStream(longLine + "\r\n");
+  const std::string folded = WrittenUtf8(CP_UTF8, {"BEGIN:VEVENT", longLine, "END:VEVENT"}) + "\r\n";
+  std::vector<std::string> lines = Lines(folded.substr(2), "\r\n");
   std::string unfolded;
-  std::size_t start = 0;
-  for (std::size_t end = folded.find("\r\n"); end != std::string::npos; end = folded.find("\r\n", start)) {
-    const std::string line = folded.substr(start, end - start);
+  for (const std::string& line : lines) {
     EXPECT_LE(line.size(), kContentLineOctets);
     EXPECT_TRUE(encoding_test::IsWholeUtf8(line)) << line;
-    unfolded += start == 0 ? line : line.substr(1);
-    start = end + 2;
+    unfolded += line[0] == ' ' ? line.substr(1) : "\n" + line;
   }
-  EXPECT_EQ(unfolded, longLine);
-  EXPECT_EQ(FromUtf8(unfolded).size(), 12u + 300u);
+  EXPECT_EQ(unfolded, "\nBEGIN:VEVENT\n" + longLine + "\nEND:VEVENT");
+  EXPECT_EQ(FromUtf8(longLine).size(), 12u + 300u);
+}
+
+// In any other encoding UTF-8 text is the text it spells: converted, folded and line-ended
+// exactly as the same text given as UTF-16.
+TEST(ContentLineWriter, Utf8TextInOtherEncodingsIsConverted) {
+  const std::u16string text = Repeat(u"\u65E5\u672C\u8A9E caf\u00E9 ", 12);
+  for (const UINT codePage : {932u, 50220u, 1252u, kUtf16BECodePage}) {
+    std::ostringstream out;
+    {
+      ContentLineWriter lines(out, codePage);
+      lines.AppendUtf8("X:");
+      lines.AppendUtf8(encoding_test::Utf8(text));
+      lines.EndLine();
+    }
+    EXPECT_EQ(out.str(), Written(codePage, text)) << codePage;
+  }
+}
+
+// A line not ended still reaches the file, and text after it goes on counting from where the
+// line stood, whichever way the text came.
+TEST(ContentLineWriter, AnOpenLineIsWrittenAndGoesOn) {
+  std::ostringstream out;
+  {
+    ContentLineWriter lines(out, CP_UTF8);
+    lines.Append(u"X:" + std::u16string(70, u'a'));
+    lines.Flush();
+    EXPECT_EQ(out.str(), "X:" + std::string(70, 'a'));
+    lines.AppendUtf8("b");
+    lines.Append(u"\u00E9\u00E9\u00E9");
+  }
+  EXPECT_EQ(out.str(), "X:" + std::string(70, 'a') + "b\xC3\xA9\r\n \xC3\xA9\xC3\xA9");
+  std::ostringstream unended;
+  ContentLineWriter(unended, 932).Append(u"N:\u65E5\u672C");
+  EXPECT_EQ(DecodeCodePage(unended.str(), 932), u"N:\u65E5\u672C");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "encoding/utf8_text.h"
+
 namespace Morwick::encoding_detail {
 
 inline constexpr std::u16string_view kValueSpecials = u",\\";
@@ -82,10 +84,7 @@ class ValueEscaper {
   // The output units of the character this unit starts, escapes aside.
   std::size_t CharacterUnits(unsigned unit) const {
     if (kind_ == UnitKind::kUtf16Unit) return unit >= 0xD800 && unit <= 0xDBFF ? 2 : 1;
-    if (unit >= 0xF0) return 4;
-    if (unit >= 0xE0) return 3;
-    if (unit >= 0xC0) return 2;
-    return 1;
+    return Utf8SequenceLength(static_cast<unsigned char>(unit));
   }
 
   void FoldBefore(std::size_t units) {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "export/utf_text.h"
+#include "encoding/utf8_text.h"
 
 namespace Morwick {
 
@@ -14,7 +14,7 @@ ConversionReport::ConversionReport(const std::filesystem::path& path) {
     throw std::runtime_error("The conversion report file could not be created: " + path.string());
 }
 
-void ConversionReport::Write(std::u16string_view text) { _file << ExportText::ToUtf8(text); }
+void ConversionReport::Write(std::u16string_view text) { _file << Utf8FromUtf16(text); }
 
 void ConversionReport::Flush() { _file.flush(); }
 

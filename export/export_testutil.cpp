@@ -14,12 +14,12 @@
 #ifdef TESSALY_HAVE_GMIME
 #include <gmime/gmime.h>
 #endif
-#include "export/utf_text.h"
+#include "encoding/utf8_text.h"
 
 namespace Morwick::testing {
 
-std::string Utf8(std::u16string_view text) { return ExportText::ToUtf8(text); }
-std::u16string Utf16(std::string_view text) { return ExportText::FromUtf8(text); }
+std::string Utf8(std::u16string_view text) { return Utf8FromUtf16(text); }
+std::u16string Utf16(std::string_view text) { return Utf16FromUtf8(text); }
 
 ScratchDirectory::ScratchDirectory() {
   std::string pattern = (fs::temp_directory_path() / "tessaly-export-XXXXXX").string();

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "export/utf_text.h"
+#include "encoding/utf8_text.h"
 
 namespace Morwick::Utilities {
 namespace {
@@ -68,7 +68,7 @@ std::u16string EntourageItemName(std::u16string_view itemTemplate, std::uint32_t
 std::u16string FitComponent(std::u16string_view name, std::size_t reservedBytes) {
   const std::size_t budget = reservedBytes < kMaxComponentBytes ? kMaxComponentBytes - reservedBytes : 0;
   std::size_t end = name.size();
-  while (end > 0 && ExportText::Utf8Length(name.substr(0, end)) > budget) {
+  while (end > 0 && Utf8Size(name.substr(0, end)) > budget) {
     --end;
     if (end > 0 && IsHighSurrogate(name[end - 1]) && IsLowSurrogate(name[end])) --end;
   }

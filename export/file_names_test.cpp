@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "encoding/utf8_text.h"
 #include "export/utf_text.h"
 
 namespace Morwick::Utilities {
@@ -37,8 +38,8 @@ TEST(SanitizeFileNameTest, CutsLongNamesAndReplacesForbiddenCharactersInBothForm
       {pairAtCut, std::u16string(59, u'z') + u"..."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SanitizeFileName(c.input, 60), c.expected) << ExportText::ToUtf8(c.input);
-    EXPECT_EQ(BufferForm(c.input, 60), c.expected) << ExportText::ToUtf8(c.input);
+    EXPECT_EQ(SanitizeFileName(c.input, 60), c.expected) << Utf8FromUtf16(c.input);
+    EXPECT_EQ(BufferForm(c.input, 60), c.expected) << Utf8FromUtf16(c.input);
   }
 }
 
@@ -69,13 +70,15 @@ TEST(DirectoryComponentTest, DotNamesCannotClimbAndLongNamesFitTheFileSystem) {
   for (int i = 0; i < 70; ++i) faces += u"\U0001F600";
   const std::u16string fitted = FitComponent(faces, 0);
   EXPECT_EQ(fitted.size(), 2u * 63);
-  EXPECT_EQ(ExportText::Utf8Length(fitted), 252u);
+  EXPECT_EQ(Utf8Size(fitted), 252u);
 }
 
 TEST(Utf8TextTest, LoneSurrogatesBecomeReplacementCharacters) {
-  EXPECT_EQ(ExportText::ToUtf8(u"a\xD800z"), "a\xEF\xBF\xBDz");
-  EXPECT_EQ(ExportText::FromUtf8("a\xC3\xA9\xFFz"), u"a\u00E9\uFFFDz");
-  EXPECT_EQ(ExportText::FromUtf8(ExportText::ToUtf8(u"\U0001F600 ok")), u"\U0001F600 ok");
+  EXPECT_EQ(Utf8FromUtf16(u"a\xD800z"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(Utf16FromUtf8("a\xC3\xA9\xFFz"), u"a\u00E9\uFFFDz");
+  EXPECT_EQ(Utf16FromUtf8(Utf8FromUtf16(u"\U0001F600 ok")), u"\U0001F600 ok");
+  // A name another program left in Latin-1 still reads, its odd byte marked.
+  EXPECT_EQ(ExportText::PathText("/in/caf\xE9.eml"), u"/in/caf\uFFFD.eml");
   // A name that starts with a separator stays below the directory.
   EXPECT_EQ(ExportText::JoinName("/out", u"/etc").native(), "/out//etc");
 }

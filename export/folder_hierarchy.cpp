@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "encoding/utf8_text.h"
 #include "export/file_names.h"
 #include "export/utf_text.h"
 #include "mapi/mapi_folder.h"
@@ -41,11 +42,11 @@ std::vector<std::u16string> FittedLevelNames(const fs::path& path, const std::ve
     // Each level still to come needs a separator and a character.
     const std::size_t later = (chain.size() - i - 1) * 2;
     const std::size_t budget = kMaxPathBytes > used + 1 + later ? kMaxPathBytes - used - 1 - later : 1;
-    if (ExportText::Utf8Length(name) > budget) {
+    if (Utf8Size(name) > budget) {
       name = DirectoryComponent(name, budget < kMaxComponentBytes ? kMaxComponentBytes - budget : 0);
       if (shortened != nullptr) shortened->push_back(chain[i]->FullFolderPath + u" -> " + name);
     }
-    used += 1 + ExportText::Utf8Length(name);
+    used += 1 + Utf8Size(name);
     names.push_back(std::move(name));
   }
   return names;
@@ -95,7 +96,7 @@ std::optional<std::u16string> ValidateMaxPathLength(const MAPIFolder& mapiFolder
   std::u16string path = rootDiskFolder;
   if (const PSTSession* session = OwningPSTSession(mapiFolder)) path += ExportText::kPathSeparator + PSTDirectoryName(*session);
   for (const MAPIFolder* folder : FolderChain(mapiFolder)) path += ExportText::kPathSeparator + FolderDirectoryName(*folder);
-  if (ExportText::Utf8Length(path) + 1 >= kMaxPathBytes) return path;
+  if (Utf8Size(path) + 1 >= kMaxPathBytes) return path;
   return std::nullopt;
 }
 

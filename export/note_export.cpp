@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "encoding/stream_pieces.h"
+#include "encoding/utf8_text.h"
 #include "export/file_names.h"
 #include "export/folder_export_run.h"
 #include "export/folder_hierarchy.h"
@@ -50,7 +51,7 @@ void WriteBody(std::ostream& out, IMessage* message) {
   mime_detail::Held<IStream> body = OpenBody(message);
   if (!body) return;
   encoding_detail::Utf16Pieces<4096> pieces(body.Get());
-  for (auto units = pieces.Next(); !units.empty() && out.good(); units = pieces.Next()) out << ExportText::ToUtf8(units);
+  for (auto units = pieces.Next(); !units.empty() && out.good(); units = pieces.Next()) out << Utf8FromUtf16(units);
 }
 
 }  // namespace

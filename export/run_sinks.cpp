@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "export/utf_text.h"
+#include "encoding/utf8_text.h"
 #include "mapi/mapi_access_error.h"
 
 namespace Morwick::detail {
@@ -17,7 +17,7 @@ std::u16string ErrorText(const std::exception_ptr& error) {
   } catch (const MapiAccessError& mapiError) {
     return mapiError.MessageW();
   } catch (const std::exception& other) {
-    return ExportText::FromUtf8(other.what());
+    return Utf16FromUtf8(other.what());
   } catch (...) {
     return u"Unknown error.";
   }

@@ -9,13 +9,8 @@
 namespace Morwick::ExportText {
 
 // A lone surrogate becomes U+FFFD: a file name must stay valid UTF-8 on every file system.
-std::string ToUtf8(std::u16string_view text);
-// Invalid bytes become U+FFFD.
-std::u16string FromUtf8(std::string_view text);
-// The UTF-8 length of a UTF-16 text, as ToUtf8 would write it.
-std::size_t Utf8Length(std::u16string_view text);
-
 std::filesystem::path ToPath(std::u16string_view text);
+// Bytes of a name that are no UTF-8 become U+FFFD.
 std::u16string PathText(const std::filesystem::path& path);
 
 inline constexpr char16_t kPathSeparator = static_cast<char16_t>(std::filesystem::path::preferred_separator);

@@ -1,7 +1,7 @@
 #include "writers/ical/calendar_text.h"
 #include "encoding/utf8_text.h"
 #include "mapi/mapi_ref.h"
-#include "writers/ical/content_lines.h"
+#include "writers/ical/calendar_lines.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/recurrence_rules.h"
 #include "writers/ical/recurrence_structs.h"

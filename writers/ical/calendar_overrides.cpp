@@ -3,7 +3,7 @@
 #include "encoding/utf8_text.h"
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
-#include "writers/ical/content_lines.h"
+#include "writers/ical/calendar_lines.h"
 #include "writers/ical/exception_messages.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/recurrence_overrides.h"

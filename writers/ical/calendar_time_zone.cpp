@@ -5,7 +5,7 @@
 #include "encoding/utf8_text.h"
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
-#include "writers/ical/content_lines.h"
+#include "writers/ical/calendar_lines.h"
 #include "writers/ical/mime_calendar_writer.h"
 #include "writers/ical/recurrence_structs.h"
 
@@ -114,7 +114,7 @@ void MIMECalendarWriter::WriteZoneComponent(std::ostream& out) const {
     text += "\r\nTZOFFSETFROM:" + standardOffset + "\r\nTZOFFSETTO:" + daylightOffset + "\r\nEND:DAYLIGHT";
   }
   text += "\r\nEND:VTIMEZONE";
-  ContentLines(out).Lines(text);
+  CalendarLines(out).Lines(text);
 }
 
 }  // namespace Morwick

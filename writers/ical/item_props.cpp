@@ -7,7 +7,7 @@
 #include "encoding/date_formats.h"
 #include "platform/win32/win32_time.h"
 #include "writers/ical/calendar_text.h"
-#include "writers/ical/content_lines.h"
+#include "writers/ical/calendar_lines.h"
 #include "writers/ical/event_uid.h"
 #include "encoding/utf8_text.h"
 
@@ -74,7 +74,7 @@ std::string CategoryValues(const SWStringArray& keywords) {
   return values;
 }
 
-void WriteIdentityLines(ContentLines& lines, const ItemIdentity& item, const std::string& runStamp) {
+void WriteIdentityLines(CalendarLines& lines, const ItemIdentity& item, const std::string& runStamp) {
   lines.Line("UID:" + UidOfEntry(item.storeRecordKey != nullptr ? &item.storeRecordKey->Value.bin : nullptr,
                                  item.entryId != nullptr ? &item.entryId->Value.bin : nullptr));
   std::string stamp;
@@ -85,7 +85,7 @@ void WriteIdentityLines(ContentLines& lines, const ItemIdentity& item, const std
   if (item.modified != nullptr) lines.Line("LAST-MODIFIED:" + UtcText(item.modified->Value.ft));
 }
 
-void WriteBodyDescription(ContentLines& lines, IMessage* message) {
+void WriteBodyDescription(CalendarLines& lines, IMessage* message) {
   mapi_detail::MapiRef<IStream> body;
   const HRESULT hr = message->OpenProperty(PR_BODY_W, &IID_IStream, 0, 0, reinterpret_cast<LPUNKNOWN*>(body.Put()));
   if (FAILED(hr) || !body) return;
@@ -93,7 +93,7 @@ void WriteBodyDescription(ContentLines& lines, IMessage* message) {
   lines.AppendEscapedStream(body.Get());
 }
 
-void WriteTextLine(ContentLines& lines, std::string_view name, const char16_t* text) {
+void WriteTextLine(CalendarLines& lines, std::string_view name, const char16_t* text) {
   if (text == nullptr || *text == u'\0') return;
   lines.Line(std::string(name) + ":" + EscapedText(Utf8FromUtf16(text)));
 }

@@ -11,7 +11,7 @@
 
 namespace Morwick::ical_detail {
 
-class ContentLines;
+class CalendarLines;
 
 // The item's values in table order, into held; false when the names or values could not be
 // read (the item is then skipped). An entry with id 0 is named by stringName. A PS_MAPI
@@ -43,10 +43,10 @@ struct ItemIdentity {
 };
 // UID from the store's record key and the entry id, so that it is the same on every run;
 // DTSTAMP from the item's creation or change, else the run's start; CREATED, LAST-MODIFIED.
-void WriteIdentityLines(ContentLines& lines, const ItemIdentity& item, const std::string& runStamp);
+void WriteIdentityLines(CalendarLines& lines, const ItemIdentity& item, const std::string& runStamp);
 // DESCRIPTION from the item's body, when it has one.
-void WriteBodyDescription(ContentLines& lines, IMessage* message);
+void WriteBodyDescription(CalendarLines& lines, IMessage* message);
 // The text as a TEXT value of a line, or nothing for an empty text.
-void WriteTextLine(ContentLines& lines, std::string_view name, const char16_t* text);
+void WriteTextLine(CalendarLines& lines, std::string_view name, const char16_t* text);
 
 }  // namespace Morwick::ical_detail

@@ -1,7 +1,7 @@
 #include "writers/ical/journal_writer.h"
 
 #include "writers/ical/calendar_text.h"
-#include "writers/ical/content_lines.h"
+#include "writers/ical/calendar_lines.h"
 #include "writers/ical/item_props.h"
 #include "writers/ical/journal_props.h"
 #include "encoding/utf8_text.h"
@@ -23,7 +23,7 @@ const char16_t* Text(Values values, JournalPropIndex index) {
                                                                                            : nullptr;
 }
 
-void WriteStamps(ContentLines& lines, Values values, const std::string& runStamp) {
+void WriteStamps(CalendarLines& lines, Values values, const std::string& runStamp) {
   WriteIdentityLines(lines,
                      {Value(values, kJournalStoreRecordKeyIndx), Value(values, kJournalEntryIdIndx),
                       Value(values, kJournalCreationTimeIndx), Value(values, kJournalLastModificationTimeIndx)},
@@ -31,14 +31,14 @@ void WriteStamps(ContentLines& lines, Values values, const std::string& runStamp
 }
 
 // The entry happened at a moment, unlike a task's day: a UTC date-time.
-void WriteStart(ContentLines& lines, Values values) {
+void WriteStart(CalendarLines& lines, Values values) {
   const SPropValue* start = Value(values, kJournalLogStartIndx);
   if (start == nullptr) return;
   const std::string text = UtcText(start->Value.ft);
   if (!text.empty()) lines.Line("DTSTART:" + text);
 }
 
-void WriteCategories(ContentLines& lines, Values values) {
+void WriteCategories(CalendarLines& lines, Values values) {
   if (const SPropValue* privacy = Value(values, kJournalPrivateIndx))
     lines.Line(privacy->Value.b != 0 ? "CLASS:PRIVATE" : "CLASS:PUBLIC");
   const char16_t* type = Text(values, kJournalLogTypeDescIndx);
@@ -59,7 +59,7 @@ std::int32_t JournalWriter::WriteJournal(std::ostream& out, IMessage* message) c
   mapi_detail::PropArrayRef held;
   if (!GetItemProps(message, kTable, kKeywordsName, held)) return -1;
   const Values values = held.Get();
-  ContentLines lines(out);
+  CalendarLines lines(out);
   lines.Line("BEGIN:VJOURNAL");
   WriteStamps(lines, values, _runStamp);
   WriteTextLine(lines, "SUMMARY", Text(values, kJournalSubjectIndx));

@@ -8,7 +8,7 @@
 #include "writers/ical/calendar_frame.h"
 #include "writers/ical/calendar_text.h"
 #include "writers/ical/calendar_values.h"
-#include "writers/ical/content_lines.h"
+#include "writers/ical/calendar_lines.h"
 #include "writers/ical/event_uid.h"
 #include "writers/ical/item_props.h"
 #include "writers/ical/recurrence_structs.h"

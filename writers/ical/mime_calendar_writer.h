@@ -22,7 +22,7 @@ namespace Morwick {
 struct AppointmentRecurrencePatternStruct;
 struct OccurrenceOverride;
 namespace ical_detail {
-class ContentLines;
+class CalendarLines;
 }
 
 class MIMECalendarWriter {
@@ -45,7 +45,7 @@ class MIMECalendarWriter {
 
  private:
   using Values = const SPropValue*;
-  using Lines = ical_detail::ContentLines;
+  using Lines = ical_detail::CalendarLines;
 
   // What the overrides of a series repeat from it.
   struct SeriesParts {

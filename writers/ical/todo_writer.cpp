@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "encoding/date_formats.h"
-#include "writers/ical/content_lines.h"
+#include "writers/ical/calendar_lines.h"
 #include "writers/ical/item_props.h"
 #include "writers/ical/recurrence_rules.h"
 #include "writers/ical/recurrence_structs.h"
@@ -51,7 +51,7 @@ bool IsComplete(Values values) {
   return (complete != nullptr && complete->Value.b != 0) || (status != nullptr && status->Value.l == kTaskComplete);
 }
 
-void WriteStamps(ContentLines& lines, Values values, const std::string& runStamp) {
+void WriteStamps(CalendarLines& lines, Values values, const std::string& runStamp) {
   WriteIdentityLines(lines,
                      {Value(values, kTodoStoreRecordKeyIndx), Value(values, kTodoEntryIdIndx),
                       Value(values, kTodoCreationTimeIndx), Value(values, kTodoLastModificationTimeIndx)},
@@ -65,14 +65,14 @@ std::string StartDate(Values values, bool recurring) {
   return start;
 }
 
-void WriteDates(ContentLines& lines, Values values, const std::string& start) {
+void WriteDates(CalendarLines& lines, Values values, const std::string& start) {
   if (!start.empty()) lines.Line("DTSTART;VALUE=DATE:" + start);
   const std::string due = TaskDate(Value(values, kTodoDueDateIndx));
   // A due day before the start is no span a reader takes; the start alone keeps the task.
   if (!due.empty() && (start.empty() || due >= start)) lines.Line("DUE;VALUE=DATE:" + due);
 }
 
-void WriteProgress(ContentLines& lines, Values values) {
+void WriteProgress(CalendarLines& lines, Values values) {
   const SPropValue* status = Value(values, kTodoStatusIndx);
   const bool complete = IsComplete(values);
   if (complete)
@@ -93,7 +93,7 @@ void WriteProgress(ContentLines& lines, Values values) {
   }
 }
 
-void WriteClassification(ContentLines& lines, Values values) {
+void WriteClassification(CalendarLines& lines, Values values) {
   if (const SPropValue* privacy = Value(values, kTodoPrivateIndx))
     lines.Line(privacy->Value.b != 0 ? "CLASS:PRIVATE" : "CLASS:PUBLIC");
   if (const SPropValue* importance = Value(values, kTodoImportanceIndx))
@@ -104,7 +104,7 @@ void WriteClassification(ContentLines& lines, Values values) {
   }
 }
 
-void WriteRecurrence(ContentLines& lines, const RecurrencePatternStruct* pattern) {
+void WriteRecurrence(CalendarLines& lines, const RecurrencePatternStruct* pattern) {
   if (pattern == nullptr) return;
   AppointmentRecurrencePatternStruct recurrence;
   recurrence.RecurrencePattern = *pattern;
@@ -116,7 +116,7 @@ void WriteRecurrence(ContentLines& lines, const RecurrencePatternStruct* pattern
 }
 
 // A task reminds at a moment of its own, not at an offset from a start.
-void WriteAlarm(ContentLines& lines, Values values) {
+void WriteAlarm(CalendarLines& lines, Values values) {
   const SPropValue* set = Value(values, kTodoReminderSetIndx);
   const SPropValue* time = Value(values, kTodoReminderTimeIndx);
   if (set == nullptr || set->Value.b == 0 || time == nullptr) return;
@@ -144,7 +144,7 @@ std::int32_t TodoWriter::WriteTodo(std::ostream& out, IMessage* message) const {
   // A rule needs a start; a task with neither date stays one task.
   if (start.empty()) pattern.reset();
 
-  ContentLines lines(out);
+  CalendarLines lines(out);
   lines.Line("BEGIN:VTODO");
   WriteStamps(lines, values, _runStamp);
   const SPropValue* subject = Value(values, kTodoSubjectIndx);

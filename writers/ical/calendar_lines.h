@@ -1,28 +1,25 @@
-// iCalendar content lines as calendar programs read them: each line goes out with CR LF in
-// front of it and is folded before it passes 75 octets, never inside a UTF-8 sequence, since
-// readers decode the octets of each physical line before they unfold.
+// iCalendar content lines as the calendar writers put them out: each line goes out with the
+// CR LF that ends the line before it, since components follow a frame or a component whose last
+// line is still open, and its UTF-8 text is folded by the content-line writer the cards use.
 #pragma once
 
-#include <cstddef>
 #include <ostream>
-#include <string>
 #include <string_view>
 
+#include "encoding/content_lines.h"
 #include "platform/mapi/mapi_interfaces.h"
 
 namespace Morwick::ical_detail {
 
-inline constexpr std::size_t kMaxLineOctets = 75;
-
-class ContentLines {
+class CalendarLines {
  public:
-  explicit ContentLines(std::ostream& out) : _out(out) {}
+  explicit CalendarLines(std::ostream& out) : _lines(out, CP_UTF8) {}
 
   // A whole line: its name, parameters and value, unfolded.
-  void Line(std::string_view text);
+  void Line(std::string_view text) { Start(text); }
   // A line written in parts: Start with its first part, then Append the rest.
   void Start(std::string_view text);
-  void Append(std::string_view text);
+  void Append(std::string_view text) { _lines.AppendUtf8(text); }
   // The UTF-16LE text of a stream, as an escaped TEXT value, appended to the current line.
   void AppendEscapedStream(IStream* source);
   // Text of whole lines, each with CR LF in front of it, possibly folded already: every line
@@ -30,8 +27,7 @@ class ContentLines {
   void Lines(std::string_view text);
 
  private:
-  std::ostream& _out;
-  std::size_t _column = 0;
+  ContentLineWriter _lines;
 };
 
 }  // namespace Morwick::ical_detail

@@ -1,4 +1,4 @@
-#include "writers/ical/content_lines.h"
+#include "writers/ical/calendar_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ void ExpectFoldedWell(const std::string& text) {
     std::size_t end = text.find("\r\n", start);
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(start, end - start);
-    EXPECT_LE(line.size(), kMaxLineOctets) << line;
+    EXPECT_LE(line.size(), kContentLineOctets) << line;
     const std::size_t first = line.rfind(' ', 0) == 0 ? 1 : 0;
     if (line.size() > first) {
       EXPECT_NE(static_cast<unsigned char>(line[first]) & 0xC0, 0x80) << "starts inside a character: " << line;
@@ -49,7 +49,7 @@ std::string Unfolded(const std::string& text) {
   return out;
 }
 
-TEST(ContentLines, FoldBeforeSeventySixOctetsAndNeverInsideACharacter) {
+TEST(CalendarLines, FoldBeforeSeventySixOctetsAndNeverInsideACharacter) {
   const std::string cases[] = {
       "SUMMARY:" + std::string(200, 'a'),
       "SUMMARY:" + ical_test::Repeated("é", 100),
@@ -60,37 +60,39 @@ TEST(ContentLines, FoldBeforeSeventySixOctetsAndNeverInsideACharacter) {
   };
   for (const std::string& line : cases) {
     std::ostringstream out;
-    ContentLines(out).Line(line);
+    CalendarLines(out).Line(line);
     SCOPED_TRACE(line.substr(0, 20));
     ExpectFoldedWell(out.str());
     EXPECT_EQ(Unfolded(out.str()), "\r\n" + line);
   }
   std::ostringstream exact;
-  ContentLines(exact).Line("SUMMARY:" + std::string(67, 'x'));
+  CalendarLines(exact).Line("SUMMARY:" + std::string(67, 'x'));
   EXPECT_EQ(exact.str().find("\r\n "), std::string::npos);
 }
 
-TEST(ContentLines, ALineInPartsFoldsAsOne) {
+TEST(CalendarLines, ALineInPartsFoldsAsOne) {
   std::ostringstream whole;
   std::ostringstream parts;
   const std::string text = "DESCRIPTION:" + ical_test::Repeated("ab漢", 40);
-  ContentLines(whole).Line(text);
-  ContentLines lines(parts);
-  lines.Start(text.substr(0, 13));
-  for (std::size_t at = 13; at < text.size(); at += 7) lines.Append(text.substr(at, 7));
+  CalendarLines(whole).Line(text);
+  {
+    CalendarLines lines(parts);
+    lines.Start(text.substr(0, 13));
+    for (std::size_t at = 13; at < text.size(); at += 7) lines.Append(text.substr(at, 7));
+  }
   EXPECT_EQ(parts.str(), whole.str());
 }
 
-TEST(ContentLines, TextOfLinesIsRefoldedWithoutEmptyLines) {
+TEST(CalendarLines, TextOfLinesIsRefoldedWithoutEmptyLines) {
   std::ostringstream out;
-  ContentLines(out).Lines("\r\nRRULE:FREQ=DAILY;\r\n COUNT=2\r\n\r\nEXDATE:" + std::string(100, '1'));
+  CalendarLines(out).Lines("\r\nRRULE:FREQ=DAILY;\r\n COUNT=2\r\n\r\nEXDATE:" + std::string(100, '1'));
   EXPECT_EQ(Unfolded(out.str()), "\r\nRRULE:FREQ=DAILY;COUNT=2\r\nEXDATE:" + std::string(100, '1'));
   ExpectFoldedWell(out.str());
 }
 
 // The body stream is read in pieces of 256 units; a line break or a surrogate pair split
 // between two pieces is still one line break and one character.
-TEST(ContentLines, StreamedTextIsOneEscapedValueAcrossPieces) {
+TEST(CalendarLines, StreamedTextIsOneEscapedValueAcrossPieces) {
   struct Case {
     std::u16string body;
     std::string value;
@@ -109,9 +111,11 @@ TEST(ContentLines, StreamedTextIsOneEscapedValueAcrossPieces) {
     mapi_detail::MapiRef<IStream> body;
     ASSERT_EQ(opened->OpenProperty(PR_BODY_W, &IID_IStream, 0, 0, reinterpret_cast<LPUNKNOWN*>(body.Put())), S_OK);
     std::ostringstream out;
-    ContentLines lines(out);
-    lines.Start("DESCRIPTION:");
-    lines.AppendEscapedStream(body.Get());
+    {
+      CalendarLines lines(out);
+      lines.Start("DESCRIPTION:");
+      lines.AppendEscapedStream(body.Get());
+    }
     ExpectFoldedWell(out.str());
     EXPECT_EQ(Unfolded(out.str()), "\r\nDESCRIPTION:" + c.value);
   }
