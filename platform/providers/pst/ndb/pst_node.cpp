@@ -53,6 +53,19 @@ ByteSpan Node::Block(std::size_t index) const {
   return it->second;
 }
 
+ByteSpan Node::BlockCheckedBy(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const {
+  try {
+    return Block(index);
+  } catch (const CorruptData&) {
+    const auto& blocks = Blocks();
+    if (index >= blocks.size()) throw;
+    ByteVector data = db_->ReadBlockDespiteChecksum(blocks[index].bid);
+    if (data.size() != blocks[index].size || !sound(data, index)) throw;
+    if (cache_.size() >= kCachedBlocks) cache_.erase(cache_.begin());
+    return cache_.insert_or_assign(index, std::move(data)).first->second;
+  }
+}
+
 std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
   const auto& blocks = Blocks();
   if (offset >= starts_.back() || out.empty()) return 0;

@@ -24,6 +24,9 @@ class Node {
   std::uint64_t Size() const;
   // Block `index` of the stream, decoded; kept while the node lives.
   ByteSpan Block(std::size_t index) const;
+  // Block `index` when it reads, or else when its only fault is its checksum and `sound` accepts
+  // its decoded bytes: content whose structure checks out is worth more than a lost object.
+  ByteSpan BlockCheckedBy(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const;
   // Copies up to out.size() bytes from `offset`; the count copied.
   std::size_t Read(std::uint64_t offset, std::span<std::uint8_t> out) const;
 

@@ -47,6 +47,9 @@ class NodeDatabase {
   // The block's data, checked against its trailer and decoded. CorruptData when it is missing
   // or damaged.
   ByteVector ReadBlock(std::uint64_t bid) const;
+  // The same for a block whose only fault is its checksum, decoded as it stands, for a caller
+  // that checks its content piece by piece; never cached. CorruptData on any other fault.
+  ByteVector ReadBlockDespiteChecksum(std::uint64_t bid) const;
   // The leaf blocks of a data tree (a data block, an XBLOCK or an XXBLOCK), in stream order.
   std::vector<DataBlockRef> DataTree(std::uint64_t bid) const;
   // The entries of a subnode tree (SLBLOCK or SIBLOCK), sorted by nid.
