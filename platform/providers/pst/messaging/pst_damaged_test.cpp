@@ -250,9 +250,9 @@ TEST_F(PstDamaged, AChecksumFailedLeafPageKeepsItsSoundEntries) {
   }
 }
 
-// Logs on to `path` and opens the object of node `nid`.
-void OpenNodeOf(const std::filesystem::path& path, std::uint32_t nid, std::vector<ProviderStore>& stores,
-                ComPtr<IUnknown>& object) {
+// Logs on to `path` and opens the object of node `nid`, answering how the open went.
+void TryOpenNodeOf(const std::filesystem::path& path, std::uint32_t nid, std::vector<ProviderStore>& stores,
+                   ComPtr<IUnknown>& object, HRESULT* opened) {
   PropertyBag settings;
   const std::string s = path.string();
   settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
@@ -266,8 +266,14 @@ void OpenNodeOf(const std::filesystem::path& path, std::uint32_t nid, std::vecto
   MAPIFreeBuffer(key);
   for (int i = 0; i < 4; ++i) id[20 + i] = static_cast<BYTE>(nid >> (8 * i));
   ULONG type = 0;
-  ASSERT_EQ(stores[0].store->OpenEntry(24, reinterpret_cast<LPENTRYID>(id.data()), nullptr, 0, &type, object.put()),
-            S_OK);
+  *opened = stores[0].store->OpenEntry(24, reinterpret_cast<LPENTRYID>(id.data()), nullptr, 0, &type, object.put());
+}
+
+void OpenNodeOf(const std::filesystem::path& path, std::uint32_t nid, std::vector<ProviderStore>& stores,
+                ComPtr<IUnknown>& object) {
+  HRESULT opened = E_FAIL;
+  ASSERT_NO_FATAL_FAILURE(TryOpenNodeOf(path, nid, stores, object, &opened));
+  ASSERT_EQ(opened, S_OK);
 }
 
 // A folder whose contents table cannot be read still lists its messages: their nodes name it
@@ -398,6 +404,73 @@ TEST_F(PstDamaged, ADamagedPropertyLeavesItsMessageReadable) {
   EXPECT_EQ(values[0].Value.err, MAPI_E_CORRUPT_DATA);
   EXPECT_EQ(values[1].ulPropTag, PR_MESSAGE_CLASS_W);
   MAPIFreeBuffer(values);
+}
+
+// A bit flipped in a folder's property block fails the block's checksum. The folder still opens
+// with its messages when the heap's layout holds, as readers that never check the checksum
+// find it; a flip in the layout itself leaves nothing to trust.
+TEST_F(PstDamaged, AFolderWhosePropertyBlockFailsItsChecksumOpensWhileItsLayoutHolds) {
+  std::size_t checked = 0;
+  for (const auto& path : files_) {
+    if (path.filename() == "password-protected.pst") continue;
+    SCOPED_TRACE(path.filename().string());
+    std::shared_ptr<const NodeDatabase> db;
+    ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
+    // The folder with the most messages whose properties are one block.
+    std::uint32_t folder = 0;
+    std::size_t messages = 0;
+    for (const NodeEntry& e : db->Nodes()) {
+      const BlockEntry* block = db->FindBlock(e.bidData);
+      if ((e.nid & 0x1F) != 0x02 || block == nullptr || IsInternalBid(block->bid) || block->Compressed()) continue;
+      const auto children = db->ChildrenOf(e.nid);
+      const auto count = static_cast<std::size_t>(
+          std::count_if(children.begin(), children.end(), [](std::uint32_t nid) { return (nid & 0x1F) == 0x04; }));
+      if (count > messages) {
+        folder = e.nid;
+        messages = count;
+      }
+    }
+    if (folder == 0) continue;
+    const BlockEntry* block = db->FindBlock(db->FindNode(folder)->bidData);
+    const ByteVector decoded = db->ReadBlock(block->bid);
+    const std::size_t map = Le16(decoded, 0);
+    std::size_t largest = 0, largestAt = 0;
+    for (std::size_t i = 0; i < Le16(decoded, map); ++i) {
+      const std::size_t begin = Le16(decoded, map + 4 + 2 * i), end = Le16(decoded, map + 6 + 2 * i);
+      if (end - begin > largest) {
+        largest = end - begin;
+        largestAt = begin + largest / 2;
+      }
+    }
+    ASSERT_GT(largest, 0u);
+    struct Case {
+      const char* name;
+      std::size_t at;
+      bool opens;
+    };
+    const Case cases[] = {{"a byte inside its largest allocation", largestAt, true},
+                          {"the page map's first offset", map + 4, false}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto bytes = ReadAll(path);
+      bytes[block->ib + c.at] ^= 0x04;
+      const auto copy = scratch_ / path.filename();
+      WriteAll(copy, bytes);
+      std::vector<ProviderStore> stores;
+      ComPtr<IUnknown> object;
+      HRESULT opened = S_OK;
+      ASSERT_NO_FATAL_FAILURE(TryOpenNodeOf(copy, folder, stores, object, &opened));
+      ASSERT_EQ(opened == S_OK, c.opens);
+      if (!c.opens) continue;
+      ComPtr<IMAPITable> table;
+      ASSERT_EQ(static_cast<IMAPIFolder*>(object.get())->GetContentsTable(0, table.put()), S_OK);
+      ULONG rows = 0;
+      ASSERT_EQ(table->GetRowCount(0, &rows), S_OK);
+      EXPECT_EQ(rows, messages);
+      ++checked;
+    }
+  }
+  if (checked == 0) TESSALY_SKIP_OR_FAIL() << "no sample has a folder of one property block";
 }
 
 }  // namespace
