@@ -12,6 +12,7 @@
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/messaging/pst_service.h"
 #include "platform/providers/pst/messaging/pst_store_walk_testutil.h"
+#include "platform/providers/pst/ndb/pst_block.h"
 #include "platform/providers/pst/ndb/pst_node_database.h"
 #include "platform/providers/pst/ndb/pst_page.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
@@ -406,9 +407,10 @@ TEST_F(PstDamaged, ADamagedPropertyLeavesItsMessageReadable) {
   MAPIFreeBuffer(values);
 }
 
-// A bit flipped in a folder's property block fails the block's checksum. The folder still opens
-// with its messages when the heap's layout holds, as readers that never check the checksum
-// find it; a flip in the layout itself leaves nothing to trust.
+// A bit flipped in a folder's property block fails the block's checksum or its trailer. The
+// folder still opens with its messages when the heap's layout holds or the checksum vouches for
+// the data, as readers that never check either find it; a flip in the layout itself leaves
+// nothing to trust.
 TEST_F(PstDamaged, AFolderWhosePropertyBlockFailsItsChecksumOpensWhileItsLayoutHolds) {
   std::size_t checked = 0;
   for (const auto& path : files_) {
@@ -448,7 +450,12 @@ TEST_F(PstDamaged, AFolderWhosePropertyBlockFailsItsChecksumOpensWhileItsLayoutH
       std::size_t at;
       bool opens;
     };
+    const BlockLayout& layout = BlockLayoutOf(db->GetHeader());
+    const std::size_t trailer = BlockSpan(*block, db->GetHeader()) - layout.trailerSize;
     const Case cases[] = {{"a byte inside its largest allocation", largestAt, true},
+                          {"the checksum in its trailer", trailer + layout.crcAt, true},
+                          {"the id in its trailer", trailer + layout.bidAt + 1, true},
+                          {"the size in its trailer", trailer, true},
                           {"the page map's first offset", map + 4, false}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);

@@ -40,30 +40,28 @@ std::size_t Node::BlockSize(std::size_t index) const {
   return blocks[index].size;
 }
 
-ByteSpan Node::Block(std::size_t index) const {
+ByteSpan Node::Block(std::size_t index) const { return Load(index, nullptr); }
+
+ByteSpan Node::BlockCheckedBy(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const {
+  return Load(index, sound);
+}
+
+ByteSpan Node::Load(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const {
   const auto& blocks = Blocks();
   if (index >= blocks.size()) throw CorruptData("block index outside the node");
   auto it = cache_.find(index);
-  if (it == cache_.end()) {
-    if (cache_.size() >= kCachedBlocks) cache_.erase(cache_.begin());
-    ByteVector data = db_->ReadBlock(blocks[index].bid);
-    if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
-    it = cache_.emplace(index, std::move(data)).first;
-  }
-  return it->second;
-}
-
-ByteSpan Node::BlockCheckedBy(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const {
+  if (it != cache_.end()) return it->second;
+  ByteVector data;
   try {
-    return Block(index);
+    data = db_->ReadBlock(blocks[index].bid);
   } catch (const CorruptData&) {
-    const auto& blocks = Blocks();
-    if (index >= blocks.size()) throw;
-    ByteVector data = db_->ReadBlockDespiteChecksum(blocks[index].bid);
-    if (data.size() != blocks[index].size || !sound(data, index)) throw;
-    if (cache_.size() >= kCachedBlocks) cache_.erase(cache_.begin());
-    return cache_.insert_or_assign(index, std::move(data)).first->second;
+    bool checksumFailed = false;
+    data = db_->SalvageBlock(blocks[index].bid, checksumFailed);
+    if (checksumFailed && (sound == nullptr || data.size() != blocks[index].size || !sound(data, index))) throw;
   }
+  if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
+  if (cache_.size() >= kCachedBlocks) cache_.erase(cache_.begin());
+  return cache_.emplace(index, std::move(data)).first->second;
 }
 
 std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
