@@ -407,11 +407,33 @@ TEST_F(PstDamaged, ADamagedPropertyLeavesItsMessageReadable) {
   MAPIFreeBuffer(values);
 }
 
+// The display name of the object of node `nid` and how many properties it has; empty and 0
+// when it does not open.
+struct Seen {
+  std::u16string name;
+  ULONG properties = 0;
+};
+
+Seen SeenOf(const std::filesystem::path& path, std::uint32_t nid) {
+  std::vector<ProviderStore> stores;
+  ComPtr<IUnknown> object;
+  HRESULT opened = E_FAIL;
+  TryOpenNodeOf(path, nid, stores, object, &opened);
+  Seen seen;
+  if (opened != S_OK) return seen;
+  LPSPropValue values = nullptr;
+  static_cast<IMAPIProp*>(object.get())->GetProps(nullptr, MAPI_UNICODE, &seen.properties, &values);
+  for (ULONG i = 0; i < seen.properties; ++i)
+    if (values[i].ulPropTag == PR_DISPLAY_NAME_W) seen.name = values[i].Value.lpszW;
+  MAPIFreeBuffer(values);
+  return seen;
+}
+
 // A bit flipped in a folder's property block fails the block's checksum or its trailer. The
-// folder still opens with its messages when the heap's layout holds or the checksum vouches for
-// the data, as readers that never check either find it; a flip in the layout itself leaves
-// nothing to trust.
-TEST_F(PstDamaged, AFolderWhosePropertyBlockFailsItsChecksumOpensWhileItsLayoutHolds) {
+// folder still opens with its own properties when the heap's layout holds or the checksum
+// vouches for the data, as readers that never check either find it; a flip in the layout
+// itself leaves it with what its parent's row says of it, and still with its messages.
+TEST_F(PstDamaged, AFolderWhosePropertyBlockIsDamagedStillOpensWithItsMessages) {
   std::size_t checked = 0;
   for (const auto& path : files_) {
     if (path.filename() == "password-protected.pst") continue;
@@ -448,7 +470,7 @@ TEST_F(PstDamaged, AFolderWhosePropertyBlockFailsItsChecksumOpensWhileItsLayoutH
     struct Case {
       const char* name;
       std::size_t at;
-      bool opens;
+      bool ownProperties;  // otherwise only its parent's row
     };
     const BlockLayout& layout = BlockLayoutOf(db->GetHeader());
     const std::size_t trailer = BlockSpan(*block, db->GetHeader()) - layout.trailerSize;
@@ -457,6 +479,8 @@ TEST_F(PstDamaged, AFolderWhosePropertyBlockFailsItsChecksumOpensWhileItsLayoutH
                           {"the id in its trailer", trailer + layout.bidAt + 1, true},
                           {"the size in its trailer", trailer, true},
                           {"the page map's first offset", map + 4, false}};
+    const Seen whole = SeenOf(path, folder);
+    ASSERT_FALSE(whole.name.empty());
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       auto bytes = ReadAll(path);
@@ -465,10 +489,12 @@ TEST_F(PstDamaged, AFolderWhosePropertyBlockFailsItsChecksumOpensWhileItsLayoutH
       WriteAll(copy, bytes);
       std::vector<ProviderStore> stores;
       ComPtr<IUnknown> object;
-      HRESULT opened = S_OK;
-      ASSERT_NO_FATAL_FAILURE(TryOpenNodeOf(copy, folder, stores, object, &opened));
-      ASSERT_EQ(opened == S_OK, c.opens);
-      if (!c.opens) continue;
+      ASSERT_NO_FATAL_FAILURE(OpenNodeOf(copy, folder, stores, object));
+      const Seen seen = SeenOf(copy, folder);
+      EXPECT_EQ(seen.name, whole.name);
+      if (c.ownProperties) {
+        EXPECT_EQ(seen.properties, whole.properties);
+      }
       ComPtr<IMAPITable> table;
       ASSERT_EQ(static_cast<IMAPIFolder*>(object.get())->GetContentsTable(0, table.put()), S_OK);
       ULONG rows = 0;
