@@ -506,5 +506,58 @@ TEST_F(PstDamaged, AFolderWhosePropertyBlockIsDamagedStillOpensWithItsMessages) 
   if (checked == 0) TESSALY_SKIP_OR_FAIL() << "no sample has a folder of one property block";
 }
 
+// A folder's messages name it as their parent, and a folder its parent: what is lost of the
+// three (the folder's own properties, its contents table, the message) still leaves the
+// message found, or counted as a row that cannot be read.
+TEST_F(PstDamaged, AMessageIsFoundOrCountedWhateverOfItsFolderIsLost) {
+  const auto path = SamplePstFile("single-mail.pst");
+  if (path.empty()) TESSALY_SKIP_OR_FAIL() << "sample absent";
+  std::shared_ptr<const NodeDatabase> db;
+  ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
+  std::uint32_t mail = 0, folder = 0;
+  for (const NodeEntry& e : db->Nodes())
+    if ((e.nid & 0x1F) == 0x04) {
+      mail = e.nid;
+      folder = e.nidParent;
+    }
+  ASSERT_NE(mail, 0u);
+  const std::uint32_t contents = (folder & ~0x1Fu) | 0x0E;
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> lost;
+    bool messageRead;
+  };
+  const Case cases[] = {
+      {"contents table and message", {contents, mail}, false},
+      {"folder's properties and contents table", {folder, contents}, true},
+      {"folder's properties, contents table and message", {folder, contents, mail}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto from = path;
+    for (std::size_t i = 0; i < c.lost.size(); ++i) {
+      const auto copy = scratch_ / ("lost-" + std::to_string(i) + ".pst");
+      ASSERT_TRUE(CopyWithEditedNode(from, copy, c.lost[i], [](std::vector<std::uint8_t>& data) {
+        if (data.size() < 4) return false;
+        data[2] = 0;  // no longer a heap
+        return true;
+      }));
+      from = copy;
+    }
+    std::vector<ProviderStore> stores;
+    ComPtr<IUnknown> object;
+    ASSERT_NO_FATAL_FAILURE(OpenNodeOf(from, folder, stores, object));
+    ComPtr<IMAPITable> table;
+    ASSERT_EQ(static_cast<IMAPIFolder*>(object.get())->GetContentsTable(0, table.put()), S_OK);
+    SizedSPropTagArray(1, tags) = {1, {PR_ENTRYID}};
+    ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&tags), 0), S_OK);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(10, 0, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 1u);
+    EXPECT_EQ(rows->aRow[0].lpProps[0].ulPropTag == PR_ENTRYID, c.messageRead);
+    FreeProws(rows);
+  }
+}
+
 }  // namespace
 }  // namespace Morwick::platform::pst

@@ -26,6 +26,9 @@ class Folder final : public PropObject<IMAPIFolder> {
     std::optional<ChildRows> rows;
     if (NidTypeOf(nid_) == kNidNormalFolder)
       rows = PlanChildRows(*store_, nid_, {type == kNidContentsTable ? kNidMessage : kNidAssociatedMessage}, contents);
+    // Known only from its parent's row, it still has that row's count of what it held.
+    if (!pc_ && !contents && type == kNidContentsTable && NidTypeOf(nid_) == kNidNormalFolder)
+      rows = AtLeastCounted(std::move(rows), props_.bag, PR_CONTENT_COUNT);
     *table = NewTable(store_, std::move(contents), RowKind::kMessage, props_.bag.CodePage(), std::move(rows));
     return S_OK;
   }

@@ -19,4 +19,15 @@ std::optional<PropertyBag> FolderRowInParent(const StoreContext& store, std::uin
   return std::nullopt;
 }
 
+std::optional<ChildRows> AtLeastCounted(std::optional<ChildRows> rows, const PropertyBag& folderRow, ULONG countTag) {
+  const StoredProp* count = folderRow.Find(countTag);
+  const auto* value = count != nullptr ? std::get_if<std::int32_t>(&count->data) : nullptr;
+  if (value == nullptr || *value <= 0) return rows;
+  const auto counted = static_cast<std::size_t>(*value);
+  ChildRows plan = rows ? std::move(*rows) : ChildRows{};
+  const std::size_t found = plan.readable.size() + plan.unlisted.size();
+  if (counted > found + plan.unreadable) plan.unreadable = counted - found;
+  return plan;
+}
+
 }  // namespace Morwick::platform::pst
