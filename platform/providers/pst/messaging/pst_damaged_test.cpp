@@ -10,6 +10,7 @@
 
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/ltp/pst_property_context.h"
 #include "platform/providers/pst/messaging/pst_service.h"
 #include "platform/providers/pst/messaging/pst_store_walk_testutil.h"
 #include "platform/providers/pst/ndb/pst_block.h"
@@ -557,6 +558,55 @@ TEST_F(PstDamaged, AMessageIsFoundOrCountedWhateverOfItsFolderIsLost) {
     EXPECT_EQ(rows->aRow[0].lpProps[0].ulPropTag == PR_ENTRYID, c.messageRead);
     FreeProws(rows);
   }
+}
+
+// A value too large for its object's heap lives in a stream of blocks of its own, with no
+// layout to check: a flipped bit costs that byte, not the whole body or attachment.
+TEST_F(PstDamaged, AFlippedBitInAStreamedValueCostsOnlyThatByte) {
+  std::size_t checked = 0;
+  for (const auto& path : files_) {
+    if (path.filename() == "password-protected.pst") continue;
+    SCOPED_TRACE(path.filename().string());
+    std::shared_ptr<const NodeDatabase> db;
+    ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
+    // A message's value in a stream of one uncompressed block.
+    std::uint32_t message = 0;
+    PcEntry value{};
+    const BlockEntry* block = nullptr;
+    for (const NodeEntry& e : db->Nodes()) {
+      if ((e.nid & 0x1F) != 0x04 || block != nullptr) continue;
+      try {
+        PropertyContext pc(*Node::Find(db, e.nid));
+        for (const PcEntry& entry : pc.Entries()) {
+          if (IsInlineType(entry.type) || IsHeapId(entry.hnid)) continue;
+          for (const SubnodeEntry& sub : pc.GetNode().Subnodes()) {
+            const BlockEntry* b = sub.nid == entry.hnid ? db->FindBlock(sub.bidData) : nullptr;
+            if (b == nullptr || IsInternalBid(b->bid) || b->Compressed() || b->cb < 16) continue;
+            message = e.nid;
+            value = entry;
+            block = b;
+          }
+          if (block != nullptr) break;
+        }
+      } catch (const CorruptData&) {
+      }
+    }
+    if (block == nullptr) continue;
+    const ByteVector whole = PropertyContext(*Node::Find(db, message)).Value(value);
+    auto bytes = ReadAll(path);
+    bytes[block->ib + block->cb / 2] ^= 0x20;
+    const auto copy = scratch_ / path.filename();
+    WriteAll(copy, bytes);
+    std::shared_ptr<const NodeDatabase> damaged;
+    ASSERT_EQ(NodeDatabase::Open(copy, damaged), OpenVerdict::kOk);
+    const ByteVector read = PropertyContext(*Node::Find(damaged, message)).Value(value);
+    ASSERT_EQ(read.size(), whole.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) differing += read[i] != whole[i];
+    EXPECT_EQ(differing, 1u);
+    ++checked;
+  }
+  if (checked == 0) TESSALY_SKIP_OR_FAIL() << "no sample has a streamed value of one block";
 }
 
 }  // namespace

@@ -71,7 +71,9 @@ std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const 
   std::size_t i = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
   std::size_t copied = 0;
   for (; i < blocks.size() && copied < out.size(); ++i) {
-    const ByteSpan data = Block(i);
+    // A stream has no layout of its own to check: its bytes but a damaged one are worth more
+    // than a body or an attachment lost whole, and readers that skip the checksum serve them.
+    const ByteSpan data = Load(i, [](ByteSpan, std::size_t) { return true; });
     const auto from = static_cast<std::size_t>(offset + copied - starts_[i]);
     const std::size_t n = std::min(out.size() - copied, data.size() - from);
     std::memcpy(out.data() + copied, data.data() + from, n);
