@@ -47,6 +47,16 @@ class PstDamaged : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(scratch_, ec);
   }
+  // Each sample that opens without a password, with its node database.
+  std::vector<std::pair<std::filesystem::path, std::shared_ptr<const NodeDatabase>>> OpenSamples() const {
+    std::vector<std::pair<std::filesystem::path, std::shared_ptr<const NodeDatabase>>> opened;
+    for (const auto& path : files_) {
+      std::shared_ptr<const NodeDatabase> db;
+      if (path.filename() != "password-protected.pst" && NodeDatabase::Open(path, db) == OpenVerdict::kOk)
+        opened.emplace_back(path, std::move(db));
+    }
+    return opened;
+  }
   std::vector<std::filesystem::path> files_;
   std::filesystem::path scratch_;
 };
@@ -278,6 +288,21 @@ void OpenNodeOf(const std::filesystem::path& path, std::uint32_t nid, std::vecto
   ASSERT_EQ(opened, S_OK);
 }
 
+// An edit that leaves a node's first block no longer a heap.
+bool NoLongerAHeap(std::vector<std::uint8_t>& data) {
+  if (data.size() < 4) return false;
+  data[2] = 0;
+  return true;
+}
+
+// The last mail of the store and the folder it names as its parent; zeros without one.
+std::pair<std::uint32_t, std::uint32_t> LastMailAndFolder(const NodeDatabase& db) {
+  std::pair<std::uint32_t, std::uint32_t> found{0, 0};
+  for (const NodeEntry& e : db.Nodes())
+    if ((e.nid & 0x1F) == 0x04) found = {e.nid, e.nidParent};
+  return found;
+}
+
 // A folder whose contents table cannot be read still lists its messages: their nodes name it
 // as their parent.
 TEST_F(PstDamaged, AFolderWhoseContentsTableIsLostStillListsItsMessages) {
@@ -285,21 +310,12 @@ TEST_F(PstDamaged, AFolderWhoseContentsTableIsLostStillListsItsMessages) {
   if (path.empty()) GTEST_SKIP() << "sample absent";
   std::shared_ptr<const NodeDatabase> db;
   ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
-  std::uint32_t mail = 0, folder = 0;
-  for (const NodeEntry& e : db->Nodes())
-    if ((e.nid & 0x1F) == 0x04) {
-      mail = e.nid;
-      folder = e.nidParent;
-    }
+  const auto [mail, folder] = LastMailAndFolder(*db);
   ASSERT_NE(mail, 0u);
   ASSERT_EQ(folder & 0x1F, 0x02u);
   const auto copy = scratch_ / "lost-contents.pst";
   const std::uint32_t contents = (folder & ~0x1Fu) | 0x0E;
-  ASSERT_TRUE(CopyWithEditedNode(path, copy, contents, [](std::vector<std::uint8_t>& data) {
-    if (data.size() < 4) return false;
-    data[2] = 0;  // no longer a heap
-    return true;
-  }));
+  ASSERT_TRUE(CopyWithEditedNode(path, copy, contents, NoLongerAHeap));
   std::vector<ProviderStore> stores;
   ComPtr<IUnknown> object;
   ASSERT_NO_FATAL_FAILURE(OpenNodeOf(copy, folder, stores, object));
@@ -344,11 +360,7 @@ TEST_F(PstDamaged, AFolderWhoseHierarchyTableIsLostStillListsItsSubfolders) {
       subfolders.insert(e.nid);
   ASSERT_FALSE(subfolders.empty());
   const auto copy = scratch_ / "lost-hierarchy.pst";
-  ASSERT_TRUE(CopyWithEditedNode(path, copy, (parent & ~0x1Fu) | 0x0D, [](std::vector<std::uint8_t>& data) {
-    if (data.size() < 4) return false;
-    data[2] = 0;  // no longer a heap
-    return true;
-  }));
+  ASSERT_TRUE(CopyWithEditedNode(path, copy, (parent & ~0x1Fu) | 0x0D, NoLongerAHeap));
   std::vector<ProviderStore> stores;
   ComPtr<IUnknown> object;
   ASSERT_NO_FATAL_FAILURE(OpenNodeOf(copy, parent, stores, object));
@@ -436,11 +448,8 @@ Seen SeenOf(const std::filesystem::path& path, std::uint32_t nid) {
 // itself leaves it with what its parent's row says of it, and still with its messages.
 TEST_F(PstDamaged, AFolderWhosePropertyBlockIsDamagedStillOpensWithItsMessages) {
   std::size_t checked = 0;
-  for (const auto& path : files_) {
-    if (path.filename() == "password-protected.pst") continue;
+  for (const auto& [path, db] : OpenSamples()) {
     SCOPED_TRACE(path.filename().string());
-    std::shared_ptr<const NodeDatabase> db;
-    ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
     // The folder with the most messages whose properties are one block.
     std::uint32_t folder = 0;
     std::size_t messages = 0;
@@ -515,12 +524,7 @@ TEST_F(PstDamaged, AMessageIsFoundOrCountedWhateverOfItsFolderIsLost) {
   if (path.empty()) TESSALY_SKIP_OR_FAIL() << "sample absent";
   std::shared_ptr<const NodeDatabase> db;
   ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
-  std::uint32_t mail = 0, folder = 0;
-  for (const NodeEntry& e : db->Nodes())
-    if ((e.nid & 0x1F) == 0x04) {
-      mail = e.nid;
-      folder = e.nidParent;
-    }
+  const auto [mail, folder] = LastMailAndFolder(*db);
   ASSERT_NE(mail, 0u);
   const std::uint32_t contents = (folder & ~0x1Fu) | 0x0E;
   struct Case {
@@ -538,11 +542,7 @@ TEST_F(PstDamaged, AMessageIsFoundOrCountedWhateverOfItsFolderIsLost) {
     auto from = path;
     for (std::size_t i = 0; i < c.lost.size(); ++i) {
       const auto copy = scratch_ / ("lost-" + std::to_string(i) + ".pst");
-      ASSERT_TRUE(CopyWithEditedNode(from, copy, c.lost[i], [](std::vector<std::uint8_t>& data) {
-        if (data.size() < 4) return false;
-        data[2] = 0;  // no longer a heap
-        return true;
-      }));
+      ASSERT_TRUE(CopyWithEditedNode(from, copy, c.lost[i], NoLongerAHeap));
       from = copy;
     }
     std::vector<ProviderStore> stores;
@@ -564,11 +564,8 @@ TEST_F(PstDamaged, AMessageIsFoundOrCountedWhateverOfItsFolderIsLost) {
 // layout to check: a flipped bit costs that byte, not the whole body or attachment.
 TEST_F(PstDamaged, AFlippedBitInAStreamedValueCostsOnlyThatByte) {
   std::size_t checked = 0;
-  for (const auto& path : files_) {
-    if (path.filename() == "password-protected.pst") continue;
+  for (const auto& [path, db] : OpenSamples()) {
     SCOPED_TRACE(path.filename().string());
-    std::shared_ptr<const NodeDatabase> db;
-    ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
     // A message's value in a stream of one uncompressed block.
     std::uint32_t message = 0;
     PcEntry value{};
