@@ -121,6 +121,10 @@ for store in "$folder"/*.pst "$folder"/*.ost; do
   copiesDir="$scratch/copies"
   rm -rf "$copiesDir" && mkdir -p "$copiesDir"
   damage "$store" "$copiesDir"
+  # TESSALY_DAMAGE_KEEP=FOLDER keeps the damaged copies, one folder a store, to look into afterwards.
+  if [ -n "${TESSALY_DAMAGE_KEEP:-}" ]; then
+    mkdir -p "$TESSALY_DAMAGE_KEEP/$(basename "$store")" && cp "$copiesDir"/* "$TESSALY_DAMAGE_KEEP/$(basename "$store")/"
+  fi
   for copy in "$copiesDir"/*; do
     kind=$(basename "$copy" | sed 's/-.*//')
     set -- $(ours "$copy" "$scratch/ours"); o=$1; of=${2:-}

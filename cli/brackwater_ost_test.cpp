@@ -3,14 +3,18 @@
 // every mail of every folder, no password asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "cli/child_process_testutil.h"
+#include "platform/providers/pst/ndb/pst_block.h"
+#include "platform/providers/pst/ndb/pst_node_database.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/mime/mime_testutil.h"
 
@@ -127,6 +131,83 @@ TEST_F(BrackwaterOst, ExportWritesEveryMailLibpffSeesFolderByFolder) {
     }
   }
   if (!Morwick::mime_test::HaveGMime()) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
+}
+
+// Where in the Inbox's property block the file is damaged, and the byte's offset from the
+// block's start; the block's location. Nothing when no folder block names the Inbox.
+struct InboxBlock {
+  std::uint64_t ib = 0;
+  std::size_t pageMap = 0, trailer = 0, bidAt = 0, valueAt = 0;
+};
+
+std::optional<InboxBlock> FindInboxBlock(const fs::path& store) {
+  using namespace Morwick::platform::pst;
+  std::shared_ptr<const NodeDatabase> db;
+  if (NodeDatabase::Open(store, db) != OpenVerdict::kOk) return std::nullopt;
+  const std::u16string inbox = u"Inbox";
+  for (const NodeEntry& node : db->Nodes()) {
+    const BlockEntry* block = db->FindBlock(node.bidData);
+    if ((node.nid & 0x1F) != 0x02 || block == nullptr || IsInternalBid(block->bid) || block->Compressed()) continue;
+    const ByteVector data = db->ReadBlock(block->bid);
+    const auto* name = reinterpret_cast<const std::uint8_t*>(inbox.data());
+    const auto at = std::search(data.begin(), data.end(), name, name + 2 * inbox.size());
+    if (at == data.end()) continue;
+    InboxBlock found;
+    found.ib = block->ib;
+    found.pageMap = Le16(data, 0);
+    const BlockLayout& layout = BlockLayoutOf(db->GetHeader());
+    found.trailer = BlockSpan(*block, db->GetHeader()) - layout.trailerSize;
+    found.bidAt = found.trailer + layout.bidAt;
+    // The middle of its largest allocation, which is not the name.
+    std::size_t largest = 0;
+    for (std::size_t i = 0; i < Le16(data, found.pageMap); ++i) {
+      const std::size_t begin = Le16(data, found.pageMap + 4 + 2 * i), end = Le16(data, found.pageMap + 6 + 2 * i);
+      const auto nameAt = static_cast<std::size_t>(at - data.begin());
+      if (end - begin > largest && (nameAt < begin || nameAt >= end)) {
+        largest = end - begin;
+        found.valueAt = begin + largest / 2;
+      }
+    }
+    return found;
+  }
+  return std::nullopt;
+}
+
+// One flipped bit in the Inbox's property block: its checksum or its trailer fails, or its
+// layout no longer holds. The Inbox is still exported whole, under its name, and the run ends
+// as a run that lost nothing.
+TEST_F(BrackwaterOst, AFlippedBitInTheInboxsPropertiesLosesNoMail) {
+  const auto inbox = FindInboxBlock(SampleOst());
+  ASSERT_TRUE(inbox.has_value());
+  ASSERT_GT(pff["Inbox"], 0);
+  const std::string bytes = ReadAll(SampleOst());
+  struct Case {
+    const char* name;
+    std::size_t at;
+  };
+  const Case cases[] = {{"inside a value", inbox->valueAt},
+                        {"the block id in the trailer", inbox->bidAt + 1},
+                        {"the page map's first offset", inbox->pageMap + 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = bytes;
+    damaged[inbox->ib + c.at] = static_cast<char>(damaged[inbox->ib + c.at] ^ 0x08);
+    const fs::path copy = _dir / "exchange-cache-small.ost";
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << damaged;
+    const fs::path out = _dir / "out";
+    fs::remove_all(out);
+    const ChildRun run = RunChild({"export", copy.string(), "-o", out.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("brackwater: exported " + std::to_string(pffTotal) + " mails, "), std::string::npos)
+        << run.err;
+    const fs::path mbox = out / "exchange-cache-small.ost" / "exchange-cache-small" / "Inbox" / "Inbox.mbox";
+    ASSERT_TRUE(fs::exists(mbox)) << run.err;
+    if (::Morwick::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime")) {
+      const auto parsed = Morwick::mime_test::GMimeParseMbox(ReadAll(mbox));
+      ASSERT_TRUE(parsed.has_value());
+      EXPECT_EQ(static_cast<int>(parsed->size()), pff["Inbox"]);
+    }
+  }
 }
 
 }  // namespace

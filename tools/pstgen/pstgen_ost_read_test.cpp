@@ -191,6 +191,35 @@ TEST_F(PstgenOstRead, DamagedLargePageCopiesOpenWithWhatRemains) {
   }
 }
 
+// Messages and subfolders name their parent node: when every contents table, or every
+// hierarchy table, of a cache of either page size is lost, the walk still finds each folder
+// and message where it was.
+TEST_F(PstgenOstRead, LostTablesAreMadeUpForByTheParentsOfTheNodes) {
+  constexpr std::uint32_t kHierarchyTable = 0x0D, kContentsTable = 0x0E;
+  for (const Kind& kind : kKinds) {
+    const auto store = Write(kind);
+    const platform::pst::StoreWalk whole = platform::pst::WalkStore(store);
+    ASSERT_GT(whole.messagesByFolder.size(), 3u) << kind.name;
+    std::shared_ptr<const NodeDatabase> db;
+    ASSERT_EQ(NodeDatabase::Open(store, db), OpenVerdict::kOk);
+    for (const std::uint32_t table : {kContentsTable, kHierarchyTable}) {
+      SCOPED_TRACE(std::string(kind.name) + (table == kContentsTable ? ": contents tables" : ": hierarchy tables"));
+      std::string damaged = ReadAll(store);
+      std::size_t spoilt = 0;
+      for (const auto& node : db->Nodes()) {
+        const auto* block = (node.nid & 0x1F) == table ? db->FindBlock(node.bidData) : nullptr;
+        if (block == nullptr || platform::pst::IsInternalBid(block->bid)) continue;
+        damaged[block->ib + 2] = static_cast<char>(damaged[block->ib + 2] ^ 0x5A);  // the heap's signature
+        ++spoilt;
+      }
+      ASSERT_GT(spoilt, 3u);
+      const auto copy = dir_ / "lost-tables.ost";
+      WriteBytes(copy, damaged);
+      EXPECT_EQ(platform::pst::WalkStore(copy).messagesByFolder, whole.messagesByFolder);
+    }
+  }
+}
+
 #ifdef TESSALY_HAVE_LIBPFF
 // Bodies, attachments, recipients and every other value, as libpff reads them.
 TEST_F(PstgenOstRead, EveryValueMatchesLibpff) {

@@ -1,5 +1,7 @@
 #include "platform/providers/pst/ltp/pst_heap.h"
 
+#include "platform/providers/pst/ltp/pst_heap_page.h"
+
 namespace Morwick::platform::pst {
 namespace {
 
@@ -22,7 +24,7 @@ HidParts SplitHid(std::uint32_t hid, bool largePages) {
 
 Heap::Heap(Node node) : node_(std::move(node)) {
   if (node_.BlockCount() == 0) throw CorruptData("heap without data");
-  const ByteSpan first = node_.Block(0);
+  const ByteSpan first = node_.BlockCheckedBy(0, SoundHeapPage);
   if (Le8(first, 2) != kHeapSignature) throw CorruptData("not a heap");
   const std::uint8_t client = Le8(first, 3);
   if (client != 0x7C && client != 0xB5 && client != 0xBC) throw CorruptData("heap of an unknown client");
@@ -34,7 +36,7 @@ ByteVector Heap::Item(std::uint32_t hid) const {
   if (hid == 0) return {};
   if (!IsHeapId(hid)) throw CorruptData("not a heap id");
   const auto [index, blockIndex] = SplitHid(hid, node_.Database()->GetHeader().HasLargePages());
-  const ByteSpan block = node_.Block(blockIndex);
+  const ByteSpan block = node_.BlockCheckedBy(blockIndex, SoundHeapPage);
   const std::size_t map = Le16(block, 0);
   const std::size_t count = Le16(block, map);
   if (index == 0 || index > count) throw CorruptData("heap id outside its page");

@@ -10,8 +10,10 @@
 
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/ltp/pst_property_context.h"
 #include "platform/providers/pst/messaging/pst_service.h"
 #include "platform/providers/pst/messaging/pst_store_walk_testutil.h"
+#include "platform/providers/pst/ndb/pst_block.h"
 #include "platform/providers/pst/ndb/pst_node_database.h"
 #include "platform/providers/pst/ndb/pst_page.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
@@ -44,6 +46,16 @@ class PstDamaged : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     std::filesystem::remove_all(scratch_, ec);
+  }
+  // Each sample that opens without a password, with its node database.
+  std::vector<std::pair<std::filesystem::path, std::shared_ptr<const NodeDatabase>>> OpenSamples() const {
+    std::vector<std::pair<std::filesystem::path, std::shared_ptr<const NodeDatabase>>> opened;
+    for (const auto& path : files_) {
+      std::shared_ptr<const NodeDatabase> db;
+      if (path.filename() != "password-protected.pst" && NodeDatabase::Open(path, db) == OpenVerdict::kOk)
+        opened.emplace_back(path, std::move(db));
+    }
+    return opened;
   }
   std::vector<std::filesystem::path> files_;
   std::filesystem::path scratch_;
@@ -250,9 +262,9 @@ TEST_F(PstDamaged, AChecksumFailedLeafPageKeepsItsSoundEntries) {
   }
 }
 
-// Logs on to `path` and opens the object of node `nid`.
-void OpenNodeOf(const std::filesystem::path& path, std::uint32_t nid, std::vector<ProviderStore>& stores,
-                ComPtr<IUnknown>& object) {
+// Logs on to `path` and opens the object of node `nid`, answering how the open went.
+void TryOpenNodeOf(const std::filesystem::path& path, std::uint32_t nid, std::vector<ProviderStore>& stores,
+                   ComPtr<IUnknown>& object, HRESULT* opened) {
   PropertyBag settings;
   const std::string s = path.string();
   settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
@@ -266,8 +278,29 @@ void OpenNodeOf(const std::filesystem::path& path, std::uint32_t nid, std::vecto
   MAPIFreeBuffer(key);
   for (int i = 0; i < 4; ++i) id[20 + i] = static_cast<BYTE>(nid >> (8 * i));
   ULONG type = 0;
-  ASSERT_EQ(stores[0].store->OpenEntry(24, reinterpret_cast<LPENTRYID>(id.data()), nullptr, 0, &type, object.put()),
-            S_OK);
+  *opened = stores[0].store->OpenEntry(24, reinterpret_cast<LPENTRYID>(id.data()), nullptr, 0, &type, object.put());
+}
+
+void OpenNodeOf(const std::filesystem::path& path, std::uint32_t nid, std::vector<ProviderStore>& stores,
+                ComPtr<IUnknown>& object) {
+  HRESULT opened = E_FAIL;
+  ASSERT_NO_FATAL_FAILURE(TryOpenNodeOf(path, nid, stores, object, &opened));
+  ASSERT_EQ(opened, S_OK);
+}
+
+// An edit that leaves a node's first block no longer a heap.
+bool NoLongerAHeap(std::vector<std::uint8_t>& data) {
+  if (data.size() < 4) return false;
+  data[2] = 0;
+  return true;
+}
+
+// The last mail of the store and the folder it names as its parent; zeros without one.
+std::pair<std::uint32_t, std::uint32_t> LastMailAndFolder(const NodeDatabase& db) {
+  std::pair<std::uint32_t, std::uint32_t> found{0, 0};
+  for (const NodeEntry& e : db.Nodes())
+    if ((e.nid & 0x1F) == 0x04) found = {e.nid, e.nidParent};
+  return found;
 }
 
 // A folder whose contents table cannot be read still lists its messages: their nodes name it
@@ -277,21 +310,12 @@ TEST_F(PstDamaged, AFolderWhoseContentsTableIsLostStillListsItsMessages) {
   if (path.empty()) GTEST_SKIP() << "sample absent";
   std::shared_ptr<const NodeDatabase> db;
   ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
-  std::uint32_t mail = 0, folder = 0;
-  for (const NodeEntry& e : db->Nodes())
-    if ((e.nid & 0x1F) == 0x04) {
-      mail = e.nid;
-      folder = e.nidParent;
-    }
+  const auto [mail, folder] = LastMailAndFolder(*db);
   ASSERT_NE(mail, 0u);
   ASSERT_EQ(folder & 0x1F, 0x02u);
   const auto copy = scratch_ / "lost-contents.pst";
   const std::uint32_t contents = (folder & ~0x1Fu) | 0x0E;
-  ASSERT_TRUE(CopyWithEditedNode(path, copy, contents, [](std::vector<std::uint8_t>& data) {
-    if (data.size() < 4) return false;
-    data[2] = 0;  // no longer a heap
-    return true;
-  }));
+  ASSERT_TRUE(CopyWithEditedNode(path, copy, contents, NoLongerAHeap));
   std::vector<ProviderStore> stores;
   ComPtr<IUnknown> object;
   ASSERT_NO_FATAL_FAILURE(OpenNodeOf(copy, folder, stores, object));
@@ -336,11 +360,7 @@ TEST_F(PstDamaged, AFolderWhoseHierarchyTableIsLostStillListsItsSubfolders) {
       subfolders.insert(e.nid);
   ASSERT_FALSE(subfolders.empty());
   const auto copy = scratch_ / "lost-hierarchy.pst";
-  ASSERT_TRUE(CopyWithEditedNode(path, copy, (parent & ~0x1Fu) | 0x0D, [](std::vector<std::uint8_t>& data) {
-    if (data.size() < 4) return false;
-    data[2] = 0;  // no longer a heap
-    return true;
-  }));
+  ASSERT_TRUE(CopyWithEditedNode(path, copy, (parent & ~0x1Fu) | 0x0D, NoLongerAHeap));
   std::vector<ProviderStore> stores;
   ComPtr<IUnknown> object;
   ASSERT_NO_FATAL_FAILURE(OpenNodeOf(copy, parent, stores, object));
@@ -398,6 +418,192 @@ TEST_F(PstDamaged, ADamagedPropertyLeavesItsMessageReadable) {
   EXPECT_EQ(values[0].Value.err, MAPI_E_CORRUPT_DATA);
   EXPECT_EQ(values[1].ulPropTag, PR_MESSAGE_CLASS_W);
   MAPIFreeBuffer(values);
+}
+
+// The display name of the object of node `nid` and how many properties it has; empty and 0
+// when it does not open.
+struct Seen {
+  std::u16string name;
+  ULONG properties = 0;
+};
+
+Seen SeenOf(const std::filesystem::path& path, std::uint32_t nid) {
+  std::vector<ProviderStore> stores;
+  ComPtr<IUnknown> object;
+  HRESULT opened = E_FAIL;
+  TryOpenNodeOf(path, nid, stores, object, &opened);
+  Seen seen;
+  if (opened != S_OK) return seen;
+  LPSPropValue values = nullptr;
+  static_cast<IMAPIProp*>(object.get())->GetProps(nullptr, MAPI_UNICODE, &seen.properties, &values);
+  for (ULONG i = 0; i < seen.properties; ++i)
+    if (values[i].ulPropTag == PR_DISPLAY_NAME_W) seen.name = values[i].Value.lpszW;
+  MAPIFreeBuffer(values);
+  return seen;
+}
+
+// A bit flipped in a folder's property block fails the block's checksum or its trailer. The
+// folder still opens with its own properties when the heap's layout holds or the checksum
+// vouches for the data, as readers that never check either find it; a flip in the layout
+// itself leaves it with what its parent's row says of it, and still with its messages.
+TEST_F(PstDamaged, AFolderWhosePropertyBlockIsDamagedStillOpensWithItsMessages) {
+  std::size_t checked = 0;
+  for (const auto& [path, db] : OpenSamples()) {
+    SCOPED_TRACE(path.filename().string());
+    // The folder with the most messages whose properties are one block.
+    std::uint32_t folder = 0;
+    std::size_t messages = 0;
+    for (const NodeEntry& e : db->Nodes()) {
+      const BlockEntry* block = db->FindBlock(e.bidData);
+      if ((e.nid & 0x1F) != 0x02 || block == nullptr || IsInternalBid(block->bid) || block->Compressed()) continue;
+      const auto children = db->ChildrenOf(e.nid);
+      const auto count = static_cast<std::size_t>(
+          std::count_if(children.begin(), children.end(), [](std::uint32_t nid) { return (nid & 0x1F) == 0x04; }));
+      if (count > messages) {
+        folder = e.nid;
+        messages = count;
+      }
+    }
+    if (folder == 0) continue;
+    const BlockEntry* block = db->FindBlock(db->FindNode(folder)->bidData);
+    const ByteVector decoded = db->ReadBlock(block->bid);
+    const std::size_t map = Le16(decoded, 0);
+    std::size_t largest = 0, largestAt = 0;
+    for (std::size_t i = 0; i < Le16(decoded, map); ++i) {
+      const std::size_t begin = Le16(decoded, map + 4 + 2 * i), end = Le16(decoded, map + 6 + 2 * i);
+      if (end - begin > largest) {
+        largest = end - begin;
+        largestAt = begin + largest / 2;
+      }
+    }
+    ASSERT_GT(largest, 0u);
+    struct Case {
+      const char* name;
+      std::size_t at;
+      bool ownProperties;  // otherwise only its parent's row
+    };
+    const BlockLayout& layout = BlockLayoutOf(db->GetHeader());
+    const std::size_t trailer = BlockSpan(*block, db->GetHeader()) - layout.trailerSize;
+    const Case cases[] = {{"a byte inside its largest allocation", largestAt, true},
+                          {"the checksum in its trailer", trailer + layout.crcAt, true},
+                          {"the id in its trailer", trailer + layout.bidAt + 1, true},
+                          {"the size in its trailer", trailer, true},
+                          {"the page map's first offset", map + 4, false}};
+    const Seen whole = SeenOf(path, folder);
+    ASSERT_FALSE(whole.name.empty());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto bytes = ReadAll(path);
+      bytes[block->ib + c.at] ^= 0x04;
+      const auto copy = scratch_ / path.filename();
+      WriteAll(copy, bytes);
+      std::vector<ProviderStore> stores;
+      ComPtr<IUnknown> object;
+      ASSERT_NO_FATAL_FAILURE(OpenNodeOf(copy, folder, stores, object));
+      const Seen seen = SeenOf(copy, folder);
+      EXPECT_EQ(seen.name, whole.name);
+      if (c.ownProperties) {
+        EXPECT_EQ(seen.properties, whole.properties);
+      }
+      ComPtr<IMAPITable> table;
+      ASSERT_EQ(static_cast<IMAPIFolder*>(object.get())->GetContentsTable(0, table.put()), S_OK);
+      ULONG rows = 0;
+      ASSERT_EQ(table->GetRowCount(0, &rows), S_OK);
+      EXPECT_EQ(rows, messages);
+      ++checked;
+    }
+  }
+  if (checked == 0) TESSALY_SKIP_OR_FAIL() << "no sample has a folder of one property block";
+}
+
+// A folder's messages name it as their parent, and a folder its parent: what is lost of the
+// three (the folder's own properties, its contents table, the message) still leaves the
+// message found, or counted as a row that cannot be read.
+TEST_F(PstDamaged, AMessageIsFoundOrCountedWhateverOfItsFolderIsLost) {
+  const auto path = SamplePstFile("single-mail.pst");
+  if (path.empty()) TESSALY_SKIP_OR_FAIL() << "sample absent";
+  std::shared_ptr<const NodeDatabase> db;
+  ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
+  const auto [mail, folder] = LastMailAndFolder(*db);
+  ASSERT_NE(mail, 0u);
+  const std::uint32_t contents = (folder & ~0x1Fu) | 0x0E;
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> lost;
+    bool messageRead;
+  };
+  const Case cases[] = {
+      {"contents table and message", {contents, mail}, false},
+      {"folder's properties and contents table", {folder, contents}, true},
+      {"folder's properties, contents table and message", {folder, contents, mail}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto from = path;
+    for (std::size_t i = 0; i < c.lost.size(); ++i) {
+      const auto copy = scratch_ / ("lost-" + std::to_string(i) + ".pst");
+      ASSERT_TRUE(CopyWithEditedNode(from, copy, c.lost[i], NoLongerAHeap));
+      from = copy;
+    }
+    std::vector<ProviderStore> stores;
+    ComPtr<IUnknown> object;
+    ASSERT_NO_FATAL_FAILURE(OpenNodeOf(from, folder, stores, object));
+    ComPtr<IMAPITable> table;
+    ASSERT_EQ(static_cast<IMAPIFolder*>(object.get())->GetContentsTable(0, table.put()), S_OK);
+    SizedSPropTagArray(1, tags) = {1, {PR_ENTRYID}};
+    ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&tags), 0), S_OK);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(10, 0, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 1u);
+    EXPECT_EQ(rows->aRow[0].lpProps[0].ulPropTag == PR_ENTRYID, c.messageRead);
+    FreeProws(rows);
+  }
+}
+
+// A value too large for its object's heap lives in a stream of blocks of its own, with no
+// layout to check: a flipped bit costs that byte, not the whole body or attachment.
+TEST_F(PstDamaged, AFlippedBitInAStreamedValueCostsOnlyThatByte) {
+  std::size_t checked = 0;
+  for (const auto& [path, db] : OpenSamples()) {
+    SCOPED_TRACE(path.filename().string());
+    // A message's value in a stream of one uncompressed block.
+    std::uint32_t message = 0;
+    PcEntry value{};
+    const BlockEntry* block = nullptr;
+    for (const NodeEntry& e : db->Nodes()) {
+      if ((e.nid & 0x1F) != 0x04 || block != nullptr) continue;
+      try {
+        PropertyContext pc(*Node::Find(db, e.nid));
+        for (const PcEntry& entry : pc.Entries()) {
+          if (IsInlineType(entry.type) || IsHeapId(entry.hnid)) continue;
+          for (const SubnodeEntry& sub : pc.GetNode().Subnodes()) {
+            const BlockEntry* b = sub.nid == entry.hnid ? db->FindBlock(sub.bidData) : nullptr;
+            if (b == nullptr || IsInternalBid(b->bid) || b->Compressed() || b->cb < 16) continue;
+            message = e.nid;
+            value = entry;
+            block = b;
+          }
+          if (block != nullptr) break;
+        }
+      } catch (const CorruptData&) {
+      }
+    }
+    if (block == nullptr) continue;
+    const ByteVector whole = PropertyContext(*Node::Find(db, message)).Value(value);
+    auto bytes = ReadAll(path);
+    bytes[block->ib + block->cb / 2] ^= 0x20;
+    const auto copy = scratch_ / path.filename();
+    WriteAll(copy, bytes);
+    std::shared_ptr<const NodeDatabase> damaged;
+    ASSERT_EQ(NodeDatabase::Open(copy, damaged), OpenVerdict::kOk);
+    const ByteVector read = PropertyContext(*Node::Find(damaged, message)).Value(value);
+    ASSERT_EQ(read.size(), whole.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) differing += read[i] != whole[i];
+    EXPECT_EQ(differing, 1u);
+    ++checked;
+  }
+  if (checked == 0) TESSALY_SKIP_OR_FAIL() << "no sample has a streamed value of one block";
 }
 
 }  // namespace

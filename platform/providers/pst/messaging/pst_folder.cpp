@@ -1,4 +1,5 @@
 #include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/messaging/pst_folder_row.h"
 #include "platform/providers/pst/messaging/pst_objects.h"
 #include "platform/providers/pst/messaging/pst_prop_object.h"
 #include "platform/providers/pst/messaging/pst_tables.h"
@@ -8,7 +9,8 @@ namespace {
 
 class Folder final : public PropObject<IMAPIFolder> {
  public:
-  Folder(std::shared_ptr<const StoreContext> store, std::uint32_t nid, PropertyContext pc, LoadedProps props)
+  Folder(std::shared_ptr<const StoreContext> store, std::uint32_t nid, std::optional<PropertyContext> pc,
+         LoadedProps props)
       : PropObject(std::move(store), std::move(props)), nid_(nid) {
     pc_ = std::move(pc);
   }
@@ -24,6 +26,9 @@ class Folder final : public PropObject<IMAPIFolder> {
     std::optional<ChildRows> rows;
     if (NidTypeOf(nid_) == kNidNormalFolder)
       rows = PlanChildRows(*store_, nid_, {type == kNidContentsTable ? kNidMessage : kNidAssociatedMessage}, contents);
+    // Known only from its parent's row, it still has that row's count of what it held.
+    if (!pc_ && !contents && type == kNidContentsTable && NidTypeOf(nid_) == kNidNormalFolder)
+      rows = AtLeastCounted(std::move(rows), props_.bag, PR_CONTENT_COUNT);
     *table = NewTable(store_, std::move(contents), RowKind::kMessage, props_.bag.CodePage(), std::move(rows));
     return S_OK;
   }
@@ -49,19 +54,37 @@ class Folder final : public PropObject<IMAPIFolder> {
   std::uint32_t nid_;
 };
 
+// A folder whose own properties cannot be read keeps what its parent's row says of it: its
+// messages and subfolders still name it as their parent, and are worth more than its name.
+std::optional<LoadedProps> RecoveredFolderProps(const StoreContext& store, std::uint32_t nid) {
+  auto row = FolderRowInParent(store, nid);
+  if (!row) return std::nullopt;
+  LoadedProps props;
+  props.bag = std::move(*row);
+  return props;
+}
+
 }  // namespace
 
 LPMAPIFOLDER NewFolder(std::shared_ptr<const StoreContext> store, std::uint32_t nid) {
   try {
     const NodeEntry* entry = store->db->FindNode(nid);
     if (entry == nullptr) return nullptr;
-    PropertyContext pc(Node(store->db, entry->bidData, entry->bidSub));
-    LoadedProps props = LoadProps(pc, store->codePage != 0 ? store->codePage : 1252);
-    props.bag.Set(PR_ENTRYID, store->EntryId(nid));
-    props.bag.Set(PR_RECORD_KEY, store->EntryId(nid));
-    props.bag.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_FOLDER));
-    if (entry->nidParent != 0 && entry->nidParent != nid) props.bag.Set(PR_PARENT_ENTRYID, store->EntryId(entry->nidParent));
-    return new Folder(std::move(store), nid, std::move(pc), std::move(props));
+    std::optional<PropertyContext> pc;
+    std::optional<LoadedProps> props;
+    try {
+      pc.emplace(Node(store->db, entry->bidData, entry->bidSub));
+      props = LoadProps(*pc, store->codePage != 0 ? store->codePage : 1252);
+    } catch (const CorruptData&) {
+      pc.reset();
+      props = RecoveredFolderProps(*store, nid);
+      if (!props) return nullptr;
+    }
+    props->bag.Set(PR_ENTRYID, store->EntryId(nid));
+    props->bag.Set(PR_RECORD_KEY, store->EntryId(nid));
+    props->bag.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_FOLDER));
+    if (entry->nidParent != 0 && entry->nidParent != nid) props->bag.Set(PR_PARENT_ENTRYID, store->EntryId(entry->nidParent));
+    return new Folder(std::move(store), nid, std::move(pc), std::move(*props));
   } catch (const CorruptData&) {
     return nullptr;
   }

@@ -23,6 +23,9 @@ class Walker {
       ComPtr<IMAPITable> table;
       const HRESULT hr = hierarchy ? folder->GetHierarchyTable(0, table.put()) : folder->GetContentsTable(0, table.put());
       if (FAILED(hr)) continue;
+      // As the export asks for them: a table rebuilt from the node tree has no columns of its own.
+      SizedSPropTagArray(2, columns) = {2, {PR_ENTRYID, PR_DISPLAY_NAME_W}};
+      if (table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0) != S_OK) continue;
       LPSRowSet rows = nullptr;
       if (table->QueryRows(100000, 0, &rows) != S_OK) continue;
       for (ULONG r = 0; r < rows->cRows; ++r) Row(rows->aRow[r], hierarchy, path, depth);

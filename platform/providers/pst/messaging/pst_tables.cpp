@@ -133,11 +133,17 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
       // Its message, if the node tree still has it, comes among the unlisted.
     }
   }
-  for (std::uint32_t nid : children)
-    if (listed.count(nid) == 0 && HasReadableProps(store.db, nid)) plan.unlisted.push_back(nid);
+  // A child that names the folder but cannot be read is lost whether or not a row listed it.
+  std::size_t unreadableChildren = 0;
+  for (std::uint32_t nid : children) {
+    if (listed.count(nid) != 0) continue;
+    if (HasReadableProps(store.db, nid)) plan.unlisted.push_back(nid);
+    else ++unreadableChildren;
+  }
   const std::size_t failed = tableRows - plan.readable.size();
-  if (failed == 0 && plan.unlisted.empty()) return std::nullopt;
-  plan.unreadable = failed > plan.unlisted.size() ? failed - plan.unlisted.size() : 0;
+  if (failed == 0 && plan.unlisted.empty() && unreadableChildren == 0) return std::nullopt;
+  // Failed rows and unreadable children may be the same objects: the larger of the two is lost.
+  plan.unreadable = std::max(failed > plan.unlisted.size() ? failed - plan.unlisted.size() : 0, unreadableChildren);
   return plan;
 }
 

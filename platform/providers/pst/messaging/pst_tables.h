@@ -16,8 +16,9 @@ enum class RowKind { kFolder, kMessage, kRecipient, kAttachment };
 
 // Where the rows of a folder's contents or subfolders come from when its table does not list
 // them all: the table's rows that can be read, then the objects found through their parent in
-// the node tree, then as many unreadable rows as those objects do not make up for (still
-// announced, so still counted as lost).
+// the node tree, then as many unreadable rows as those objects do not make up for, or as the
+// children in the node tree that cannot be read, whichever is more (still announced, so still
+// counted as lost).
 struct ChildRows {
   std::vector<std::size_t> readable;   // row indexes of the table
   std::vector<std::uint32_t> unlisted;  // node ids

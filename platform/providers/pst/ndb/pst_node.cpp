@@ -40,17 +40,28 @@ std::size_t Node::BlockSize(std::size_t index) const {
   return blocks[index].size;
 }
 
-ByteSpan Node::Block(std::size_t index) const {
+ByteSpan Node::Block(std::size_t index) const { return Load(index, nullptr); }
+
+ByteSpan Node::BlockCheckedBy(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const {
+  return Load(index, sound);
+}
+
+ByteSpan Node::Load(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const {
   const auto& blocks = Blocks();
   if (index >= blocks.size()) throw CorruptData("block index outside the node");
   auto it = cache_.find(index);
-  if (it == cache_.end()) {
-    if (cache_.size() >= kCachedBlocks) cache_.erase(cache_.begin());
-    ByteVector data = db_->ReadBlock(blocks[index].bid);
-    if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
-    it = cache_.emplace(index, std::move(data)).first;
+  if (it != cache_.end()) return it->second;
+  ByteVector data;
+  try {
+    data = db_->ReadBlock(blocks[index].bid);
+  } catch (const CorruptData&) {
+    bool checksumFailed = false;
+    data = db_->SalvageBlock(blocks[index].bid, checksumFailed);
+    if (checksumFailed && (sound == nullptr || data.size() != blocks[index].size || !sound(data, index))) throw;
   }
-  return it->second;
+  if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
+  if (cache_.size() >= kCachedBlocks) cache_.erase(cache_.begin());
+  return cache_.emplace(index, std::move(data)).first->second;
 }
 
 std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
@@ -60,7 +71,9 @@ std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const 
   std::size_t i = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
   std::size_t copied = 0;
   for (; i < blocks.size() && copied < out.size(); ++i) {
-    const ByteSpan data = Block(i);
+    // A stream has no layout of its own to check: its bytes but a damaged one are worth more
+    // than a body or an attachment lost whole, and readers that skip the checksum serve them.
+    const ByteSpan data = Load(i, [](ByteSpan, std::size_t) { return true; });
     const auto from = static_cast<std::size_t>(offset + copied - starts_[i]);
     const std::size_t n = std::min(out.size() - copied, data.size() - from);
     std::memcpy(out.data() + copied, data.data() + from, n);

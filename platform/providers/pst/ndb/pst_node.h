@@ -24,7 +24,11 @@ class Node {
   std::uint64_t Size() const;
   // Block `index` of the stream, decoded; kept while the node lives.
   ByteSpan Block(std::size_t index) const;
-  // Copies up to out.size() bytes from `offset`; the count copied.
+  // Block `index` also when its only fault is its checksum and `sound` accepts its decoded
+  // bytes: content whose structure checks out is worth more than a lost object.
+  ByteSpan BlockCheckedBy(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const;
+  // Copies up to out.size() bytes from `offset`; the count copied. A block whose only fault is
+  // its checksum is read as it stands.
   std::size_t Read(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
   // The subnode `nid` of this node, or nullopt.
@@ -33,6 +37,7 @@ class Node {
 
  private:
   const std::vector<DataBlockRef>& Blocks() const;
+  ByteSpan Load(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const;
 
   std::shared_ptr<const NodeDatabase> db_;
   std::uint64_t bidData_;

@@ -47,6 +47,11 @@ class NodeDatabase {
   // The block's data, checked against its trailer and decoded. CorruptData when it is missing
   // or damaged.
   ByteVector ReadBlock(std::uint64_t bid) const;
+  // The same for a block that failed those checks, never cached: a block whose trailer is off
+  // but whose checksum still matches its data, or, with checksumFailed set, one whose only
+  // fault is its checksum, for a caller that checks its content piece by piece. CorruptData
+  // on any other fault.
+  ByteVector SalvageBlock(std::uint64_t bid, bool& checksumFailed) const;
   // The leaf blocks of a data tree (a data block, an XBLOCK or an XXBLOCK), in stream order.
   std::vector<DataBlockRef> DataTree(std::uint64_t bid) const;
   // The entries of a subnode tree (SLBLOCK or SIBLOCK), sorted by nid.
