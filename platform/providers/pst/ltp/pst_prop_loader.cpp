@@ -34,6 +34,17 @@ void Store(PropertyBag& bag, std::uint16_t id, std::uint16_t type, ByteSpan byte
   bag.Set(PROP_TAG(type, id), std::move(data));
 }
 
+void MergeEntry(const PropertyContext& pc, const PcEntry& entry, PropertyBag& row) {
+  if (row.Has(PROP_TAG(entry.type, entry.id)) || !IsSupportedType(entry.type)) return;
+  if (!IsInlineType(entry.type) && !IsHeapId(entry.hnid)) return;  // large: in a subnode
+  std::size_t damaged = 0;
+  try {
+    Store(row, entry.id, entry.type, pc.Value(entry), damaged);
+  } catch (const CorruptData&) {
+    SetError(row, entry.id, MAPI_E_CORRUPT_DATA);
+  }
+}
+
 }  // namespace
 
 LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
@@ -61,16 +72,12 @@ LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
 }
 
 void MergeObjectProps(const PropertyContext& pc, PropertyBag& row) {
-  std::size_t damaged = 0;
-  for (const PcEntry& entry : pc.Entries()) {
-    if (row.Has(PROP_TAG(entry.type, entry.id)) || !IsSupportedType(entry.type)) continue;
-    if (!IsInlineType(entry.type) && !IsHeapId(entry.hnid)) continue;  // large: in a subnode
-    try {
-      Store(row, entry.id, entry.type, pc.Value(entry), damaged);
-    } catch (const CorruptData&) {
-      SetError(row, entry.id, MAPI_E_CORRUPT_DATA);
-    }
-  }
+  for (const PcEntry& entry : pc.Entries()) MergeEntry(pc, entry, row);
+}
+
+void MergeObjectProps(const PropertyContext& pc, PropertyBag& row, std::span<const std::uint16_t> ids) {
+  for (std::uint16_t id : ids)
+    if (const PcEntry* entry = pc.Find(id)) MergeEntry(pc, *entry, row);
 }
 
 bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/ltp/pst_prop_loader.h"
@@ -23,7 +24,14 @@ class TcRowSource final : public TableRowSource {
     return table_ ? table_->RowCount() : 0;
   }
 
-  bool ReadRow(std::size_t index, PropertyBag& row) const override {
+  bool ReadRow(std::size_t index, PropertyBag& row) const override { return Read(index, nullptr, row); }
+  bool ReadColumns(std::size_t index, std::span<const ULONG> columns, PropertyBag& row) const override {
+    return Read(index, &columns, row);
+  }
+
+ private:
+  // `columns` null: every property the row can have, as a sort or a restriction may ask for any.
+  bool Read(std::size_t index, const std::span<const ULONG>* columns, PropertyBag& row) const {
     std::uint32_t rowId = 0;
     const bool fromTree = plan_ && index >= plan_->readable.size();
     if (fromTree) {
@@ -40,7 +48,10 @@ class TcRowSource final : public TableRowSource {
     row.Set(PR_INSTANCE_KEY, instance);
     switch (kind_) {
       case RowKind::kMessage:
-        MergeObject(rowId, row);
+        if (columns == nullptr)
+          MergeObject(rowId, row);
+        else
+          MergeAsked(rowId, *columns, row);
         DeriveHasAttachFromFlags(row);
         [[fallthrough]];
       case RowKind::kFolder:
@@ -74,6 +85,37 @@ class TcRowSource final : public TableRowSource {
     }
   }
 
+  // Only what the asked columns need from the object: a contents table read for its rows then
+  // costs no read of each message's heap when the table holds every asked column. The object's
+  // code page is still taken for 8-bit text, which the row answers converted.
+  void MergeAsked(std::uint32_t nid, std::span<const ULONG> columns, PropertyBag& row) const {
+    std::vector<std::uint16_t> wanted;
+    bool eightBit = false;
+    auto want = [&](ULONG tag) {
+      if (!row.Has(tag)) wanted.push_back(static_cast<std::uint16_t>(PROP_ID(tag)));
+    };
+    for (ULONG tag : columns) {
+      const ULONG id = PROP_ID(tag);
+      if (id == PROP_ID(PR_INSTANCE_KEY) || id == PROP_ID(PR_ENTRYID) || id == PROP_ID(PR_OBJECT_TYPE)) continue;
+      if (id == PROP_ID(PR_HASATTACH)) want(PR_MESSAGE_FLAGS);
+      want(tag);
+      const StoredProp* stored = row.Find(tag);
+      eightBit = eightBit || IsEightBitText(PROP_TYPE(tag)) || (stored != nullptr && IsEightBitText(PROP_TYPE(stored->tag)));
+    }
+    if (wanted.empty() && !eightBit) return;
+    try {
+      auto node = Node::Find(store_->db, nid);
+      if (!node) return;
+      PropertyContext pc(std::move(*node));
+      row.SetCodePage(ChooseCodePage(pc, store_->codePage));
+      MergeObjectProps(pc, row, wanted);
+    } catch (const CorruptData&) {
+    }
+  }
+
+  static bool IsEightBitText(ULONG type) { return (type & ~MV_FLAG) == PT_STRING8; }
+
+ public:
   std::vector<ULONG> Columns() const {
     std::vector<ULONG> columns;
     if (table_)
