@@ -39,7 +39,8 @@ void MergeEntry(const PropertyContext& pc, const PcEntry& entry, PropertyBag& ro
   if (!IsInlineType(entry.type) && !IsHeapId(entry.hnid)) return;  // large: in a subnode
   std::size_t damaged = 0;
   try {
-    Store(row, entry.id, entry.type, pc.Value(entry), damaged);
+    ByteVector scratch;
+    Store(row, entry.id, entry.type, pc.ValueView(entry, scratch), damaged);
   } catch (const CorruptData&) {
     SetError(row, entry.id, MAPI_E_CORRUPT_DATA);
   }
@@ -49,6 +50,7 @@ void MergeEntry(const PropertyContext& pc, const PcEntry& entry, PropertyBag& ro
 
 LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
   LoadedProps out;
+  ByteVector scratch;
   out.bag.SetCodePage(codePage);
   for (const PcEntry& entry : pc.Entries()) {
     if (entry.type == PT_OBJECT) continue;  // opened through OpenProperty
@@ -61,8 +63,7 @@ LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
         out.streamed.emplace(entry.id, entry);
         continue;
       }
-      const ByteVector value = pc.Value(entry);
-      Store(out.bag, entry.id, entry.type, value, out.damaged);
+      Store(out.bag, entry.id, entry.type, pc.ValueView(entry, scratch), out.damaged);
     } catch (const CorruptData&) {
       ++out.damaged;
       SetError(out.bag, entry.id, MAPI_E_CORRUPT_DATA);
@@ -90,12 +91,13 @@ bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, Prope
     return false;
   }
   std::size_t damaged = 0;
+  ByteVector scratch;
   row.SetCodePage(codePage);
   for (const TcColumn& column : table.Columns()) {
     const auto id = static_cast<std::uint16_t>(column.tag >> 16);
     const auto type = static_cast<std::uint16_t>(column.tag & 0xFFFF);
     try {
-      const auto cell = table.Cell(bytes, column);
+      const auto cell = table.CellView(bytes, column, scratch);
       if (!cell) continue;
       Store(row, id, type, *cell, damaged);
       if (id == kMessageCodePageId && type == PT_LONG) {

@@ -29,6 +29,9 @@ class TableContext {
   // The cell's value bytes, or nullopt when the row has no value in that column. Variable
   // values are fetched from the heap or a subnode.
   std::optional<ByteVector> Cell(ByteSpan row, const TcColumn& column) const;
+  // The same without a copy where it can: into `row`, the heap or `scratch`. Valid until the
+  // table or `scratch` is read again.
+  std::optional<ByteSpan> CellView(ByteSpan row, const TcColumn& column, ByteVector& scratch) const;
   // The row id (dwRowID): the node id of the row's object in folder and attachment tables.
   std::uint32_t RowId(ByteSpan row) const { return Le32(row, 0); }
 
