@@ -14,14 +14,28 @@ std::uint32_t Key(ByteSpan record, std::size_t size) {
   return key;
 }
 
-// The pages walked so far, sorted: a page met twice is a loop. Most trees are one leaf, and
-// the largest a few thousand pages, so a sorted vector costs less than a hash set.
-bool FirstVisit(std::vector<std::uint32_t>& seen, std::uint32_t hid) {
-  auto it = std::lower_bound(seen.begin(), seen.end(), hid);
-  if (it != seen.end() && *it == hid) return false;
-  seen.insert(it, hid);
-  return true;
-}
+// The pages walked so far: a page met twice is a loop. Most trees are one leaf page, which
+// needs no record; the largest are a few thousand pages, kept sorted.
+class SeenPages {
+ public:
+  bool FirstVisit(std::uint32_t hid) {
+    if (!any_) {
+      any_ = true;
+      first_ = hid;
+      return true;
+    }
+    if (hid == first_) return false;
+    auto it = std::lower_bound(rest_.begin(), rest_.end(), hid);
+    if (it != rest_.end() && *it == hid) return false;
+    rest_.insert(it, hid);
+    return true;
+  }
+
+ private:
+  bool any_ = false;
+  std::uint32_t first_ = 0;
+  std::vector<std::uint32_t> rest_;
+};
 
 struct Shape {
   BthInfo info;
@@ -29,9 +43,9 @@ struct Shape {
   std::uint32_t root;
 };
 
-void Walk(const Heap& heap, std::uint32_t hid, int level, const BthInfo& info, std::vector<std::uint32_t>& seen,
-          const BthVisit& visit) {
-  if (!FirstVisit(seen, hid)) throw CorruptData("loop in a heap B-tree");
+void Walk(const Heap& heap, std::uint32_t hid, int level, const BthInfo& info, SeenPages& seen,
+          BthVisit visit) {
+  if (!seen.FirstVisit(hid)) throw CorruptData("loop in a heap B-tree");
   const std::size_t recordSize = info.keySize + (level > 0 ? 4 : info.dataSize);
   if (level == 0) {
     // Read in place: nothing reads the heap until the page is done.
@@ -59,11 +73,11 @@ Shape ReadShape(const Heap& heap, std::uint32_t hidHeader) {
 
 }  // namespace
 
-void VisitBth(const Heap& heap, std::uint32_t hidHeader, const BthVisit& visit, BthInfo* infoOut) {
+void VisitBth(const Heap& heap, std::uint32_t hidHeader, BthVisit visit, BthInfo* infoOut) {
   const Shape shape = ReadShape(heap, hidHeader);
   if (infoOut != nullptr) *infoOut = shape.info;
   if (shape.root == 0) return;
-  std::vector<std::uint32_t> seen;
+  SeenPages seen;
   Walk(heap, shape.root, shape.levels, shape.info, seen, visit);
 }
 

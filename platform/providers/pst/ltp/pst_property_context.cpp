@@ -21,6 +21,8 @@ PropertyContext::PropertyContext(Node node) : heap_(std::move(node)) {
   if (heap_.Client() != HeapClient::kProperties) throw CorruptData("not a property context");
   BthInfo info;
   bool shaped = true;
+  // A message's properties fill one leaf page of some forty records.
+  entries_.reserve(64);
   VisitBth(
       heap_, heap_.UserRoot(),
       [this, &info, &shaped](std::uint32_t key, ByteSpan data) {
