@@ -1,5 +1,7 @@
 #include "platform/providers/pst/ltp/pst_prop_loader.h"
 
+#include <algorithm>
+
 #include "platform/mapi/mapi_codes.h"
 #include "platform/providers/pst/ltp/pst_prop_value.h"
 #include "platform/providers/pst/ltp/pst_text.h"
@@ -82,7 +84,7 @@ void MergeObjectProps(const PropertyContext& pc, PropertyBag& row, std::span<con
 }
 
 bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
-             std::uint32_t& rowId) {
+             std::uint32_t& rowId, std::span<const ULONG> only) {
   ByteVector bytes;
   try {
     bytes = table.Row(index);
@@ -96,6 +98,9 @@ bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, Prope
   for (const TcColumn& column : table.Columns()) {
     const auto id = static_cast<std::uint16_t>(column.tag >> 16);
     const auto type = static_cast<std::uint16_t>(column.tag & 0xFFFF);
+    if (!only.empty() && id != kMessageCodePageId &&
+        std::none_of(only.begin(), only.end(), [id](ULONG tag) { return PROP_ID(tag) == id; }))
+      continue;
     try {
       const auto cell = table.CellView(bytes, column, scratch);
       if (!cell) continue;

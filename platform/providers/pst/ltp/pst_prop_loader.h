@@ -31,8 +31,9 @@ void MergeObjectProps(const PropertyContext& pc, PropertyBag& row);
 // The same for the properties `ids` alone.
 void MergeObjectProps(const PropertyContext& pc, PropertyBag& row, std::span<const std::uint16_t> ids);
 
-// The row's cells; false when the row itself cannot be read.
+// The row's cells, or when `only` is not empty those of its properties alone (and the row's
+// code page); false when the row itself cannot be read.
 bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
-             std::uint32_t& rowId);
+             std::uint32_t& rowId, std::span<const ULONG> only = {});
 
 }  // namespace Morwick::platform::pst

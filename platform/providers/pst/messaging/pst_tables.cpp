@@ -31,7 +31,13 @@ class TcRowSource final : public TableRowSource {
 
  private:
   // `columns` null: every property the row can have, as a sort or a restriction may ask for any.
+  // Otherwise the row holds what the asked columns need, which costs no value, id or string
+  // for the cells a list of messages does not show.
   bool Read(std::size_t index, const std::span<const ULONG>* columns, PropertyBag& row) const {
+    auto asks = [columns](ULONG tag) { return columns == nullptr || Lists(*columns, tag); };
+    // The flags answer PR_HASATTACH: every cell then stays.
+    const std::span<const ULONG> only =
+        columns != nullptr && !Lists(*columns, PR_HASATTACH) ? *columns : std::span<const ULONG>();
     std::uint32_t rowId = 0;
     const bool fromTree = plan_ && index >= plan_->readable.size();
     if (fromTree) {
@@ -40,12 +46,14 @@ class TcRowSource final : public TableRowSource {
       if (extra >= plan_->unlisted.size()) return false;
       rowId = plan_->unlisted[extra];
       row.SetCodePage(codePage_);
-    } else if (!table_ || !LoadRow(*table_, plan_ ? plan_->readable[index] : index, codePage_, row, rowId)) {
+    } else if (!table_ || !LoadRow(*table_, plan_ ? plan_->readable[index] : index, codePage_, row, rowId, only)) {
       return false;
     }
-    Bytes instance(4);
-    for (int i = 0; i < 4; ++i) instance[i] = static_cast<BYTE>(rowId >> (8 * i));
-    row.Set(PR_INSTANCE_KEY, instance);
+    if (asks(PR_INSTANCE_KEY)) {
+      Bytes instance(4);
+      for (int i = 0; i < 4; ++i) instance[i] = static_cast<BYTE>(rowId >> (8 * i));
+      row.Set(PR_INSTANCE_KEY, instance);
+    }
     switch (kind_) {
       case RowKind::kMessage:
         if (columns == nullptr)
@@ -56,20 +64,25 @@ class TcRowSource final : public TableRowSource {
         [[fallthrough]];
       case RowKind::kFolder:
         if (kind_ == RowKind::kFolder && fromTree) MergeObject(rowId, row);
-        row.Set(PR_ENTRYID, store_->EntryId(rowId));
-        if (!row.Has(PR_RECORD_KEY)) row.Set(PR_RECORD_KEY, store_->EntryId(rowId));
-        row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(kind_ == RowKind::kFolder ? MAPI_FOLDER : MAPI_MESSAGE));
+        if (asks(PR_ENTRYID)) row.Set(PR_ENTRYID, store_->EntryId(rowId));
+        if (asks(PR_RECORD_KEY) && !row.Has(PR_RECORD_KEY)) row.Set(PR_RECORD_KEY, store_->EntryId(rowId));
+        if (asks(PR_OBJECT_TYPE))
+          row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(kind_ == RowKind::kFolder ? MAPI_FOLDER : MAPI_MESSAGE));
         break;
       case RowKind::kRecipient:
-        if (!row.Has(PR_ROWID)) row.Set(PR_ROWID, static_cast<std::int32_t>(index));
-        row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_MAILUSER));
+        if (asks(PR_ROWID) && !row.Has(PR_ROWID)) row.Set(PR_ROWID, static_cast<std::int32_t>(index));
+        if (asks(PR_OBJECT_TYPE)) row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_MAILUSER));
         break;
       case RowKind::kAttachment:
-        row.Set(PR_ATTACH_NUM, static_cast<std::int32_t>(index));
-        row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_ATTACH));
+        if (asks(PR_ATTACH_NUM)) row.Set(PR_ATTACH_NUM, static_cast<std::int32_t>(index));
+        if (asks(PR_OBJECT_TYPE)) row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_ATTACH));
         break;
     }
     return true;
+  }
+
+  static bool Lists(std::span<const ULONG> columns, ULONG tag) {
+    return std::any_of(columns.begin(), columns.end(), [tag](ULONG c) { return PROP_ID(c) == PROP_ID(tag); });
   }
 
   // The object's own properties fill the columns its table does not hold; an object that
