@@ -1,4 +1,5 @@
 #include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/messaging/pst_message.h"
 #include "platform/providers/pst/messaging/pst_objects.h"
 #include "platform/providers/pst/messaging/pst_prop_object.h"
 #include "platform/providers/pst/messaging/pst_tables.h"
@@ -24,7 +25,8 @@ class Folder final : public PropObject<IMAPIFolder> {
     std::optional<ChildRows> rows;
     if (NidTypeOf(nid_) == kNidNormalFolder)
       rows = PlanChildRows(*store_, nid_, {type == kNidContentsTable ? kNidMessage : kNidAssociatedMessage}, contents);
-    *table = NewTable(store_, std::move(contents), RowKind::kMessage, props_.bag.CodePage(), std::move(rows));
+    *table = NewTable(store_, std::move(contents), RowKind::kMessage, props_.bag.CodePage(), std::move(rows),
+                      parsed_);
     return S_OK;
   }
 
@@ -38,6 +40,19 @@ class Folder final : public PropObject<IMAPIFolder> {
   }
 
   HRESULT OpenEntry(ULONG cb, LPENTRYID entryId, LPCIID, ULONG, ULONG* type, LPUNKNOWN* out) override {
+    if (out != nullptr && type != nullptr && (cb != 0 || entryId != nullptr)) {
+      const auto nid = store_->NidOf(cb, reinterpret_cast<const BYTE*>(entryId));
+      if (nid && (NidTypeOf(*nid) == kNidMessage || NidTypeOf(*nid) == kNidAssociatedMessage)) {
+        if (auto pc = parsed_->Take(*nid)) {
+          *out = nullptr;
+          LPMESSAGE message = NewMessageFrom(store_, std::move(*pc), *nid);
+          if (message == nullptr) return MAPI_E_CORRUPT_DATA;
+          *type = MAPI_MESSAGE;
+          *out = message;
+          return S_OK;
+        }
+      }
+    }
     return OpenStoreEntry(store_, cb, entryId, type, out);
   }
 
@@ -47,6 +62,8 @@ class Folder final : public PropObject<IMAPIFolder> {
   }
 
   std::uint32_t nid_;
+  // Shared with the contents tables this folder hands out.
+  std::shared_ptr<ParsedContexts> parsed_ = std::make_shared<ParsedContexts>();
 };
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "platform/providers/pst/messaging/pst_message.h"
+
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/ltp/pst_text.h"
 #include "platform/providers/pst/messaging/pst_has_attach.h"
@@ -64,7 +66,14 @@ class Message final : public PropObject<IMessage> {
 
 LPMESSAGE NewMessage(std::shared_ptr<const StoreContext> store, Node node, std::uint32_t nid) {
   try {
-    PropertyContext pc(std::move(node));
+    return NewMessageFrom(std::move(store), PropertyContext(std::move(node)), nid);
+  } catch (const CorruptData&) {
+    return nullptr;
+  }
+}
+
+LPMESSAGE NewMessageFrom(std::shared_ptr<const StoreContext> store, PropertyContext pc, std::uint32_t nid) {
+  try {
     LoadedProps props = LoadProps(pc, ChooseCodePage(pc, store->codePage));
     DeriveBodies(pc, props);
     DeriveHasAttach(pc.GetNode(), props.bag);

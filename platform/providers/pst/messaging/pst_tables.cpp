@@ -15,9 +15,9 @@ namespace {
 class TcRowSource final : public TableRowSource {
  public:
   TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-              ULONG codePage, std::optional<ChildRows> plan)
+              ULONG codePage, std::optional<ChildRows> plan, std::shared_ptr<ParsedContexts> parsed)
       : store_(std::move(store)), table_(std::move(table)), kind_(kind), codePage_(codePage),
-        plan_(std::move(plan)) {}
+        plan_(std::move(plan)), parsed_(std::move(parsed)) {}
 
   std::size_t RowCount() const override {
     if (plan_) return plan_->readable.size() + plan_->unlisted.size() + plan_->unreadable;
@@ -122,6 +122,7 @@ class TcRowSource final : public TableRowSource {
       PropertyContext pc(std::move(*node));
       row.SetCodePage(ChooseCodePage(pc, store_->codePage));
       MergeObjectProps(pc, row, wanted);
+      if (parsed_) parsed_->Keep(nid, std::move(pc));
     } catch (const CorruptData&) {
     }
   }
@@ -145,6 +146,7 @@ class TcRowSource final : public TableRowSource {
   RowKind kind_;
   ULONG codePage_;
   std::optional<ChildRows> plan_;
+  std::shared_ptr<ParsedContexts> parsed_;
 };
 
 bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid) {
@@ -160,9 +162,25 @@ bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32
 
 }  // namespace
 
+void ParsedContexts::Keep(std::uint32_t nid, PropertyContext pc) {
+  std::lock_guard lock(mutex_);
+  if (kept_.size() >= kKept) kept_.pop_front();
+  kept_.emplace_back(nid, std::move(pc));
+}
+
+std::optional<PropertyContext> ParsedContexts::Take(std::uint32_t nid) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(kept_.begin(), kept_.end(), [nid](const auto& entry) { return entry.first == nid; });
+  if (it == kept_.end()) return std::nullopt;
+  std::optional<PropertyContext> pc(std::move(it->second));
+  kept_.erase(it);
+  return pc;
+}
+
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-                     ULONG codePage, std::optional<ChildRows> rows) {
-  auto source = std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows));
+                     ULONG codePage, std::optional<ChildRows> rows, std::shared_ptr<ParsedContexts> parsed) {
+  auto source = std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),
+                                              std::move(parsed));
   std::vector<ULONG> columns = source->Columns();
   return CreateTable(std::move(source), std::move(columns));
 }
