@@ -177,6 +177,13 @@ std::optional<PropertyContext> ParsedContexts::Take(std::uint32_t nid) {
   return pc;
 }
 
+std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreContext> store,
+                                                   std::optional<TableContext> table, RowKind kind, ULONG codePage,
+                                                   std::optional<ChildRows> rows, std::shared_ptr<ParsedContexts> parsed) {
+  return std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),
+                                       std::move(parsed));
+}
+
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
                      ULONG codePage, std::optional<ChildRows> rows, std::shared_ptr<ParsedContexts> parsed) {
   auto source = std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),

@@ -48,6 +48,11 @@ class ParsedContexts {
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table,
                      RowKind kind, ULONG codePage, std::optional<ChildRows> rows = std::nullopt,
                      std::shared_ptr<ParsedContexts> parsed = nullptr);
+// The rows behind such a table, read without a table object.
+std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreContext> store,
+                                                   std::optional<TableContext> table, RowKind kind, ULONG codePage,
+                                                   std::optional<ChildRows> rows = std::nullopt,
+                                                   std::shared_ptr<ParsedContexts> parsed = nullptr);
 
 // The rows of `folder`'s table of children whose node type is one of `types`; nullopt when
 // the table lists them all and every row reads. A child counts only when its node names the
