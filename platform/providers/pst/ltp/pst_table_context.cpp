@@ -35,6 +35,7 @@ TableContext::TableContext(Node node) : heap_(std::move(node)) {
   const std::uint32_t hidRowIndex = Le32(info, 10);
   hnidRows_ = Le32(info, 14);
   if (rowSize_ < 4 || bitmapOffset_ > rowSize_) throw CorruptData("table rows of a wrong shape");
+  columns_.reserve(columnCount);
   for (std::size_t i = 0; i < columnCount; ++i) {
     const std::size_t at = kColumnsAt + i * kColumnSize;
     TcColumn c{Le32(info, at), Le16(info, at + 4), Le8(info, at + 6), Le8(info, at + 7)};

@@ -132,6 +132,7 @@ class TcRowSource final : public TableRowSource {
  public:
   std::vector<ULONG> Columns() const {
     std::vector<ULONG> columns;
+    columns.reserve((table_ ? table_->Columns().size() : 0) + 2);
     if (table_)
       for (const auto& c : table_->Columns()) columns.push_back(c.tag);
     columns.push_back(PR_INSTANCE_KEY);
