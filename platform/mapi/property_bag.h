@@ -47,7 +47,9 @@ class PropertyBag {
   ULONG CodePage() const { return codePage_; }
 
  private:
-  std::map<ULONG, StoredProp> props_;  // keyed by property id
+  // Sorted by property id: a bag is filled once in about that order and then read, which a
+  // sorted array serves without a node to allocate for every value.
+  std::vector<StoredProp> props_;
   ULONG codePage_ = 1252;
 };
 
