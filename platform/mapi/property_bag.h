@@ -41,6 +41,8 @@ class PropertyBag {
   bool Has(ULONG tag) const { return Find(tag) != nullptr; }
   std::vector<ULONG> Tags() const;  // stored tags in id order
   std::size_t Size() const { return props_.size(); }
+  // Room for `count` values, for a bag about to be filled from a known list.
+  void Reserve(std::size_t count) { props_.reserve(count); }
 
   // Code page of the PT_STRING8 values (PR_MESSAGE_CODEPAGE when the bag has none is 1252).
   void SetCodePage(ULONG codePage) { codePage_ = codePage; }

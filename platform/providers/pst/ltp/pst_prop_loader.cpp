@@ -54,6 +54,8 @@ LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
   LoadedProps out;
   ByteVector scratch;
   out.bag.SetCodePage(codePage);
+  // With room for what the message object adds to them.
+  out.bag.Reserve(pc.Entries().size() + 8);
   for (const PcEntry& entry : pc.Entries()) {
     if (entry.type == PT_OBJECT) continue;  // opened through OpenProperty
     if (!IsSupportedType(entry.type)) {
@@ -95,6 +97,8 @@ bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, Prope
   std::size_t damaged = 0;
   ByteVector scratch;
   row.SetCodePage(codePage);
+  // With room for what the row source adds to them.
+  row.Reserve((only.empty() ? table.Columns().size() : only.size()) + 4);
   for (const TcColumn& column : table.Columns()) {
     const auto id = static_cast<std::uint16_t>(column.tag >> 16);
     const auto type = static_cast<std::uint16_t>(column.tag & 0xFFFF);
