@@ -87,9 +87,10 @@ void MergeObjectProps(const PropertyContext& pc, PropertyBag& row, std::span<con
 
 bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
              std::uint32_t& rowId, std::span<const ULONG> only) {
-  ByteVector bytes;
+  ByteVector rowScratch;
+  ByteSpan bytes;
   try {
-    bytes = table.Row(index);
+    bytes = table.RowView(index, rowScratch);
     rowId = table.RowId(bytes);
   } catch (const CorruptData&) {
     return false;

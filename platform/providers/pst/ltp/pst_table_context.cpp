@@ -66,16 +66,23 @@ TableContext::TableContext(Node node) : heap_(std::move(node)) {
 }
 
 ByteVector TableContext::Row(std::size_t index) const {
+  ByteVector scratch;
+  const ByteSpan row = RowView(index, scratch);
+  return ByteVector(row.begin(), row.end());
+}
+
+ByteSpan TableContext::RowView(std::size_t index, ByteVector& scratch) const {
   if (index >= rowCount_) throw CorruptData("row outside the table");
   if (!rowNode_) {
+    // Copied: the cells of the row read the same heap.
     const ByteSpan row = SubSpan(heap_.ItemView(hnidRows_), index * rowSize_, rowSize_);
-    return ByteVector(row.begin(), row.end());
+    scratch.assign(row.begin(), row.end());
+    return scratch;
   }
   const auto after = std::upper_bound(blockFirstRow_.begin(), blockFirstRow_.end(), index);
   const auto b = static_cast<std::size_t>(after - blockFirstRow_.begin()) - 1;
   const ByteSpan block = rowNode_->Block(b);
-  const ByteSpan row = SubSpan(block, (index - blockFirstRow_[b]) * rowSize_, rowSize_);
-  return ByteVector(row.begin(), row.end());
+  return SubSpan(block, (index - blockFirstRow_[b]) * rowSize_, rowSize_);
 }
 
 std::optional<ByteVector> TableContext::Cell(ByteSpan row, const TcColumn& column) const {

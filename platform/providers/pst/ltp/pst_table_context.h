@@ -26,6 +26,9 @@ class TableContext {
   std::size_t RowCount() const { return rowCount_; }
   // The row's bytes; CorruptData when they cannot be read.
   ByteVector Row(std::size_t index) const;
+  // The same without a copy where the rows have a subnode of their own, which reading cells
+  // does not touch: valid until the next row is read. Otherwise a copy in `scratch`.
+  ByteSpan RowView(std::size_t index, ByteVector& scratch) const;
   // The cell's value bytes, or nullopt when the row has no value in that column. Variable
   // values are fetched from the heap or a subnode.
   std::optional<ByteVector> Cell(ByteSpan row, const TcColumn& column) const;

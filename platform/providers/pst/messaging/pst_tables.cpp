@@ -204,11 +204,12 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
   ChildRows plan;
   std::set<std::uint32_t> listed;
   const std::size_t tableRows = table ? table->RowCount() : 0;
+  ByteVector scratch;
   for (std::size_t i = 0; i < tableRows; ++i) {
     try {
       // A row whose bytes read is served, a damaged cell costing only that cell, as LoadRow
       // answers it.
-      listed.insert(table->RowId(table->Row(i)));
+      listed.insert(table->RowId(table->RowView(i, scratch)));
       plan.readable.push_back(i);
     } catch (const CorruptData&) {
       // Its message, if the node tree still has it, comes among the unlisted.
