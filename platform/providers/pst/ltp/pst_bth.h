@@ -27,7 +27,9 @@ class BthVisit {
     requires(!std::is_same_v<std::remove_cvref_t<F>, BthVisit>)
   BthVisit(F&& f)  // NOLINT: made from a lambda at the call, which outlives the walk
       : object_(static_cast<void*>(&f)),
-        call_([](void* o, std::uint32_t key, ByteSpan data) { (*static_cast<std::remove_reference_t<F>*>(o))(key, data); }) {}
+        call_([](void* o, std::uint32_t key, ByteSpan data) {
+          (*static_cast<std::remove_reference_t<F>*>(o))(key, data);
+        }) {}
   void operator()(std::uint32_t key, ByteSpan data) const { call_(object_, key, data); }
 
  private:

@@ -41,16 +41,13 @@ class Folder final : public PropObject<IMAPIFolder> {
 
   HRESULT OpenEntry(ULONG cb, LPENTRYID entryId, LPCIID, ULONG, ULONG* type, LPUNKNOWN* out) override {
     if (out != nullptr && type != nullptr && (cb != 0 || entryId != nullptr)) {
-      const auto nid = store_->NidOf(cb, reinterpret_cast<const BYTE*>(entryId));
-      if (nid && (NidTypeOf(*nid) == kNidMessage || NidTypeOf(*nid) == kNidAssociatedMessage)) {
-        if (auto pc = parsed_->Take(*nid)) {
-          *out = nullptr;
-          LPMESSAGE message = NewMessageFrom(store_, std::move(*pc), *nid);
-          if (message == nullptr) return MAPI_E_CORRUPT_DATA;
-          *type = MAPI_MESSAGE;
-          *out = message;
-          return S_OK;
-        }
+      if (auto pc = TakeParsed(store_->NidOf(cb, reinterpret_cast<const BYTE*>(entryId)))) {
+        *out = nullptr;
+        LPMESSAGE message = NewMessageFrom(store_, std::move(pc->second), pc->first);
+        if (message == nullptr) return MAPI_E_CORRUPT_DATA;
+        *type = MAPI_MESSAGE;
+        *out = message;
+        return S_OK;
       }
     }
     return OpenStoreEntry(store_, cb, entryId, type, out);
@@ -59,6 +56,14 @@ class Folder final : public PropObject<IMAPIFolder> {
  private:
   bool Answers(REFIID riid) const override {
     return riid == IID_IMAPIFolder || riid == IID_IMAPIContainer || riid == IID_IMAPIProp;
+  }
+
+  // The context a contents row of this folder read for message `nid`, with its node id.
+  std::optional<std::pair<std::uint32_t, PropertyContext>> TakeParsed(std::optional<std::uint32_t> nid) {
+    if (!nid || (NidTypeOf(*nid) != kNidMessage && NidTypeOf(*nid) != kNidAssociatedMessage)) return std::nullopt;
+    auto pc = parsed_->Take(*nid);
+    if (!pc) return std::nullopt;
+    return std::make_pair(*nid, std::move(*pc));
   }
 
   std::uint32_t nid_;

@@ -113,7 +113,8 @@ class TcRowSource final : public TableRowSource {
       if (id == PROP_ID(PR_HASATTACH)) want(PR_MESSAGE_FLAGS);
       want(tag);
       const StoredProp* stored = row.Find(tag);
-      eightBit = eightBit || IsEightBitText(PROP_TYPE(tag)) || (stored != nullptr && IsEightBitText(PROP_TYPE(stored->tag)));
+      eightBit = eightBit || IsEightBitText(PROP_TYPE(tag)) ||
+                 (stored != nullptr && IsEightBitText(PROP_TYPE(stored->tag)));
     }
     if (wanted.empty() && !eightBit) return;
     try {
@@ -180,7 +181,8 @@ std::optional<PropertyContext> ParsedContexts::Take(std::uint32_t nid) {
 
 std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreContext> store,
                                                    std::optional<TableContext> table, RowKind kind, ULONG codePage,
-                                                   std::optional<ChildRows> rows, std::shared_ptr<ParsedContexts> parsed) {
+                                                   std::optional<ChildRows> rows,
+                                                   std::shared_ptr<ParsedContexts> parsed) {
   return std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),
                                        std::move(parsed));
 }

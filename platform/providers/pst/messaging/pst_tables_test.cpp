@@ -39,7 +39,8 @@ std::string Describe(const SPropValue& v) {
 
 std::vector<std::string> Answer(const PropertyBag& bag, const std::vector<ULONG>& columns) {
   LPSPropValue props = nullptr;
-  EXPECT_TRUE(SUCCEEDED(AnswerTags(bag, columns.data(), static_cast<ULONG>(columns.size()), nullptr, SIZE_MAX, &props)));
+  const auto count = static_cast<ULONG>(columns.size());
+  EXPECT_TRUE(SUCCEEDED(AnswerTags(bag, columns.data(), count, nullptr, SIZE_MAX, &props)));
   std::vector<std::string> out;
   for (std::size_t i = 0; props != nullptr && i < columns.size(); ++i) out.push_back(Describe(props[i]));
   MAPIFreeBuffer(props);
