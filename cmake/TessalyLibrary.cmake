@@ -21,7 +21,7 @@ target_include_directories(tessaly_objects PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tessaly>)
 target_link_libraries(tessaly_objects PUBLIC ICU::uc ICU::i18n ICU::data)
-target_link_libraries(tessaly_objects PRIVATE ZLIB::ZLIB)
+target_link_libraries(tessaly_objects PRIVATE ZLIB::ZLIB PkgConfig::LIBDEFLATE)
 target_link_libraries(tessaly_objects PRIVATE $<BUILD_INTERFACE:tessaly_build_flags>)
 
 add_library(tessaly SHARED $<TARGET_OBJECTS:tessaly_objects>)
@@ -33,7 +33,7 @@ foreach(target tessaly tessaly_static)
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tessaly>)
   target_link_libraries(${target} PUBLIC ICU::uc ICU::i18n ICU::data)
-  target_link_libraries(${target} PRIVATE ZLIB::ZLIB)
+  target_link_libraries(${target} PRIVATE ZLIB::ZLIB PkgConfig::LIBDEFLATE)
   target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:tessaly_build_flags>)
 endforeach()
 add_library(Tessaly::tessaly ALIAS tessaly)

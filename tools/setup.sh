@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libicu-dev libcli11-dev zlib1g-dev
+  libicu-dev libcli11-dev zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgmime-3.0-dev libical-dev libpff-dev pff-tools python3-pypff pst-utils python3 python3-vobject
   python3-icalendar python3-recurring-ical-events

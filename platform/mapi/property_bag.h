@@ -41,13 +41,17 @@ class PropertyBag {
   bool Has(ULONG tag) const { return Find(tag) != nullptr; }
   std::vector<ULONG> Tags() const;  // stored tags in id order
   std::size_t Size() const { return props_.size(); }
+  // Room for `count` values, for a bag about to be filled from a known list.
+  void Reserve(std::size_t count) { props_.reserve(count); }
 
   // Code page of the PT_STRING8 values (PR_MESSAGE_CODEPAGE when the bag has none is 1252).
   void SetCodePage(ULONG codePage) { codePage_ = codePage; }
   ULONG CodePage() const { return codePage_; }
 
  private:
-  std::map<ULONG, StoredProp> props_;  // keyed by property id
+  // Sorted by property id: a bag is filled once in about that order and then read, which a
+  // sorted array serves without a node to allocate for every value.
+  std::vector<StoredProp> props_;
   ULONG codePage_ = 1252;
 };
 

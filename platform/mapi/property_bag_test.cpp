@@ -46,6 +46,37 @@ TEST(PropertyBag, SetReplacesTheValueOfTheSameIdWhateverItsType) {
   EXPECT_FALSE(bag.Has(PR_SUBJECT_W));
 }
 
+// Values set in any order are found by id, listed in id order, replaced and removed one by
+// one, whichever place in the bag they hold.
+TEST(PropertyBag, KeepsItsValuesByIdWhateverOrderTheyComeIn) {
+  const std::vector<std::vector<ULONG>> orders = {
+      {0x0037, 0x0C1A, 0x1000, 0x3FFD, 0x8005},
+      {0x8005, 0x3FFD, 0x1000, 0x0C1A, 0x0037},
+      {0x1000, 0x0037, 0x8005, 0x0C1A, 0x3FFD},
+  };
+  for (const auto& order : orders) {
+    PropertyBag bag;
+    for (ULONG id : order) bag.Set(PROP_TAG(PT_LONG, id), static_cast<std::int32_t>(id));
+    bag.Set(PROP_TAG(PT_LONG, order[2]), static_cast<std::int32_t>(7));  // replaced, not added
+    ASSERT_EQ(bag.Size(), order.size());
+    EXPECT_EQ(bag.Tags(), (std::vector<ULONG>{PROP_TAG(PT_LONG, 0x0037), PROP_TAG(PT_LONG, 0x0C1A),
+                                              PROP_TAG(PT_LONG, 0x1000), PROP_TAG(PT_LONG, 0x3FFD),
+                                              PROP_TAG(PT_LONG, 0x8005)}));
+    for (ULONG id : order) {
+      const StoredProp* p = bag.Find(PROP_TAG(PT_UNSPECIFIED, id));
+      ASSERT_NE(p, nullptr) << std::hex << id;
+      EXPECT_EQ(std::get<std::int32_t>(p->data), id == order[2] ? 7 : static_cast<std::int32_t>(id));
+    }
+    EXPECT_EQ(bag.Find(PROP_TAG(PT_LONG, 0x0036)), nullptr);
+    EXPECT_EQ(bag.Find(PROP_TAG(PT_LONG, 0x9000)), nullptr);
+    for (ULONG id : order) {
+      bag.Remove(id);
+      EXPECT_FALSE(bag.Has(PROP_TAG(PT_LONG, id)));
+    }
+    EXPECT_EQ(bag.Size(), 0u);
+  }
+}
+
 TEST(AnswerGetProps, AnswersEveryTagInOrderWithErrorsForWhatIsMissing) {
   PropertyBag bag;
   bag.Set(PR_MESSAGE_FLAGS, std::int32_t{MSGFLAG_READ});

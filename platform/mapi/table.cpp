@@ -159,7 +159,7 @@ class Table final : public UnknownImpl<IMAPITable> {
       row = SRow{0, columnCount, nullptr};
       PropertyBag bag;
       HRESULT hr;
-      if (rows_->ReadRow(SourceIndex(first + i), bag))
+      if (rows_->ReadColumns(SourceIndex(first + i), columns_, bag))
         hr = AnswerTags(bag, columns_.data(), columnCount, faults_.get(), SIZE_MAX, &row.lpProps);
       else
         hr = AnswerAllErrors(columns_.data(), columnCount, MAPI_E_CORRUPT_DATA, &row.lpProps);

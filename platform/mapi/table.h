@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/mapi/faults.h"
@@ -19,6 +20,12 @@ class TableRowSource {
   // Fills `row` with the properties of row `index`; false when the row cannot be read (it is
   // then answered with every column as PT_ERROR MAPI_E_CORRUPT_DATA).
   virtual bool ReadRow(std::size_t index, PropertyBag& row) const = 0;
+  // The same for a caller that answers only `columns`: a source may then leave out what only
+  // other columns need and costs it a read of its own.
+  virtual bool ReadColumns(std::size_t index, std::span<const ULONG> columns, PropertyBag& row) const {
+    (void)columns;
+    return ReadRow(index, row);
+  }
 };
 
 // Rows held in memory.

@@ -1,7 +1,6 @@
 #include "platform/providers/pst/ltp/pst_bth.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace Morwick::platform::pst {
 namespace {
@@ -15,23 +14,28 @@ std::uint32_t Key(ByteSpan record, std::size_t size) {
   return key;
 }
 
-// Visits every leaf record; `visit` takes the record's key and data.
-template <class Visit>
-void Walk(const Heap& heap, std::uint32_t hid, int level, const BthInfo& info, std::unordered_set<std::uint32_t>& seen,
-          Visit& visit) {
-  if (!seen.insert(hid).second) throw CorruptData("loop in a heap B-tree");
-  const ByteVector page = heap.Item(hid);
-  const std::size_t recordSize = info.keySize + (level > 0 ? 4 : info.dataSize);
-  if (page.size() % recordSize != 0) throw CorruptData("heap B-tree page of a wrong size");
-  for (std::size_t at = 0; at < page.size(); at += recordSize) {
-    const ByteSpan record = SubSpan(page, at, recordSize);
-    if (level > 0) {
-      Walk(heap, Le32(record, info.keySize), level - 1, info, seen, visit);
-    } else {
-      visit(record);
+// The pages walked so far: a page met twice is a loop. Most trees are one leaf page, which
+// needs no record; the largest are a few thousand pages, kept sorted.
+class SeenPages {
+ public:
+  bool FirstVisit(std::uint32_t hid) {
+    if (!any_) {
+      any_ = true;
+      first_ = hid;
+      return true;
     }
+    if (hid == first_) return false;
+    auto it = std::lower_bound(rest_.begin(), rest_.end(), hid);
+    if (it != rest_.end() && *it == hid) return false;
+    rest_.insert(it, hid);
+    return true;
   }
-}
+
+ private:
+  bool any_ = false;
+  std::uint32_t first_ = 0;
+  std::vector<std::uint32_t> rest_;
+};
 
 struct Shape {
   BthInfo info;
@@ -39,8 +43,27 @@ struct Shape {
   std::uint32_t root;
 };
 
+void Walk(const Heap& heap, std::uint32_t hid, int level, const BthInfo& info, SeenPages& seen,
+          BthVisit visit) {
+  if (!seen.FirstVisit(hid)) throw CorruptData("loop in a heap B-tree");
+  const std::size_t recordSize = info.keySize + (level > 0 ? 4 : info.dataSize);
+  if (level == 0) {
+    // Read in place: nothing reads the heap until the page is done.
+    const ByteSpan page = heap.ItemView(hid);
+    if (page.size() % recordSize != 0) throw CorruptData("heap B-tree page of a wrong size");
+    for (std::size_t at = 0; at < page.size(); at += recordSize)
+      visit(Key(page.subspan(at), info.keySize), page.subspan(at + info.keySize, info.dataSize));
+    return;
+  }
+  // Kept whole: the pages below are read while this one is walked.
+  const ByteVector page = heap.Item(hid);
+  if (page.size() % recordSize != 0) throw CorruptData("heap B-tree page of a wrong size");
+  for (std::size_t at = 0; at < page.size(); at += recordSize)
+    Walk(heap, Le32(page, at + info.keySize), level - 1, info, seen, visit);
+}
+
 Shape ReadShape(const Heap& heap, std::uint32_t hidHeader) {
-  const ByteVector header = heap.Item(hidHeader);
+  const ByteSpan header = heap.ItemView(hidHeader);
   if (Le8(header, 0) != kBthType) throw CorruptData("not a heap B-tree");
   Shape shape{{Le8(header, 1), Le8(header, 2)}, Le8(header, 3), Le32(header, 4)};
   if (shape.info.keySize == 0 || shape.info.keySize > 4 || shape.levels > kMaxIndexLevels)
@@ -50,28 +73,26 @@ Shape ReadShape(const Heap& heap, std::uint32_t hidHeader) {
 
 }  // namespace
 
-std::size_t CountBth(const Heap& heap, std::uint32_t hidHeader) {
+void VisitBth(const Heap& heap, std::uint32_t hidHeader, BthVisit visit, BthInfo* infoOut) {
   const Shape shape = ReadShape(heap, hidHeader);
-  std::size_t count = 0;
-  if (shape.root == 0) return count;
-  std::unordered_set<std::uint32_t> seen;
-  auto visit = [&count](ByteSpan) { ++count; };
+  if (infoOut != nullptr) *infoOut = shape.info;
+  if (shape.root == 0) return;
+  SeenPages seen;
   Walk(heap, shape.root, shape.levels, shape.info, seen, visit);
+}
+
+std::size_t CountBth(const Heap& heap, std::uint32_t hidHeader) {
+  std::size_t count = 0;
+  VisitBth(heap, hidHeader, [&count](std::uint32_t, ByteSpan) { ++count; });
   return count;
 }
 
 std::vector<BthRecord> ReadBth(const Heap& heap, std::uint32_t hidHeader, BthInfo* infoOut) {
-  const Shape shape = ReadShape(heap, hidHeader);
-  if (infoOut != nullptr) *infoOut = shape.info;
   std::vector<BthRecord> records;
-  if (shape.root == 0) return records;
-  std::unordered_set<std::uint32_t> seen;
-  const std::size_t keySize = shape.info.keySize;
-  auto visit = [&records, keySize](ByteSpan record) {
-    const ByteSpan data = record.subspan(keySize);
-    records.push_back({Key(record, keySize), ByteVector(data.begin(), data.end())});
-  };
-  Walk(heap, shape.root, shape.levels, shape.info, seen, visit);
+  VisitBth(
+      heap, hidHeader,
+      [&records](std::uint32_t key, ByteSpan data) { records.push_back({key, ByteVector(data.begin(), data.end())}); },
+      infoOut);
   std::stable_sort(records.begin(), records.end(),
                    [](const BthRecord& a, const BthRecord& b) { return a.key < b.key; });
   return records;

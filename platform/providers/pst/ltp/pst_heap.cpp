@@ -33,6 +33,11 @@ Heap::Heap(Node node) : node_(std::move(node)) {
 }
 
 ByteVector Heap::Item(std::uint32_t hid) const {
+  const ByteSpan item = ItemView(hid);
+  return ByteVector(item.begin(), item.end());
+}
+
+ByteSpan Heap::ItemView(std::uint32_t hid) const {
   if (hid == 0) return {};
   if (!IsHeapId(hid)) throw CorruptData("not a heap id");
   const auto [index, blockIndex] = SplitHid(hid, node_.Database()->GetHeader().HasLargePages());
@@ -43,8 +48,7 @@ ByteVector Heap::Item(std::uint32_t hid) const {
   const std::size_t begin = Le16(block, map + 4 + 2 * (index - 1));
   const std::size_t end = Le16(block, map + 4 + 2 * index);
   if (begin > end || end > map) throw CorruptData("heap allocation out of bounds");
-  const ByteSpan item = SubSpan(block, begin, end - begin);
-  return ByteVector(item.begin(), item.end());
+  return SubSpan(block, begin, end - begin);
 }
 
 }  // namespace Morwick::platform::pst

@@ -20,6 +20,9 @@ class Heap {
   // The allocation `hid` (copied, so that it outlives the node's block cache); CorruptData
   // when it does not exist. HID 0 is the empty allocation.
   ByteVector Item(std::uint32_t hid) const;
+  // The same without the copy, for bytes used at once: valid until the heap reads another
+  // block, which may drop the one it points into.
+  ByteSpan ItemView(std::uint32_t hid) const;
   const Node& GetNode() const { return node_; }
 
  private:

@@ -112,6 +112,10 @@ TEST(PstLargePage, BlocksAreCheckedThenInflated) {
   ASSERT_LT(packed.size(), text.size());
   Bytes corruptStream = packed;
   corruptStream[corruptStream.size() / 2] ^= 0x55;  // checksum matches, the stream does not
+  Bytes wrongAdler = packed;
+  wrongAdler.back() ^= 0x01;  // the deflate data is whole; the stream's own checksum fails
+  Bytes trailing = packed;
+  trailing.push_back(0x00);  // after the stream's end, as a writer may pad
   const Bytes shortText = Pattern(120, 3);
   const Bytes packedShort = Deflate(shortText);
   const std::size_t t = BlockBytes(packed, 0x40, 0x20000, 20000).size() - 24;
@@ -125,6 +129,8 @@ TEST(PstLargePage, BlocksAreCheckedThenInflated) {
       {"stored as it is, the most a block holds", largest, 65512, [](Bytes&) {}, largest},
       {"stored past the most a block holds", Pattern(65513), 65513, [](Bytes&) {}, {}},
       {"a compressed stream that is damaged", corruptStream, 20000, [](Bytes&) {}, {}},
+      {"a compressed stream whose own checksum fails", wrongAdler, 20000, [](Bytes&) {}, {}},
+      {"a compressed stream followed by a byte more", trailing, 20000, [](Bytes&) {}, text},
       {"inflating to fewer bytes than its index says", packedShort, 121, [](Bytes&) {}, {}},
       {"inflating to more bytes than its index says", packedShort, 119, [](Bytes&) {}, {}},
       {"stored larger than it inflates to", Pattern(300), 200, [](Bytes&) {}, {}},

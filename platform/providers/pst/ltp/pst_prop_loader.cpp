@@ -1,5 +1,7 @@
 #include "platform/providers/pst/ltp/pst_prop_loader.h"
 
+#include <algorithm>
+
 #include "platform/mapi/mapi_codes.h"
 #include "platform/providers/pst/ltp/pst_prop_value.h"
 #include "platform/providers/pst/ltp/pst_text.h"
@@ -34,11 +36,26 @@ void Store(PropertyBag& bag, std::uint16_t id, std::uint16_t type, ByteSpan byte
   bag.Set(PROP_TAG(type, id), std::move(data));
 }
 
+void MergeEntry(const PropertyContext& pc, const PcEntry& entry, PropertyBag& row) {
+  if (row.Has(PROP_TAG(entry.type, entry.id)) || !IsSupportedType(entry.type)) return;
+  if (!IsInlineType(entry.type) && !IsHeapId(entry.hnid)) return;  // large: in a subnode
+  std::size_t damaged = 0;
+  try {
+    ByteVector scratch;
+    Store(row, entry.id, entry.type, pc.ValueView(entry, scratch), damaged);
+  } catch (const CorruptData&) {
+    SetError(row, entry.id, MAPI_E_CORRUPT_DATA);
+  }
+}
+
 }  // namespace
 
 LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
   LoadedProps out;
+  ByteVector scratch;
   out.bag.SetCodePage(codePage);
+  // With room for what the message object adds to them.
+  out.bag.Reserve(pc.Entries().size() + 8);
   for (const PcEntry& entry : pc.Entries()) {
     if (entry.type == PT_OBJECT) continue;  // opened through OpenProperty
     if (!IsSupportedType(entry.type)) {
@@ -50,8 +67,7 @@ LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
         out.streamed.emplace(entry.id, entry);
         continue;
       }
-      const ByteVector value = pc.Value(entry);
-      Store(out.bag, entry.id, entry.type, value, out.damaged);
+      Store(out.bag, entry.id, entry.type, pc.ValueView(entry, scratch), out.damaged);
     } catch (const CorruptData&) {
       ++out.damaged;
       SetError(out.bag, entry.id, MAPI_E_CORRUPT_DATA);
@@ -61,34 +77,37 @@ LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
 }
 
 void MergeObjectProps(const PropertyContext& pc, PropertyBag& row) {
-  std::size_t damaged = 0;
-  for (const PcEntry& entry : pc.Entries()) {
-    if (row.Has(PROP_TAG(entry.type, entry.id)) || !IsSupportedType(entry.type)) continue;
-    if (!IsInlineType(entry.type) && !IsHeapId(entry.hnid)) continue;  // large: in a subnode
-    try {
-      Store(row, entry.id, entry.type, pc.Value(entry), damaged);
-    } catch (const CorruptData&) {
-      SetError(row, entry.id, MAPI_E_CORRUPT_DATA);
-    }
-  }
+  for (const PcEntry& entry : pc.Entries()) MergeEntry(pc, entry, row);
+}
+
+void MergeObjectProps(const PropertyContext& pc, PropertyBag& row, std::span<const std::uint16_t> ids) {
+  for (std::uint16_t id : ids)
+    if (const PcEntry* entry = pc.Find(id)) MergeEntry(pc, *entry, row);
 }
 
 bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
-             std::uint32_t& rowId) {
-  ByteVector bytes;
+             std::uint32_t& rowId, std::span<const ULONG> only) {
+  ByteVector rowScratch;
+  ByteSpan bytes;
   try {
-    bytes = table.Row(index);
+    bytes = table.RowView(index, rowScratch);
     rowId = table.RowId(bytes);
   } catch (const CorruptData&) {
     return false;
   }
   std::size_t damaged = 0;
+  ByteVector scratch;
   row.SetCodePage(codePage);
+  // With room for what the row source adds to them.
+  row.Reserve((only.empty() ? table.Columns().size() : only.size()) + 4);
   for (const TcColumn& column : table.Columns()) {
     const auto id = static_cast<std::uint16_t>(column.tag >> 16);
     const auto type = static_cast<std::uint16_t>(column.tag & 0xFFFF);
+    if (!only.empty() && id != kMessageCodePageId &&
+        std::none_of(only.begin(), only.end(), [id](ULONG tag) { return PROP_ID(tag) == id; }))
+      continue;
     try {
-      const auto cell = table.Cell(bytes, column);
+      const auto cell = table.CellView(bytes, column, scratch);
       if (!cell) continue;
       Store(row, id, type, *cell, damaged);
       if (id == kMessageCodePageId && type == PT_LONG) {

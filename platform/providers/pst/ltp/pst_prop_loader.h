@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 
 #include "platform/mapi/property_bag.h"
 #include "platform/providers/pst/ltp/pst_property_context.h"
@@ -27,9 +28,12 @@ LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage);
 // Adds the object's properties that `row` lacks, those held in its heap only: a contents table
 // answers any column of its messages, as Outlook's does, without reading their bodies.
 void MergeObjectProps(const PropertyContext& pc, PropertyBag& row);
+// The same for the properties `ids` alone.
+void MergeObjectProps(const PropertyContext& pc, PropertyBag& row, std::span<const std::uint16_t> ids);
 
-// The row's cells; false when the row itself cannot be read.
+// The row's cells, or when `only` is not empty those of its properties alone (and the row's
+// code page); false when the row itself cannot be read.
 bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
-             std::uint32_t& rowId);
+             std::uint32_t& rowId, std::span<const ULONG> only = {});
 
 }  // namespace Morwick::platform::pst

@@ -1,5 +1,6 @@
 #include "platform/providers/pst/ltp/pst_prop_value.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Morwick::platform::pst {
@@ -57,8 +58,12 @@ Bytes Binary(ByteSpan b) { return Bytes(b.begin(), b.end()); }
 
 std::u16string DecodeUtf16(ByteSpan bytes) {
   std::u16string text(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  } else {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
   return text;
 }
 

@@ -20,11 +20,18 @@ bool IsInlineType(std::uint16_t type) {
 PropertyContext::PropertyContext(Node node) : heap_(std::move(node)) {
   if (heap_.Client() != HeapClient::kProperties) throw CorruptData("not a property context");
   BthInfo info;
-  const auto records = ReadBth(heap_, heap_.UserRoot(), &info);
-  if (info.keySize != 2 || info.dataSize != 6) throw CorruptData("property context of a wrong shape");
-  entries_.reserve(records.size());
-  for (const auto& r : records)
-    entries_.push_back({static_cast<std::uint16_t>(r.key), Le16(r.data, 0), Le32(r.data, 2)});
+  bool shaped = true;
+  // A message's properties fill one leaf page of some forty records.
+  entries_.reserve(64);
+  VisitBth(
+      heap_, heap_.UserRoot(),
+      [this, &info, &shaped](std::uint32_t key, ByteSpan data) {
+        shaped = shaped && info.keySize == 2 && info.dataSize == 6;
+        if (shaped) entries_.push_back({static_cast<std::uint16_t>(key), Le16(data, 0), Le32(data, 2)});
+      },
+      &info);
+  if (!shaped || info.keySize != 2 || info.dataSize != 6) throw CorruptData("property context of a wrong shape");
+  std::stable_sort(entries_.begin(), entries_.end(), [](const PcEntry& a, const PcEntry& b) { return a.id < b.id; });
 }
 
 const PcEntry* PropertyContext::Find(std::uint16_t id) const {
@@ -34,19 +41,26 @@ const PcEntry* PropertyContext::Find(std::uint16_t id) const {
 }
 
 ByteVector PropertyContext::Value(const PcEntry& entry) const {
+  ByteVector scratch;
+  const ByteSpan value = ValueView(entry, scratch);
+  if (value.data() == scratch.data()) return scratch;
+  return ByteVector(value.begin(), value.end());
+}
+
+ByteSpan PropertyContext::ValueView(const PcEntry& entry, ByteVector& scratch) const {
   if (IsInlineType(entry.type)) {
-    ByteVector v(4);
-    for (int i = 0; i < 4; ++i) v[i] = static_cast<std::uint8_t>(entry.hnid >> (8 * i));
-    return v;
+    scratch.resize(4);
+    for (int i = 0; i < 4; ++i) scratch[i] = static_cast<std::uint8_t>(entry.hnid >> (8 * i));
+    return scratch;
   }
-  if (IsHeapId(entry.hnid)) return heap_.Item(entry.hnid);
+  if (IsHeapId(entry.hnid)) return heap_.ItemView(entry.hnid);
   auto sub = ValueNode(entry);
   if (!sub) throw CorruptData("value subnode missing");
   const std::uint64_t size = sub->Size();
   if (size > GetNode().Database()->FileSize()) throw CorruptData("value larger than the file");
-  ByteVector v(static_cast<std::size_t>(size));
-  if (sub->Read(0, v) != v.size()) throw CorruptData("value subnode cut short");
-  return v;
+  scratch.resize(static_cast<std::size_t>(size));
+  if (sub->Read(0, scratch) != scratch.size()) throw CorruptData("value subnode cut short");
+  return scratch;
 }
 
 std::optional<Node> PropertyContext::ValueNode(const PcEntry& entry) const {

@@ -26,7 +26,8 @@ bool IsIndirect(std::uint16_t type, std::size_t cellSize) {
 
 TableContext::TableContext(Node node) : heap_(std::move(node)) {
   if (heap_.Client() != HeapClient::kTable) throw CorruptData("not a table context");
-  const ByteVector info = heap_.Item(heap_.UserRoot());
+  // Read in place: the heap is not read again until the columns are taken.
+  const ByteSpan info = heap_.ItemView(heap_.UserRoot());
   if (Le8(info, 0) != kTableType) throw CorruptData("table info of a wrong type");
   const std::size_t columnCount = Le8(info, 1);
   rowSize_ = Le16(info, 2 + 3 * 2);  // the end of the existence bitmap is the row's end
@@ -34,6 +35,7 @@ TableContext::TableContext(Node node) : heap_(std::move(node)) {
   const std::uint32_t hidRowIndex = Le32(info, 10);
   hnidRows_ = Le32(info, 14);
   if (rowSize_ < 4 || bitmapOffset_ > rowSize_) throw CorruptData("table rows of a wrong shape");
+  columns_.reserve(columnCount);
   for (std::size_t i = 0; i < columnCount; ++i) {
     const std::size_t at = kColumnsAt + i * kColumnSize;
     TcColumn c{Le32(info, at), Le16(info, at + 4), Le8(info, at + 6), Le8(info, at + 7)};
@@ -47,7 +49,7 @@ TableContext::TableContext(Node node) : heap_(std::move(node)) {
   if (hnidRows_ == 0) {
     stored = 0;
   } else if (IsHeapId(hnidRows_)) {
-    stored = heap_.Item(hnidRows_).size() / rowSize_;
+    stored = heap_.ItemView(hnidRows_).size() / rowSize_;
   } else {
     rowNode_ = heap_.GetNode().Subnode(hnidRows_);
     if (!rowNode_) throw CorruptData("table rows subnode missing");
@@ -64,34 +66,48 @@ TableContext::TableContext(Node node) : heap_(std::move(node)) {
 }
 
 ByteVector TableContext::Row(std::size_t index) const {
+  ByteVector scratch;
+  const ByteSpan row = RowView(index, scratch);
+  return ByteVector(row.begin(), row.end());
+}
+
+ByteSpan TableContext::RowView(std::size_t index, ByteVector& scratch) const {
   if (index >= rowCount_) throw CorruptData("row outside the table");
   if (!rowNode_) {
-    const ByteVector all = heap_.Item(hnidRows_);
-    const ByteSpan row = SubSpan(all, index * rowSize_, rowSize_);
-    return ByteVector(row.begin(), row.end());
+    // Copied: the cells of the row read the same heap.
+    const ByteSpan row = SubSpan(heap_.ItemView(hnidRows_), index * rowSize_, rowSize_);
+    scratch.assign(row.begin(), row.end());
+    return scratch;
   }
   const auto after = std::upper_bound(blockFirstRow_.begin(), blockFirstRow_.end(), index);
   const auto b = static_cast<std::size_t>(after - blockFirstRow_.begin()) - 1;
   const ByteSpan block = rowNode_->Block(b);
-  const ByteSpan row = SubSpan(block, (index - blockFirstRow_[b]) * rowSize_, rowSize_);
-  return ByteVector(row.begin(), row.end());
+  return SubSpan(block, (index - blockFirstRow_[b]) * rowSize_, rowSize_);
 }
 
 std::optional<ByteVector> TableContext::Cell(ByteSpan row, const TcColumn& column) const {
+  ByteVector scratch;
+  const auto cell = CellView(row, column, scratch);
+  if (!cell) return std::nullopt;
+  if (cell->data() == scratch.data()) return scratch;
+  return ByteVector(cell->begin(), cell->end());
+}
+
+std::optional<ByteSpan> TableContext::CellView(ByteSpan row, const TcColumn& column, ByteVector& scratch) const {
   const std::uint8_t bits = Le8(row, bitmapOffset_ + column.bit / 8);
   if ((bits & (0x80 >> (column.bit % 8))) == 0) return std::nullopt;
   const ByteSpan cell = SubSpan(row, column.offset, column.size);
   const auto type = static_cast<std::uint16_t>(column.tag & 0xFFFF);
-  if (!IsIndirect(type, column.size)) return ByteVector(cell.begin(), cell.end());
+  if (!IsIndirect(type, column.size)) return cell;
   const std::uint32_t hnid = Le32(cell, 0);
-  if (IsHeapId(hnid)) return heap_.Item(hnid);
+  if (IsHeapId(hnid)) return heap_.ItemView(hnid);
   auto sub = heap_.GetNode().Subnode(hnid);
   if (!sub) throw CorruptData("cell subnode missing");
   const std::uint64_t size = sub->Size();
   if (size > heap_.GetNode().Database()->FileSize()) throw CorruptData("cell larger than the file");
-  ByteVector v(static_cast<std::size_t>(size));
-  if (sub->Read(0, v) != v.size()) throw CorruptData("cell subnode cut short");
-  return v;
+  scratch.resize(static_cast<std::size_t>(size));
+  if (sub->Read(0, scratch) != scratch.size()) throw CorruptData("cell subnode cut short");
+  return ByteSpan(scratch);
 }
 
 }  // namespace Morwick::platform::pst

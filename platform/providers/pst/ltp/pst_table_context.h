@@ -26,9 +26,15 @@ class TableContext {
   std::size_t RowCount() const { return rowCount_; }
   // The row's bytes; CorruptData when they cannot be read.
   ByteVector Row(std::size_t index) const;
+  // The same without a copy where the rows have a subnode of their own, which reading cells
+  // does not touch: valid until the next row is read. Otherwise a copy in `scratch`.
+  ByteSpan RowView(std::size_t index, ByteVector& scratch) const;
   // The cell's value bytes, or nullopt when the row has no value in that column. Variable
   // values are fetched from the heap or a subnode.
   std::optional<ByteVector> Cell(ByteSpan row, const TcColumn& column) const;
+  // The same without a copy where it can: into `row`, the heap or `scratch`. Valid until the
+  // table or `scratch` is read again.
+  std::optional<ByteSpan> CellView(ByteSpan row, const TcColumn& column, ByteVector& scratch) const;
   // The row id (dwRowID): the node id of the row's object in folder and attachment tables.
   std::uint32_t RowId(ByteSpan row) const { return Le32(row, 0); }
 

@@ -9,8 +9,8 @@ constexpr std::uint16_t kAttachDataId = 0x3701;
 
 class Attachment final : public PropObject<IAttach> {
  public:
-  Attachment(std::shared_ptr<const StoreContext> store, Node node, PropertyContext pc, LoadedProps props)
-      : PropObject(std::move(store), std::move(props)), node_(std::move(node)) {
+  Attachment(std::shared_ptr<const StoreContext> store, PropertyContext pc, LoadedProps props)
+      : PropObject(std::move(store), std::move(props)) {
     pc_ = std::move(pc);
   }
 
@@ -22,7 +22,7 @@ class Attachment final : public PropObject<IAttach> {
     if (entry == nullptr || entry->type != PT_OBJECT) return MAPI_E_NOT_FOUND;
     try {
       const ByteVector value = pc_->Value(*entry);
-      auto node = node_.Subnode(Le32(value, 0));
+      auto node = pc_->GetNode().Subnode(Le32(value, 0));
       if (!node) return MAPI_E_NOT_FOUND;
       LPMESSAGE message = NewMessage(store_, std::move(*node), 0);
       if (message == nullptr) return MAPI_E_CORRUPT_DATA;
@@ -35,19 +35,17 @@ class Attachment final : public PropObject<IAttach> {
 
  private:
   bool Answers(REFIID riid) const override { return riid == IID_IAttachment || riid == IID_IMAPIProp; }
-
-  Node node_;
 };
 
 }  // namespace
 
 LPATTACH NewAttachment(std::shared_ptr<const StoreContext> store, Node node, ULONG codePage, ULONG number) {
   try {
-    PropertyContext pc(node);
+    PropertyContext pc(std::move(node));
     LoadedProps props = LoadProps(pc, codePage);
     props.bag.Set(PR_ATTACH_NUM, static_cast<std::int32_t>(number));
     props.bag.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_ATTACH));
-    return new Attachment(std::move(store), std::move(node), std::move(pc), std::move(props));
+    return new Attachment(std::move(store), std::move(pc), std::move(props));
   } catch (const CorruptData&) {
     return nullptr;
   }

@@ -1,5 +1,6 @@
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/messaging/pst_folder_row.h"
+#include "platform/providers/pst/messaging/pst_message.h"
 #include "platform/providers/pst/messaging/pst_objects.h"
 #include "platform/providers/pst/messaging/pst_prop_object.h"
 #include "platform/providers/pst/messaging/pst_tables.h"
@@ -29,7 +30,8 @@ class Folder final : public PropObject<IMAPIFolder> {
     // Known only from its parent's row, it still has that row's count of what it held.
     if (!pc_ && !contents && type == kNidContentsTable && NidTypeOf(nid_) == kNidNormalFolder)
       rows = AtLeastCounted(std::move(rows), props_.bag, PR_CONTENT_COUNT);
-    *table = NewTable(store_, std::move(contents), RowKind::kMessage, props_.bag.CodePage(), std::move(rows));
+    *table = NewTable(store_, std::move(contents), RowKind::kMessage, props_.bag.CodePage(), std::move(rows),
+                      parsed_);
     return S_OK;
   }
 
@@ -43,6 +45,16 @@ class Folder final : public PropObject<IMAPIFolder> {
   }
 
   HRESULT OpenEntry(ULONG cb, LPENTRYID entryId, LPCIID, ULONG, ULONG* type, LPUNKNOWN* out) override {
+    if (out != nullptr && type != nullptr && (cb != 0 || entryId != nullptr)) {
+      if (auto pc = TakeParsed(store_->NidOf(cb, reinterpret_cast<const BYTE*>(entryId)))) {
+        *out = nullptr;
+        LPMESSAGE message = NewMessageFrom(store_, std::move(pc->second), pc->first);
+        if (message == nullptr) return MAPI_E_CORRUPT_DATA;
+        *type = MAPI_MESSAGE;
+        *out = message;
+        return S_OK;
+      }
+    }
     return OpenStoreEntry(store_, cb, entryId, type, out);
   }
 
@@ -51,7 +63,17 @@ class Folder final : public PropObject<IMAPIFolder> {
     return riid == IID_IMAPIFolder || riid == IID_IMAPIContainer || riid == IID_IMAPIProp;
   }
 
+  // The context a contents row of this folder read for message `nid`, with its node id.
+  std::optional<std::pair<std::uint32_t, PropertyContext>> TakeParsed(std::optional<std::uint32_t> nid) {
+    if (!nid || (NidTypeOf(*nid) != kNidMessage && NidTypeOf(*nid) != kNidAssociatedMessage)) return std::nullopt;
+    auto pc = parsed_->Take(*nid);
+    if (!pc) return std::nullopt;
+    return std::make_pair(*nid, std::move(*pc));
+  }
+
   std::uint32_t nid_;
+  // Shared with the contents tables this folder hands out.
+  std::shared_ptr<ParsedContexts> parsed_ = std::make_shared<ParsedContexts>();
 };
 
 // A folder whose own properties cannot be read keeps what its parent's row says of it: its

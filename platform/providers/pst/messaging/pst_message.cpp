@@ -1,3 +1,5 @@
+#include "platform/providers/pst/messaging/pst_message.h"
+
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/ltp/pst_text.h"
 #include "platform/providers/pst/messaging/pst_has_attach.h"
@@ -11,8 +13,8 @@ namespace {
 
 class Message final : public PropObject<IMessage> {
  public:
-  Message(std::shared_ptr<const StoreContext> store, Node node, PropertyContext pc, LoadedProps props)
-      : PropObject(std::move(store), std::move(props)), node_(std::move(node)) {
+  Message(std::shared_ptr<const StoreContext> store, PropertyContext pc, LoadedProps props)
+      : PropObject(std::move(store), std::move(props)) {
     pc_ = std::move(pc);
   }
 
@@ -24,7 +26,7 @@ class Message final : public PropObject<IMessage> {
 
   HRESULT GetRecipientTable(ULONG, LPMAPITABLE* table) override {
     if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
-    *table = NewTable(store_, OpenTableSubnode(node_, kRecipientTableNid), RowKind::kRecipient,
+    *table = NewTable(store_, OpenTableSubnode(MessageNode(), kRecipientTableNid), RowKind::kRecipient,
                       props_.bag.CodePage());
     return S_OK;
   }
@@ -36,7 +38,7 @@ class Message final : public PropObject<IMessage> {
     if (!table || number >= table->RowCount()) return MAPI_E_NOT_FOUND;
     try {
       const ByteVector row = table->Row(number);
-      auto node = node_.Subnode(table->RowId(row));
+      auto node = MessageNode().Subnode(table->RowId(row));
       if (!node) return MAPI_E_NOT_FOUND;
       LPATTACH attach = NewAttachment(store_, std::move(*node), props_.bag.CodePage(), number);
       if (attach == nullptr) return MAPI_E_CORRUPT_DATA;
@@ -51,11 +53,12 @@ class Message final : public PropObject<IMessage> {
   bool Answers(REFIID riid) const override { return riid == IID_IMessage || riid == IID_IMAPIProp; }
   // Kept once read: the table is asked for again by every OpenAttach.
   const std::optional<TableContext>& Attachments() const {
-    if (!attachments_) attachments_ = OpenTableSubnode(node_, kAttachmentTableNid);
+    if (!attachments_) attachments_ = OpenTableSubnode(MessageNode(), kAttachmentTableNid);
     return *attachments_;
   }
+  // The node the properties were read from, whose subnode tree is then read once.
+  const Node& MessageNode() const { return pc_->GetNode(); }
 
-  Node node_;
   mutable std::optional<std::optional<TableContext>> attachments_;
 };
 
@@ -63,10 +66,17 @@ class Message final : public PropObject<IMessage> {
 
 LPMESSAGE NewMessage(std::shared_ptr<const StoreContext> store, Node node, std::uint32_t nid) {
   try {
-    PropertyContext pc(node);
+    return NewMessageFrom(std::move(store), PropertyContext(std::move(node)), nid);
+  } catch (const CorruptData&) {
+    return nullptr;
+  }
+}
+
+LPMESSAGE NewMessageFrom(std::shared_ptr<const StoreContext> store, PropertyContext pc, std::uint32_t nid) {
+  try {
     LoadedProps props = LoadProps(pc, ChooseCodePage(pc, store->codePage));
     DeriveBodies(pc, props);
-    DeriveHasAttach(node, props.bag);
+    DeriveHasAttach(pc.GetNode(), props.bag);
     props.bag.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_MESSAGE));
     if (nid != 0) {
       props.bag.Set(PR_ENTRYID, store->EntryId(nid));
@@ -74,7 +84,7 @@ LPMESSAGE NewMessage(std::shared_ptr<const StoreContext> store, Node node, std::
       if (const NodeEntry* entry = store->db->FindNode(nid); entry != nullptr && entry->nidParent != 0)
         props.bag.Set(PR_PARENT_ENTRYID, store->EntryId(entry->nidParent));
     }
-    return new Message(std::move(store), std::move(node), std::move(pc), std::move(props));
+    return new Message(std::move(store), std::move(pc), std::move(props));
   } catch (const CorruptData&) {
     return nullptr;
   }

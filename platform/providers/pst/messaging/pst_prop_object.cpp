@@ -1,5 +1,8 @@
 #include "platform/providers/pst/messaging/pst_prop_object.h"
 
+#include <bit>
+#include <cstring>
+
 #include "platform/mapi/mapi_guids.h"
 #include "platform/providers/pst/ltp/pst_prop_value.h"
 #include "platform/providers/pst/ltp/pst_text.h"
@@ -11,9 +14,14 @@ namespace {
 
 ByteVector Utf16Bytes(const std::u16string& text) {
   ByteVector out(text.size() * 2);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    out[2 * i] = static_cast<std::uint8_t>(text[i]);
-    out[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The stream's bytes are UTF-16LE, which is the text's own layout here.
+    if (!text.empty()) std::memcpy(out.data(), text.data(), out.size());
+  } else {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      out[2 * i] = static_cast<std::uint8_t>(text[i]);
+      out[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+    }
   }
   return out;
 }

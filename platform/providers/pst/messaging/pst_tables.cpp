@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/ltp/pst_prop_loader.h"
@@ -14,16 +15,29 @@ namespace {
 class TcRowSource final : public TableRowSource {
  public:
   TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-              ULONG codePage, std::optional<ChildRows> plan)
+              ULONG codePage, std::optional<ChildRows> plan, std::shared_ptr<ParsedContexts> parsed)
       : store_(std::move(store)), table_(std::move(table)), kind_(kind), codePage_(codePage),
-        plan_(std::move(plan)) {}
+        plan_(std::move(plan)), parsed_(std::move(parsed)) {}
 
   std::size_t RowCount() const override {
     if (plan_) return plan_->readable.size() + plan_->unlisted.size() + plan_->unreadable;
     return table_ ? table_->RowCount() : 0;
   }
 
-  bool ReadRow(std::size_t index, PropertyBag& row) const override {
+  bool ReadRow(std::size_t index, PropertyBag& row) const override { return Read(index, nullptr, row); }
+  bool ReadColumns(std::size_t index, std::span<const ULONG> columns, PropertyBag& row) const override {
+    return Read(index, &columns, row);
+  }
+
+ private:
+  // `columns` null: every property the row can have, as a sort or a restriction may ask for any.
+  // Otherwise the row holds what the asked columns need, which costs no value, id or string
+  // for the cells a list of messages does not show.
+  bool Read(std::size_t index, const std::span<const ULONG>* columns, PropertyBag& row) const {
+    auto asks = [columns](ULONG tag) { return columns == nullptr || Lists(*columns, tag); };
+    // The flags answer PR_HASATTACH: every cell then stays.
+    const std::span<const ULONG> only =
+        columns != nullptr && !Lists(*columns, PR_HASATTACH) ? *columns : std::span<const ULONG>();
     std::uint32_t rowId = 0;
     const bool fromTree = plan_ && index >= plan_->readable.size();
     if (fromTree) {
@@ -32,33 +46,43 @@ class TcRowSource final : public TableRowSource {
       if (extra >= plan_->unlisted.size()) return false;
       rowId = plan_->unlisted[extra];
       row.SetCodePage(codePage_);
-    } else if (!table_ || !LoadRow(*table_, plan_ ? plan_->readable[index] : index, codePage_, row, rowId)) {
+    } else if (!table_ || !LoadRow(*table_, plan_ ? plan_->readable[index] : index, codePage_, row, rowId, only)) {
       return false;
     }
-    Bytes instance(4);
-    for (int i = 0; i < 4; ++i) instance[i] = static_cast<BYTE>(rowId >> (8 * i));
-    row.Set(PR_INSTANCE_KEY, instance);
+    if (asks(PR_INSTANCE_KEY)) {
+      Bytes instance(4);
+      for (int i = 0; i < 4; ++i) instance[i] = static_cast<BYTE>(rowId >> (8 * i));
+      row.Set(PR_INSTANCE_KEY, instance);
+    }
     switch (kind_) {
       case RowKind::kMessage:
-        MergeObject(rowId, row);
+        if (columns == nullptr)
+          MergeObject(rowId, row);
+        else
+          MergeAsked(rowId, *columns, row);
         DeriveHasAttachFromFlags(row);
         [[fallthrough]];
       case RowKind::kFolder:
         if (kind_ == RowKind::kFolder && fromTree) MergeObject(rowId, row);
-        row.Set(PR_ENTRYID, store_->EntryId(rowId));
-        if (!row.Has(PR_RECORD_KEY)) row.Set(PR_RECORD_KEY, store_->EntryId(rowId));
-        row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(kind_ == RowKind::kFolder ? MAPI_FOLDER : MAPI_MESSAGE));
+        if (asks(PR_ENTRYID)) row.Set(PR_ENTRYID, store_->EntryId(rowId));
+        if (asks(PR_RECORD_KEY) && !row.Has(PR_RECORD_KEY)) row.Set(PR_RECORD_KEY, store_->EntryId(rowId));
+        if (asks(PR_OBJECT_TYPE))
+          row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(kind_ == RowKind::kFolder ? MAPI_FOLDER : MAPI_MESSAGE));
         break;
       case RowKind::kRecipient:
-        if (!row.Has(PR_ROWID)) row.Set(PR_ROWID, static_cast<std::int32_t>(index));
-        row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_MAILUSER));
+        if (asks(PR_ROWID) && !row.Has(PR_ROWID)) row.Set(PR_ROWID, static_cast<std::int32_t>(index));
+        if (asks(PR_OBJECT_TYPE)) row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_MAILUSER));
         break;
       case RowKind::kAttachment:
-        row.Set(PR_ATTACH_NUM, static_cast<std::int32_t>(index));
-        row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_ATTACH));
+        if (asks(PR_ATTACH_NUM)) row.Set(PR_ATTACH_NUM, static_cast<std::int32_t>(index));
+        if (asks(PR_OBJECT_TYPE)) row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_ATTACH));
         break;
     }
     return true;
+  }
+
+  static bool Lists(std::span<const ULONG> columns, ULONG tag) {
+    return std::any_of(columns.begin(), columns.end(), [tag](ULONG c) { return PROP_ID(c) == PROP_ID(tag); });
   }
 
   // The object's own properties fill the columns its table does not hold; an object that
@@ -74,8 +98,42 @@ class TcRowSource final : public TableRowSource {
     }
   }
 
+  // Only what the asked columns need from the object: a contents table read for its rows then
+  // costs no read of each message's heap when the table holds every asked column. The object's
+  // code page is still taken for 8-bit text, which the row answers converted.
+  void MergeAsked(std::uint32_t nid, std::span<const ULONG> columns, PropertyBag& row) const {
+    std::vector<std::uint16_t> wanted;
+    bool eightBit = false;
+    auto want = [&](ULONG tag) {
+      if (!row.Has(tag)) wanted.push_back(static_cast<std::uint16_t>(PROP_ID(tag)));
+    };
+    for (ULONG tag : columns) {
+      const ULONG id = PROP_ID(tag);
+      if (id == PROP_ID(PR_INSTANCE_KEY) || id == PROP_ID(PR_ENTRYID) || id == PROP_ID(PR_OBJECT_TYPE)) continue;
+      if (id == PROP_ID(PR_HASATTACH)) want(PR_MESSAGE_FLAGS);
+      want(tag);
+      const StoredProp* stored = row.Find(tag);
+      eightBit = eightBit || IsEightBitText(PROP_TYPE(tag)) ||
+                 (stored != nullptr && IsEightBitText(PROP_TYPE(stored->tag)));
+    }
+    if (wanted.empty() && !eightBit) return;
+    try {
+      auto node = Node::Find(store_->db, nid);
+      if (!node) return;
+      PropertyContext pc(std::move(*node));
+      row.SetCodePage(ChooseCodePage(pc, store_->codePage));
+      MergeObjectProps(pc, row, wanted);
+      if (parsed_) parsed_->Keep(nid, std::move(pc));
+    } catch (const CorruptData&) {
+    }
+  }
+
+  static bool IsEightBitText(ULONG type) { return (type & ~MV_FLAG) == PT_STRING8; }
+
+ public:
   std::vector<ULONG> Columns() const {
     std::vector<ULONG> columns;
+    columns.reserve((table_ ? table_->Columns().size() : 0) + 2);
     if (table_)
       for (const auto& c : table_->Columns()) columns.push_back(c.tag);
     columns.push_back(PR_INSTANCE_KEY);
@@ -90,6 +148,7 @@ class TcRowSource final : public TableRowSource {
   RowKind kind_;
   ULONG codePage_;
   std::optional<ChildRows> plan_;
+  std::shared_ptr<ParsedContexts> parsed_;
 };
 
 bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid) {
@@ -105,9 +164,33 @@ bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32
 
 }  // namespace
 
+void ParsedContexts::Keep(std::uint32_t nid, PropertyContext pc) {
+  std::lock_guard lock(mutex_);
+  if (kept_.size() >= kKept) kept_.pop_front();
+  kept_.emplace_back(nid, std::move(pc));
+}
+
+std::optional<PropertyContext> ParsedContexts::Take(std::uint32_t nid) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find_if(kept_.begin(), kept_.end(), [nid](const auto& entry) { return entry.first == nid; });
+  if (it == kept_.end()) return std::nullopt;
+  std::optional<PropertyContext> pc(std::move(it->second));
+  kept_.erase(it);
+  return pc;
+}
+
+std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreContext> store,
+                                                   std::optional<TableContext> table, RowKind kind, ULONG codePage,
+                                                   std::optional<ChildRows> rows,
+                                                   std::shared_ptr<ParsedContexts> parsed) {
+  return std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),
+                                       std::move(parsed));
+}
+
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
-                     ULONG codePage, std::optional<ChildRows> rows) {
-  auto source = std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows));
+                     ULONG codePage, std::optional<ChildRows> rows, std::shared_ptr<ParsedContexts> parsed) {
+  auto source = std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),
+                                              std::move(parsed));
   std::vector<ULONG> columns = source->Columns();
   return CreateTable(std::move(source), std::move(columns));
 }
@@ -123,11 +206,12 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
   ChildRows plan;
   std::set<std::uint32_t> listed;
   const std::size_t tableRows = table ? table->RowCount() : 0;
+  ByteVector scratch;
   for (std::size_t i = 0; i < tableRows; ++i) {
     try {
       // A row whose bytes read is served, a damaged cell costing only that cell, as LoadRow
       // answers it.
-      listed.insert(table->RowId(table->Row(i)));
+      listed.insert(table->RowId(table->RowView(i, scratch)));
       plan.readable.push_back(i);
     } catch (const CorruptData&) {
       // Its message, if the node tree still has it, comes among the unlisted.

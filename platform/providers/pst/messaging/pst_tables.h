@@ -1,12 +1,15 @@
 // Row sources over the table contexts of folders and messages, read a row at a time.
 #pragma once
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <initializer_list>
 #include <optional>
 #include <vector>
 
 #include "platform/mapi/table.h"
+#include "platform/providers/pst/ltp/pst_property_context.h"
 #include "platform/providers/pst/ltp/pst_table_context.h"
 #include "platform/providers/pst/messaging/pst_store_context.h"
 
@@ -25,10 +28,32 @@ struct ChildRows {
   std::size_t unreadable = 0;
 };
 
+// The property contexts a contents table read for its rows, kept for the messages opened next:
+// a folder is read a batch of rows at a time, then the message of each row is opened, and its
+// context need not be read twice. Bounded by a count a little above a batch.
+class ParsedContexts {
+ public:
+  void Keep(std::uint32_t nid, PropertyContext pc);
+  // The context kept for `nid`, handed over; nullopt when none is kept.
+  std::optional<PropertyContext> Take(std::uint32_t nid);
+
+ private:
+  static constexpr std::size_t kKept = 128;
+  std::mutex mutex_;
+  std::deque<std::pair<std::uint32_t, PropertyContext>> kept_;  // oldest first
+};
+
 // `table` is nullopt for a table that is missing or damaged: it is then empty unless `rows`
-// lists messages found otherwise.
+// lists messages found otherwise. Message rows that read their object leave its context in
+// `parsed` when given.
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table,
-                     RowKind kind, ULONG codePage, std::optional<ChildRows> rows = std::nullopt);
+                     RowKind kind, ULONG codePage, std::optional<ChildRows> rows = std::nullopt,
+                     std::shared_ptr<ParsedContexts> parsed = nullptr);
+// The rows behind such a table, read without a table object.
+std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreContext> store,
+                                                   std::optional<TableContext> table, RowKind kind, ULONG codePage,
+                                                   std::optional<ChildRows> rows = std::nullopt,
+                                                   std::shared_ptr<ParsedContexts> parsed = nullptr);
 
 // The rows of `folder`'s table of children whose node type is one of `types`; nullopt when
 // the table lists them all and every row reads. A child counts only when its node names the

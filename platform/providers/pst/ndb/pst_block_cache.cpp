@@ -11,14 +11,22 @@ std::optional<ByteVector> BlockCache::Find(std::uint64_t bid) {
 }
 
 void BlockCache::Add(std::uint64_t bid, const ByteVector& data) {
+  const std::size_t cost = data.size() + kEntryOverhead;
   std::lock_guard lock(mutex_);
-  if (capacity_ == 0 || byBid_.count(bid) != 0) return;
+  if (cost > maxBytes_ || byBid_.count(bid) != 0) return;
   order_.emplace_front(bid, data);
   byBid_[bid] = order_.begin();
-  if (order_.size() > capacity_) {
+  heldBytes_ += cost;
+  while (heldBytes_ > maxBytes_) {
+    heldBytes_ -= order_.back().second.size() + kEntryOverhead;
     byBid_.erase(order_.back().first);
     order_.pop_back();
   }
+}
+
+std::size_t BlockCache::HeldBytes() const {
+  std::lock_guard lock(mutex_);
+  return heldBytes_;
 }
 
 }  // namespace Morwick::platform::pst

@@ -75,10 +75,9 @@ class NodeDatabase {
   BTreeIndex index_;
   // (parent, nid) of every node, sorted: a folder's messages without a walk of the whole tree.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> byParent_;
-  // At most kCachedBlocks of 8 KiB each (64 KiB in 4 KiB-page files), whatever the size of
-  // the file.
-  static constexpr std::size_t kCachedBlocks = 64;
-  mutable BlockCache cache_{kCachedBlocks};
+  // Whatever the size of the file: some thousand message blocks, or 512 of the largest.
+  static constexpr std::size_t kCachedBytes = std::size_t{4} << 20;
+  mutable BlockCache cache_{kCachedBytes};
 };
 
 inline bool IsInternalBid(std::uint64_t bid) { return (bid & 2) != 0; }

@@ -1,0 +1,167 @@
+#include "platform/providers/pst/messaging/pst_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "platform/mapi/mapi_calls.h"
+#include "platform/mapi/mapi_tags.h"
+#include "platform/mapi/prop_answer.h"
+#include "platform/providers/pst/messaging/pst_service.h"
+#include "platform/providers/pst/ndb/pst_testutil.h"
+
+namespace Morwick::platform::pst {
+namespace {
+
+// One answered value as text, so that two answers compare whole and a difference reads.
+std::string Describe(const SPropValue& v) {
+  std::ostringstream out;
+  out << std::hex << v.ulPropTag << '=';
+  switch (PROP_TYPE(v.ulPropTag)) {
+    case PT_I2: out << v.Value.i; break;
+    case PT_LONG: case PT_ERROR: out << v.Value.l; break;
+    case PT_BOOLEAN: out << v.Value.b; break;
+    case PT_I8: case PT_CURRENCY: out << v.Value.li.QuadPart; break;
+    case PT_DOUBLE: case PT_APPTIME: out << v.Value.dbl; break;
+    case PT_SYSTIME: out << v.Value.ft.dwHighDateTime << ':' << v.Value.ft.dwLowDateTime; break;
+    case PT_STRING8: out << v.Value.lpszA; break;
+    case PT_UNICODE:
+      for (const char16_t* c = v.Value.lpszW; *c != 0; ++c) out << static_cast<unsigned>(*c) << ' ';
+      break;
+    case PT_BINARY:
+      for (ULONG i = 0; i < v.Value.bin.cb; ++i) out << static_cast<unsigned>(v.Value.bin.lpb[i]) << ' ';
+      break;
+    default: out << "(value of a type not compared)"; break;
+  }
+  return out.str();
+}
+
+std::vector<std::string> Answer(const PropertyBag& bag, const std::vector<ULONG>& columns) {
+  LPSPropValue props = nullptr;
+  const auto count = static_cast<ULONG>(columns.size());
+  EXPECT_TRUE(SUCCEEDED(AnswerTags(bag, columns.data(), count, nullptr, SIZE_MAX, &props)));
+  std::vector<std::string> out;
+  for (std::size_t i = 0; props != nullptr && i < columns.size(); ++i) out.push_back(Describe(props[i]));
+  MAPIFreeBuffer(props);
+  return out;
+}
+
+std::shared_ptr<StoreContext> OpenContext(const std::filesystem::path& path, ULONG codePage) {
+  auto store = std::make_shared<StoreContext>();
+  if (NodeDatabase::Open(path, store->db) != OpenVerdict::kOk) return nullptr;
+  store->recordKey.assign(16, 0x5A);
+  store->codePage = codePage;
+  return store;
+}
+
+// A contents row read for its columns answers them as the whole row does, whatever the
+// columns: held by the table or only by the message, 8-bit text that takes its code page from
+// the message, values the row derives, and the columns a list of messages asks for.
+TEST(PstContentsRows, ReadForTheirColumnsAnswerAsWholeRows) {
+  const std::vector<std::vector<ULONG>> columnSets = {
+      {PR_ENTRYID, PR_SENDER_NAME_W, PR_CLIENT_SUBMIT_TIME, PR_SUBJECT_W, PR_MESSAGE_FLAGS, PR_MESSAGE_CLASS_W,
+       PR_MESSAGE_SIZE},
+      {PR_SUBJECT_W, PR_MESSAGE_CLASS_W, PR_MESSAGE_FLAGS},
+      {PROP_TAG(PT_STRING8, 0x0037), PROP_TAG(PT_STRING8, 0x0C1A), PROP_TAG(PT_STRING8, 0x001A)},
+      {PR_HASATTACH, PR_RECORD_KEY, PR_INSTANCE_KEY, PR_OBJECT_TYPE},
+      {PROP_TAG(PT_UNSPECIFIED, 0x0037), PROP_TAG(PT_UNICODE, 0x1035), PROP_TAG(PT_UNICODE, 0x0E04),
+       PR_MESSAGE_DELIVERY_TIME, PROP_TAG(PT_LONG, 0x3FFD)},
+  };
+  const auto files = SamplePstFiles();
+  if (files.empty()) TESSALY_SKIP_OR_FAIL() << "no sample stores";
+  std::size_t rowsCompared = 0;
+  for (const auto& path : files) {
+    for (ULONG codePage : {ULONG{0}, ULONG{932}}) {
+      SCOPED_TRACE(path.filename().string() + " code page " + std::to_string(codePage));
+      const auto store = OpenContext(path, codePage);
+      if (store == nullptr) continue;  // a store this reader refuses is another test's matter
+      for (const NodeEntry& node : store->db->Nodes()) {
+        const std::uint32_t type = NidTypeOf(node.nid);
+        if (type != kNidContentsTable && type != kNidAssociatedContentsTable && type != kNidSearchContentsTable)
+          continue;
+        auto source = NewRowSource(store, OpenTableNode(store->db, node.nid), RowKind::kMessage, codePage);
+        for (std::size_t row = 0; row < source->RowCount(); ++row) {
+          PropertyBag whole;
+          const bool read = source->ReadRow(row, whole);
+          for (const auto& columns : columnSets) {
+            PropertyBag asked;
+            ASSERT_EQ(source->ReadColumns(row, columns, asked), read);
+            if (!read) continue;
+            EXPECT_EQ(Answer(asked, columns), Answer(whole, columns)) << "row " << row << " of " << node.nid;
+            ++rowsCompared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(rowsCompared, 0u);
+}
+
+std::vector<std::string> AllProps(IMAPIProp* object) {
+  ULONG count = 0;
+  LPSPropValue props = nullptr;
+  object->GetProps(nullptr, MAPI_UNICODE, &count, &props);
+  std::vector<std::string> out;
+  for (ULONG i = 0; i < count; ++i) out.push_back(Describe(props[i]));
+  MAPIFreeBuffer(props);
+  return out;
+}
+
+// A message opened through its folder after its row was read (and so from the context the row
+// read) has every property of the same message opened through the store alone.
+TEST(PstContentsRows, MessagesOpenedAfterTheirRowsEqualThoseOpenedAlone) {
+  const auto files = SamplePstFiles();
+  if (files.empty()) TESSALY_SKIP_OR_FAIL() << "no sample stores";
+  std::size_t compared = 0;
+  for (const auto& path : files) {
+    SCOPED_TRACE(path.filename().string());
+    PropertyBag settings;
+    const std::string s = path.string();
+    settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
+    std::vector<ProviderStore> stores;
+    if (LogonFile(settings, 0, 0, stores) != S_OK) continue;
+    IMsgStore* store = stores[0].store.get();
+    std::vector<ComPtr<IMAPIFolder>> pending;
+    {
+      ULONG type = 0;
+      ComPtr<IUnknown> root;
+      ASSERT_EQ(store->OpenEntry(0, nullptr, nullptr, 0, &type, root.put()), S_OK);
+      pending.emplace_back(static_cast<IMAPIFolder*>(root.detach()));
+    }
+    // Every folder is opened once; a store's folders are bounded by its file.
+    while (!pending.empty()) {
+      ComPtr<IMAPIFolder> folder = std::move(pending.back());
+      pending.pop_back();
+      for (bool hierarchy : {false, true}) {
+        ComPtr<IMAPITable> table;
+        if (hierarchy ? folder->GetHierarchyTable(0, table.put()) : folder->GetContentsTable(0, table.put())) continue;
+        SizedSPropTagArray(2, columns) = {2, {PR_ENTRYID, PR_SENDER_NAME_W}};
+        ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
+        LPSRowSet rows = nullptr;
+        ASSERT_EQ(table->QueryRows(1000, 0, &rows), S_OK);
+        for (ULONG r = 0; r < rows->cRows; ++r) {
+          const SPropValue& id = rows->aRow[r].lpProps[0];
+          if (id.ulPropTag != PR_ENTRYID) continue;
+          auto* entry = reinterpret_cast<LPENTRYID>(id.Value.bin.lpb);
+          ULONG type = 0;
+          ComPtr<IUnknown> viaFolder;
+          if (folder->OpenEntry(id.Value.bin.cb, entry, nullptr, 0, &type, viaFolder.put()) != S_OK) continue;
+          if (hierarchy) {
+            pending.emplace_back(static_cast<IMAPIFolder*>(viaFolder.detach()));
+            continue;
+          }
+          ComPtr<IUnknown> alone;
+          ASSERT_EQ(store->OpenEntry(id.Value.bin.cb, entry, nullptr, 0, &type, alone.put()), S_OK);
+          EXPECT_EQ(AllProps(static_cast<IMessage*>(viaFolder.get())), AllProps(static_cast<IMessage*>(alone.get())));
+          ++compared;
+        }
+        FreeProws(rows);
+      }
+    }
+  }
+  EXPECT_GT(compared, 0u);
+}
+
+}  // namespace
+}  // namespace Morwick::platform::pst
