@@ -71,6 +71,7 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
       Utilities::SanitizeFileName(detail::SubjectText(item), Utilities::kSubjectNameLimit);
   const std::int32_t index = _fileIndex++;
   std::ofstream stream;
+  detail::ItemOutput::Unbuffer(stream);
   // A file of one message: an existing one is never appended to.
   fs::path path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(subjectName, index)));
   if (stream.fail()) {
@@ -79,11 +80,13 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
     path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(_fallbackName, index)));
   }
   HRESULT written = E_FAIL;
-  if (!stream.fail()) {
+  bool clean = !stream.fail();
+  if (clean) {
+    _out.Attach(stream, path);
     _run.writeReport(detail::MailReportEntry(item));
-    written = _writer.WriteMail(stream, item.GetIMessage());
+    written = _writer.WriteMail(_out, item.GetIMessage());
+    clean = _out.Detach();
   }
-  const bool clean = detail::WroteCleanly(stream);
   const bool opened = stream.is_open();
   stream.close();
   if (!clean || stream.fail()) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "export/folder_item_loop.h"
+#include "export/item_output.h"
 #include "writers/mime/mime_mail_writer.h"
 
 namespace Morwick {
@@ -36,6 +37,8 @@ class EmlFolderExport final : public FolderItemExport {
   std::filesystem::path _unreadDirectory;
   std::u16string _fallbackName;
   MIMEMailWriter _writer{false, false};
+  // One buffer for every message file: each is written whole when it is closed.
+  detail::ItemOutput _out;
   std::unique_ptr<NonMailItems> _otherItems;
   std::int32_t _fileIndex = 1;
 };

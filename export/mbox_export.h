@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/folder_item_loop.h"
+#include "export/item_output.h"
 #include "writers/mime/mime_mail_writer.h"
 
 namespace Morwick {
@@ -31,13 +32,16 @@ class MboxFolderExport final : public FolderItemExport {
 
  private:
   // One MBOX file of the folder, with the number of times it has been split in this call and
-  // the part being written.
+  // the part being written. Messages go through `out`, in front of `stream`.
   struct MboxFile {
     std::filesystem::path path;
     std::filesystem::path current;
     std::ofstream stream;
+    detail::ItemOutput out;
     std::int32_t splits = 0;
   };
+
+  void Split(MboxFile& file);
 
   FolderExportRun& _run;
   MAPIFolder& _folder;
@@ -49,9 +53,8 @@ class MboxFolderExport final : public FolderItemExport {
   MIMEMailWriter _writer{true, true};
   std::unique_ptr<NonMailItems> _otherItems;
   std::int64_t _limit = 0;
-  // Where the message that could not be written began, to cut it off again.
+  // The file a message could not be written into, to cut what it left of it off again.
   MboxFile* _failed = nullptr;
-  std::streamoff _failedAt = -1;
 };
 
 }  // namespace Morwick

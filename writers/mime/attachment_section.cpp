@@ -123,7 +123,6 @@ void MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
     WriteBase64Stream(data.Get(), out, e.c_str());
     out << e << e;
   }
-  out.flush();
 }
 
 void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) const {
@@ -147,7 +146,6 @@ void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) c
   // A message that cannot be read leaves its part empty rather than a message/rfc822 part
   // without a message.
   nested.WriteMessageAfter(out, embedded.Get(), nullptr, partHeader);
-  out.flush();
 }
 
 }  // namespace Morwick

@@ -79,7 +79,6 @@ HRESULT MIMEMailWriter::WriteMessageAfter(std::ostream& out, IMessage* pMessage,
   if (_writeSeparator && _mboxFormat)
     WriteSeparatorLine(out, state.Time(kDeliveryTimeIndx, kMessageStateTags[kDeliveryTimeIndx]));
   out << lead << *headers;
-  out.flush();
   WriteMultipartHeader(out);
   WriteBodySection(out, pMessage);
   if (state.Boolean(kHasAttachIndx, kMessageStateTags[kHasAttachIndx]).value_or(false))

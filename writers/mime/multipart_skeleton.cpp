@@ -86,7 +86,6 @@ void MIMEMailWriter::WriteBodySection(std::ostream& out, IMessage* pMessage) con
     out << e;
   }
   if (nested) out << e << ClosingDelimiter(PartKind::kAlternative) << e << e;
-  out.flush();
 }
 
 void MIMEMailWriter::CloseRelatedPart(std::ostream& out) {
