@@ -320,6 +320,46 @@ TEST_F(MboxTest, FileThatCannotGrowFailsTheRunAndKeepsWhatWasWritten) {
 #endif
 }
 
+// Messages are collected before they reach the file: the limit that cuts a folder short must
+// still fail the message that does not fit, with the count of those before it, which the file
+// holds whole, in separate read and unread files too.
+TEST_F(MboxTest, FileThatFillsUpHoldsExactlyTheMessagesTheLogCounts) {
+  for (const bool separated : {false, true}) {
+    SCOPED_TRACE(separated);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    opened.reset();
+    store = memory::Store::Create(u"Personal Folders");
+    inbox = &store->Root().AddFolder(u"Inbox", u"IPF.Note");
+    for (int i = 0; i < 40; ++i)
+      AddMail(*inbox, (u"note " + std::u16string(1, static_cast<char16_t>(u'A' + i))).c_str(), i % 3 != 0)
+          .Set(PR_BODY_W, std::u16string(3000, u'x').c_str());
+    OpenedStore& pst = Open();
+    settings.ReadUnreadSeparated = separated;
+    Select({&pst.Folder(u"Inbox")});
+    const int code = InChildWithFileSizeLimit(64 * 1024, [&] {
+      if (Run() != ExportResult::Failed) return 1;
+      const std::string log = Log();
+      const std::size_t folder = log.find("Inbox [40]");
+      const std::size_t at = folder == std::string::npos ? folder : log.find("Converted Items Count : ", folder);
+      return at == std::string::npos ? 2 : 10 + std::atoi(log.c_str() + at + 24);
+    });
+    ASSERT_GT(code, 10) << "the run did not fail, or logged no count";
+    const int converted = code - 10;
+    int held = 0;
+    for (const std::string& name : FilesBelow(Out())) {
+      if (!name.ends_with(".mbox")) continue;
+      SCOPED_TRACE(name);
+      held += CountMboxMessages(Out() / name);
+      const std::string text = ReadFile(Out() / name);
+      EXPECT_LE(text.size(), 64u * 1024);
+      // Whole messages: each file ends with the closing delimiter's blank lines.
+      if (!text.empty()) EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
+    }
+    EXPECT_EQ(held, converted);
+  }
+}
+
 // A message the writer cannot read leaves nothing in the file, not even its separator line;
 // it is not counted, and the log and the report name it.
 TEST_F(MboxTest, UnreadableMessageIsToldAndTheRestWrittenWhole) {
