@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "encoding/code_page_text.h"
@@ -26,27 +27,48 @@ struct DirectSink {
   void Finish() {}
 };
 
+// The piece buffers of a thread, made once: they are kept off the stack, since embedded
+// messages nest writers, and no copy runs inside another.
+template <ULONG PieceBytes>
+struct PieceBuffers {
+  Utf16Pieces<PieceBytes> units{nullptr};
+  std::string converted;
+  BYTE bytes[PieceBytes];
+};
+
+template <ULONG PieceBytes>
+PieceBuffers<PieceBytes>& Buffers() {
+  thread_local const auto buffers = std::make_unique<PieceBuffers<PieceBytes>>();
+  return *buffers;
+}
+
+std::string& FilterPending() {
+  thread_local std::string pending;
+  return pending;
+}
+
 // Once the output has failed nothing more reaches the file, so the rest of the source is not
 // read for nothing.
 template <ULONG PieceBytes, class Sink>
 void ConvertPieces(IStream* source, UINT codePage, Sink& sink, const std::ostream& out) {
-  // The piece buffers are kept off the stack: embedded messages nest writers.
-  auto pieces = std::make_unique<Utf16Pieces<PieceBytes>>(source);
-  auto converted = std::make_unique<NarrowText>();
-  for (std::u16string_view units = pieces->Next(); !units.empty() && !out.fail(); units = pieces->Next()) {
-    const std::size_t size = encoding_detail::ConvertToCodePage(codePage, units.data(), units.size(), *converted);
-    sink.Write(converted->data(), size);
+  PieceBuffers<PieceBytes>& buffers = Buffers<PieceBytes>();
+  Utf16Pieces<PieceBytes>& pieces = buffers.units;
+  pieces.Restart(source);
+  for (std::u16string_view units = pieces.Next(); !units.empty() && !out.fail(); units = pieces.Next()) {
+    const std::size_t size =
+        encoding_detail::ConvertToCodePage(codePage, units.data(), units.size(), buffers.converted);
+    sink.Write(buffers.converted.data(), size);
   }
   sink.Finish();
 }
 
 template <ULONG PieceBytes, class Sink>
 void CopyBytes(IStream* source, Sink& sink, const std::ostream& out) {
-  auto piece = std::make_unique<BYTE[]>(PieceBytes);
+  BYTE* piece = Buffers<PieceBytes>().bytes;
   bool ended = false;
   while (!ended && !out.fail()) {
-    const ULONG got = encoding_detail::ReadPiece(source, piece.get(), PieceBytes, ended);
-    sink.Write(reinterpret_cast<const char*>(piece.get()), got);
+    const ULONG got = encoding_detail::ReadPiece(source, piece, PieceBytes, ended);
+    sink.Write(reinterpret_cast<const char*>(piece), got);
   }
   sink.Finish();
 }
@@ -64,7 +86,7 @@ bool IsAsciiCompatible(UINT codePage) {
 void CopyPlainText(IStream* source, UINT codePage, bool mboxFormat, std::ostream& out) {
   if (!encoding_detail::RewindStream(source)) return;
   if (mboxFormat) {
-    MboxFilter filter(out);
+    MboxFilter filter(out, FilterPending());
     ConvertPieces<kMboxPieceBytes>(source, codePage, filter, out);
   } else {
     DirectSink sink{out};
@@ -75,7 +97,7 @@ void CopyPlainText(IStream* source, UINT codePage, bool mboxFormat, std::ostream
 void CopyHtml(IStream* source, bool mboxFormat, std::ostream& out) {
   if (!encoding_detail::RewindStream(source)) return;
   if (mboxFormat) {
-    MboxFilter filter(out);
+    MboxFilter filter(out, FilterPending());
     CopyBytes<kMboxPieceBytes>(source, filter, out);
   } else {
     DirectSink sink{out};
