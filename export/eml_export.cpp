@@ -60,8 +60,7 @@ bool EmlFolderExport::Open() {
 }
 
 std::u16string EmlFolderExport::ProgressMessage(const Message& item) const {
-  return u"From : " + detail::SenderText(item) + u"\r\nRecieved on : " + detail::SentOnText(item) +
-         u"\r\nSubject : " + detail::SubjectText(item);
+  return detail::MessageLines({}, item, u"\r\nRecieved on : ");
 }
 
 ItemOutcome EmlFolderExport::WriteItem(Message& item) {

@@ -1,6 +1,7 @@
 #include "export/mail_export_steps.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "api/export_interfaces.h"
 #include "export/utf_text.h"
@@ -11,19 +12,44 @@ namespace Morwick::detail {
 
 using ExportText::Decimal;
 
-std::u16string SenderText(const Message& message) { return message.SenderName().value_or(u""); }
-std::u16string SentOnText(const Message& message) { return message.SentOn().value_or(u""); }
-std::u16string SubjectText(const Message& message) { return message.Subject().value_or(u""); }
+namespace {
 
-std::u16string ItemProgressLabel(const MAPIFolder& folder, std::int32_t converted) {
-  return u"Converting : " + folder.FolderName + u" [ " + Decimal(static_cast<std::int64_t>(converted) + 1) + u" / " +
-         Decimal(folder.ContentCount) + u" ] ";
+const std::u16string& TextOrEmpty(const std::optional<std::u16string>& text) {
+  static const std::u16string kEmpty;
+  return text ? *text : kEmpty;
 }
 
-std::u16string MailReportEntry(const Message& message) {
-  return u"\r\n\r\nFrom : " + SenderText(message) + u"\r\nDate : " + SentOnText(message) + u"\r\nSubject : " +
-         SubjectText(message);
+}  // namespace
+
+const std::u16string& SenderText(const Message& message) { return TextOrEmpty(message.SenderName()); }
+const std::u16string& SentOnText(const Message& message) { return TextOrEmpty(message.SentOn()); }
+const std::u16string& SubjectText(const Message& message) { return TextOrEmpty(message.Subject()); }
+
+const std::u16string& ItemProgressLabels::For(std::int32_t converted) {
+  if (_head.empty()) _head.append(u"Converting : ").append(_folder.FolderName).append(u" [ ");
+  // The count is the folder's as it stands: a walk may still correct it.
+  if (_tailCount != _folder.ContentCount) {
+    _tailCount = _folder.ContentCount;
+    _tail.assign(u" / ").append(Decimal(_tailCount)).append(u" ] ");
+  }
+  _label.assign(_head).append(Decimal(static_cast<std::int64_t>(converted) + 1)).append(_tail);
+  return _label;
 }
+
+std::u16string MessageLines(std::u16string_view lead, const Message& message, std::u16string_view dateName) {
+  constexpr std::u16string_view kFrom = u"From : ";
+  constexpr std::u16string_view kSubject = u"\r\nSubject : ";
+  const std::u16string& sender = SenderText(message);
+  const std::u16string& sentOn = SentOnText(message);
+  const std::u16string& subject = SubjectText(message);
+  std::u16string lines;
+  lines.reserve(lead.size() + kFrom.size() + sender.size() + dateName.size() + sentOn.size() + kSubject.size() +
+                subject.size());
+  lines.append(lead).append(kFrom).append(sender).append(dateName).append(sentOn).append(kSubject).append(subject);
+  return lines;
+}
+
+std::u16string MailReportEntry(const Message& message) { return MessageLines(u"\r\n\r\n", message, u"\r\nDate : "); }
 
 void OpenForAppend(std::ofstream& stream, const std::filesystem::path& path) {
   stream.open(path, std::ios::binary | std::ios::out | std::ios::app | std::ios::ate);

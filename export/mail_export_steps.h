@@ -17,12 +17,29 @@ class Message;
 
 namespace Morwick::detail {
 
-std::u16string SenderText(const Message& message);
-std::u16string SentOnText(const Message& message);
-std::u16string SubjectText(const Message& message);
+// Empty text for a value the row did not have.
+const std::u16string& SenderText(const Message& message);
+const std::u16string& SentOnText(const Message& message);
+const std::u16string& SubjectText(const Message& message);
 
-// "Converting : " + folder name + " [ n / count ] ".
-std::u16string ItemProgressLabel(const MAPIFolder& folder, std::int32_t converted);
+// "Converting : " + folder name + " [ n / count ] " for one folder's items, from parts made
+// once: one text, its room kept.
+class ItemProgressLabels {
+ public:
+  explicit ItemProgressLabels(const MAPIFolder& folder) : _folder(folder) {}
+  const std::u16string& For(std::int32_t converted);
+
+ private:
+  const MAPIFolder& _folder;
+  std::u16string _head;
+  std::u16string _tail;
+  std::int32_t _tailCount = -1;
+  std::u16string _label;
+};
+
+// The three lines that show a message: "From : ", a date line named `dateName` and "Subject : ",
+// after `lead`.
+std::u16string MessageLines(std::u16string_view lead, const Message& message, std::u16string_view dateName);
 // The report entry of a message.
 std::u16string MailReportEntry(const Message& message);
 

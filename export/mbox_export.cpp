@@ -112,8 +112,7 @@ bool MboxFolderExport::Open() {
 }
 
 std::u16string MboxFolderExport::ProgressMessage(const Message& item) const {
-  return u"From : " + detail::SenderText(item) + u"\r\nDate : " + detail::SentOnText(item) + u"\r\nSubject : " +
-         detail::SubjectText(item);
+  return detail::MessageLines({}, item, u"\r\nDate : ");
 }
 
 ItemOutcome MboxFolderExport::WriteItem(Message& item) {
