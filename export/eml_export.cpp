@@ -60,7 +60,11 @@ bool EmlFolderExport::Open() {
 }
 
 std::u16string EmlFolderExport::ProgressMessage(const Message& item) const {
-  return detail::MessageLines({}, item, u"\r\nRecieved on : ");
+  return detail::MessageLines(item, u"\r\nRecieved on : ");
+}
+
+const std::u16string& EmlFolderExport::ShownProgressMessage(const Message& item) {
+  return detail::MessageLines(_progress, {}, item, u"\r\nRecieved on : ");
 }
 
 ItemOutcome EmlFolderExport::WriteItem(Message& item) {
@@ -82,7 +86,7 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
   bool clean = !stream.fail();
   if (clean) {
     _out.Attach(stream, path);
-    _run.writeReport(detail::MailReportEntry(item));
+    _run.writeReport(detail::MailReportEntry(_reportEntry, item));
     written = _writer.WriteMail(_out, item.GetIMessage());
     clean = _out.Detach();
   }

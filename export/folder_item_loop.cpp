@@ -45,7 +45,7 @@ class FolderItemWalk {
 
  private:
   ExportResult ExportItem(Message& item) {
-    _presenter.SetProgressMessage(_format.ProgressMessage(item));
+    _presenter.SetProgressMessage(_format.ShownProgressMessage(item));
     _presenter.SetCurrentProgressLabel(_labels.For(_converted));
     switch (_format.WriteItem(item)) {
       case ItemOutcome::kFailed:
@@ -73,6 +73,11 @@ class FolderItemWalk {
 };
 
 }  // namespace
+
+const std::u16string& FolderItemExport::ShownProgressMessage(const Message& item) {
+  _shown = ProgressMessage(item);
+  return _shown;
+}
 
 void FolderItemExport::TellUnreadable(ILogger& logger, const Message& item, const FolderExportRun& run) const {
   detail::TellUnreadable(logger, item, run.writeReport);

@@ -36,20 +36,23 @@ const std::u16string& ItemProgressLabels::For(std::int32_t converted) {
   return _label;
 }
 
-std::u16string MessageLines(std::u16string_view lead, const Message& message, std::u16string_view dateName) {
-  constexpr std::u16string_view kFrom = u"From : ";
-  constexpr std::u16string_view kSubject = u"\r\nSubject : ";
-  const std::u16string& sender = SenderText(message);
-  const std::u16string& sentOn = SentOnText(message);
-  const std::u16string& subject = SubjectText(message);
+const std::u16string& MessageLines(std::u16string& room, std::u16string_view lead, const Message& message,
+                                   std::u16string_view dateName) {
+  room.clear();
+  room.append(lead).append(u"From : ").append(SenderText(message)).append(dateName).append(SentOnText(message));
+  room.append(u"\r\nSubject : ").append(SubjectText(message));
+  return room;
+}
+
+std::u16string MessageLines(const Message& message, std::u16string_view dateName) {
   std::u16string lines;
-  lines.reserve(lead.size() + kFrom.size() + sender.size() + dateName.size() + sentOn.size() + kSubject.size() +
-                subject.size());
-  lines.append(lead).append(kFrom).append(sender).append(dateName).append(sentOn).append(kSubject).append(subject);
+  MessageLines(lines, {}, message, dateName);
   return lines;
 }
 
-std::u16string MailReportEntry(const Message& message) { return MessageLines(u"\r\n\r\n", message, u"\r\nDate : "); }
+const std::u16string& MailReportEntry(std::u16string& room, const Message& message) {
+  return MessageLines(room, u"\r\n\r\n", message, u"\r\nDate : ");
+}
 
 void OpenForAppend(std::ofstream& stream, const std::filesystem::path& path) {
   stream.open(path, std::ios::binary | std::ios::out | std::ios::app | std::ios::ate);

@@ -38,10 +38,13 @@ class ItemProgressLabels {
 };
 
 // The three lines that show a message: "From : ", a date line named `dateName` and "Subject : ",
-// after `lead`.
-std::u16string MessageLines(std::u16string_view lead, const Message& message, std::u16string_view dateName);
-// The report entry of a message.
-std::u16string MailReportEntry(const Message& message);
+// after `lead`; in `room`, emptied first, whose size is kept for the next message.
+const std::u16string& MessageLines(std::u16string& room, std::u16string_view lead, const Message& message,
+                                   std::u16string_view dateName);
+// The progress message of a mail, with its date line named `dateName`.
+std::u16string MessageLines(const Message& message, std::u16string_view dateName);
+// The report entry of a message, in `room` as MessageLines.
+const std::u16string& MailReportEntry(std::u16string& room, const Message& message);
 
 // Data files are appended to; the write position starts at the file's end so that a size
 // limit counts what an earlier run left there.

@@ -112,7 +112,11 @@ bool MboxFolderExport::Open() {
 }
 
 std::u16string MboxFolderExport::ProgressMessage(const Message& item) const {
-  return detail::MessageLines({}, item, u"\r\nDate : ");
+  return detail::MessageLines(item, u"\r\nDate : ");
+}
+
+const std::u16string& MboxFolderExport::ShownProgressMessage(const Message& item) {
+  return detail::MessageLines(_progress, {}, item, u"\r\nDate : ");
 }
 
 ItemOutcome MboxFolderExport::WriteItem(Message& item) {
@@ -131,7 +135,7 @@ ItemOutcome MboxFolderExport::WriteItem(Message& item) {
     if (*taken == ItemOutcome::kWritten && !target.out.EndItem()) _failed = &target;
     return _failed != nullptr ? ItemOutcome::kFailed : *taken;
   }
-  _run.writeReport(detail::MailReportEntry(item));
+  _run.writeReport(detail::MailReportEntry(_reportEntry, item));
   const HRESULT written = _writer.WriteMail(target.out, item.GetIMessage());
   if (!target.out.EndItem()) {
     _failed = &target;

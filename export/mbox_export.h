@@ -26,6 +26,7 @@ class MboxFolderExport final : public FolderItemExport {
 
   bool Open() override;
   std::u16string ProgressMessage(const Message& item) const override;
+  const std::u16string& ShownProgressMessage(const Message& item) override;
   ItemOutcome WriteItem(Message& item) override;
   bool Close() override;
   void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
@@ -52,6 +53,9 @@ class MboxFolderExport final : public FolderItemExport {
   std::vector<std::pair<MboxFile*, std::u16string>> _files;
   MIMEMailWriter _writer{true, true};
   std::unique_ptr<NonMailItems> _otherItems;
+  // Kept from message to message, as their room is.
+  std::u16string _progress;
+  std::u16string _reportEntry;
   std::int64_t _limit = 0;
   // The file a message could not be written into, to cut what it left of it off again.
   MboxFile* _failed = nullptr;

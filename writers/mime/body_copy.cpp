@@ -47,6 +47,26 @@ std::string& FilterPending() {
   return pending;
 }
 
+// Code pages that write every ASCII character as its own byte, whatever surrounds it (unlike
+// UTF-7, which writes "+" as "+-").
+bool KeepsAscii(UINT codePage) {
+  return codePage == CP_UTF8 || (codePage >= 1250 && codePage <= 1258) || (codePage >= 28591 && codePage <= 28605) ||
+         codePage == 20127;
+}
+
+// Most mail text is ASCII: such a piece is narrowed as it is, without the converter. 0 when the
+// piece holds any other character.
+std::size_t NarrowAscii(std::u16string_view units, std::string& room) {
+  if (room.size() < units.size()) room.resize(units.size());
+  char* out = room.data();
+  char16_t seen = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    seen |= units[i];
+    out[i] = static_cast<char>(units[i]);
+  }
+  return seen < 0x80 ? units.size() : 0;
+}
+
 // Once the output has failed nothing more reaches the file, so the rest of the source is not
 // read for nothing.
 template <ULONG PieceBytes, class Sink>
@@ -54,9 +74,11 @@ void ConvertPieces(IStream* source, UINT codePage, Sink& sink, const std::ostrea
   PieceBuffers<PieceBytes>& buffers = Buffers<PieceBytes>();
   Utf16Pieces<PieceBytes>& pieces = buffers.units;
   pieces.Restart(source);
+  const bool ascii = KeepsAscii(codePage);
   for (std::u16string_view units = pieces.Next(); !units.empty() && !out.fail(); units = pieces.Next()) {
-    const std::size_t size =
-        encoding_detail::ConvertToCodePage(codePage, units.data(), units.size(), buffers.converted);
+    std::size_t size = ascii ? NarrowAscii(units, buffers.converted) : 0;
+    if (size == 0)
+      size = encoding_detail::ConvertToCodePage(codePage, units.data(), units.size(), buffers.converted);
     sink.Write(buffers.converted.data(), size);
   }
   sink.Finish();
