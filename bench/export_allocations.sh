@@ -6,6 +6,7 @@
 #
 #   bench/export_allocations.sh <build folder> [small count] [large count]   (default 2000 12000)
 #   EXPORT_FORMAT="--format eml" bench/export_allocations.sh build/release
+#   MALLOC_COUNT_LIB=build/release/bench/libmalloc_count.so bench/export_allocations.sh OTHER_BUILD
 set -eu
 
 build=${1:?usage: export_allocations.sh <build folder> [small count] [large count]}
@@ -13,7 +14,7 @@ small=${2:-2000}
 large=${3:-12000}
 pstgen="$build/tools/pstgen"
 brackwater="$build/cli/brackwater"
-counter="$build/bench/libmalloc_count.so"
+counter=${MALLOC_COUNT_LIB:-$build/bench/libmalloc_count.so}
 [ -x "$pstgen" ] && [ -x "$brackwater" ] && [ -f "$counter" ] || {
   echo "build pstgen, brackwater and the bench folder first" >&2
   exit 1

@@ -48,6 +48,24 @@ TEST(FileTimeToStringLOCALE, DatePictureTimePictureAndTrailingBlank) {
   EXPECT_EQ(TimeText(&time, u"GMT", nullptr), u"Tue, 3 Mar 2009 10:05:07 GMT");
 }
 
+// Times in the order a folder gives them: the same day again, then days that share one field
+// with the day before (day of month, month), so that no date text of an earlier one is shown.
+TEST(FileTimeToStringLOCALE, EachTimeShowsItsOwnDayInARun) {
+  struct Case {
+    FILETIME time;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {FileTimeOf(2009, 3, 3, 10, 5, 7), u"Tue, 3 Mar 2009 10:05:07 "},
+      {FileTimeOf(2009, 3, 3, 23, 59, 59), u"Tue, 3 Mar 2009 23:59:59 "},
+      {FileTimeOf(2009, 4, 3, 0, 0, 0), u"Fri, 3 Apr 2009 00:00:00 "},
+      {FileTimeOf(2010, 4, 3, 1, 2, 3), u"Sat, 3 Apr 2010 01:02:03 "},
+      {FileTimeOf(2010, 4, 4, 1, 2, 3), u"Sun, 4 Apr 2010 01:02:03 "},
+      {FileTimeOf(2009, 3, 3, 10, 5, 7), u"Tue, 3 Mar 2009 10:05:07 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TimeText(&c.time, nullptr, nullptr), c.text);
+}
+
 TEST(FileTimeToStringLOCALE, WithoutTimeLeavesTheBufferAlone) {
   std::array<char16_t, 8> text{u'k', u'e', u'e', u'p', 0};
   Utilities::FileTimeToStringLOCALE(nullptr, u"x", text.data(), text.size(), nullptr);
