@@ -86,8 +86,14 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
   bool clean = !stream.fail();
   if (clean) {
     _out.Attach(stream, path);
-    _run.writeReport(detail::MailReportEntry(_reportEntry, item));
-    written = _writer.WriteMail(_out, item.GetIMessage());
+    try {
+      _run.writeReport(detail::MailReportEntry(_reportEntry, item));
+      written = _writer.WriteMail(_out, item.GetIMessage());
+    } catch (...) {
+      // The buffer outlives the stream of this message.
+      _out.Detach();
+      throw;
+    }
     clean = _out.Detach();
   }
   const bool opened = stream.is_open();
