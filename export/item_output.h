@@ -21,9 +21,11 @@ class ItemOutput final : public std::ostream {
   ItemOutput& operator=(const ItemOutput&) = delete;
   ~ItemOutput() override;
 
-  // Makes the stream a buffer in front of `file`, opened on `path`, from the file's write
-  // position on. The file is not buffered itself any more: each write out is one write.
+  // Called before `file` is opened: a buffer of its own would only copy the bytes once more,
+  // so that each write out is one write.
   static void Unbuffer(std::ofstream& file);
+  // Makes the stream a buffer in front of `file`, opened on `path`, from the file's write
+  // position on.
   void Attach(std::ofstream& file, const std::filesystem::path& path);
   // Writes out what is held and lets the file go; false when that failed.
   bool Detach();

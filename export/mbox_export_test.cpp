@@ -361,7 +361,9 @@ TEST_F(MboxTest, FileThatFillsUpHoldsExactlyTheMessagesTheLogCounts) {
     });
     ASSERT_GT(code, 10) << "the run did not fail, or logged no count";
     const int converted = code - 10;
-    if (c.expected >= 0) EXPECT_EQ(converted, c.expected);
+    if (c.expected >= 0) {
+      EXPECT_EQ(converted, c.expected);
+    }
     int held = 0;
     for (const std::string& name : FilesBelow(Out())) {
       if (!name.ends_with(".mbox")) continue;
@@ -370,7 +372,9 @@ TEST_F(MboxTest, FileThatFillsUpHoldsExactlyTheMessagesTheLogCounts) {
       const std::string text = ReadFile(Out() / name);
       EXPECT_LE(text.size(), c.limit);
       // Whole messages: each file ends with the closing delimiter's blank lines.
-      if (!text.empty()) EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
+      if (!text.empty()) {
+        EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
+      }
     }
     EXPECT_EQ(held, converted);
   }
