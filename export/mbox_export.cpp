@@ -132,8 +132,11 @@ ItemOutcome MboxFolderExport::WriteItem(Message& item) {
     }
   }
   if (const auto taken = _otherItems->WriteIntoMbox(item, target.out, target.path)) {
-    if (*taken == ItemOutcome::kWritten && !target.out.EndItem()) _failed = &target;
-    return _failed != nullptr ? ItemOutcome::kFailed : *taken;
+    if (*taken == ItemOutcome::kWritten) target.out.EndItem();
+    // An event's reference mail that did not reach the file is cut off as a message is.
+    if (!target.out.fail()) return *taken;
+    _failed = &target;
+    return ItemOutcome::kFailed;
   }
   _run.writeReport(detail::MailReportEntry(_reportEntry, item));
   const HRESULT written = _writer.WriteMail(target.out, item.GetIMessage());
