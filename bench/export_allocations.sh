@@ -26,7 +26,7 @@ trap 'rm -rf "$scratch"' EXIT INT TERM
 counts() {
   store="$scratch/store-$1.pst"
   "$pstgen" scale "$store" --messages "$1" >/dev/null
-  rm -rf "$scratch/out"
+  rm -rf "$scratch/out" "$scratch/count"
   # shellcheck disable=SC2086
   MALLOC_COUNT_OUT="$scratch/count" LD_PRELOAD="$counter" \
     "$brackwater" export -q ${EXPORT_FORMAT:-} -o "$scratch/out" "$store" >/dev/null 2>&1
@@ -40,8 +40,7 @@ counts() {
       "$scratch/strace")
   fi
   rm -f "$store"
-  set -- $(cat "$scratch/count")
-  echo "$2 $4 $writes"
+  echo "$(awk '{ a += $2; b += $4 } END { print a, b }' "$scratch/count") $writes"
 }
 
 set -- $(counts "$small") $(counts "$large")

@@ -1,7 +1,8 @@
 // Preloaded into a run (LD_PRELOAD) to count its heap allocations: every malloc, calloc,
 // realloc and aligned allocation of the process, C++ operator new included, which libstdc++
-// takes from malloc. At exit the counts go to the file named by MALLOC_COUNT_OUT, or to
-// standard error, as "allocations <n> bytes <n>".
+// takes from malloc. At exit the counts are added as a line "allocations <n> bytes <n>" to the
+// file named by MALLOC_COUNT_OUT (one line for each process of a run that forks), or go to
+// standard error.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ void Report() {
                                    gBytes.load());
   if (length <= 0) return;
   const char* path = std::getenv("MALLOC_COUNT_OUT");
-  FILE* target = path != nullptr ? std::fopen(path, "w") : nullptr;
+  FILE* target = path != nullptr ? std::fopen(path, "a") : nullptr;
   if (target != nullptr) {
     std::fwrite(line, 1, static_cast<std::size_t>(length), target);
     std::fclose(target);
