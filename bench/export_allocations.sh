@@ -6,6 +6,7 @@
 #
 #   bench/export_allocations.sh <build folder> [small count] [large count]   (default 2000 12000)
 #   EXPORT_FORMAT="--format eml" bench/export_allocations.sh build/release
+#   PSTGEN_OPTIONS="--attachment-kb 4" bench/export_allocations.sh build/release   (one attachment a message)
 #   MALLOC_COUNT_LIB=build/release/bench/libmalloc_count.so bench/export_allocations.sh OTHER_BUILD
 set -eu
 
@@ -25,7 +26,8 @@ trap 'rm -rf "$scratch"' EXIT INT TERM
 # "allocations bytes writes" of one export of a store of $1 messages.
 counts() {
   store="$scratch/store-$1.pst"
-  "$pstgen" scale "$store" --messages "$1" >/dev/null
+  # shellcheck disable=SC2086
+  "$pstgen" scale "$store" --messages "$1" ${PSTGEN_OPTIONS:-} >/dev/null
   rm -rf "$scratch/out" "$scratch/count"
   # shellcheck disable=SC2086
   MALLOC_COUNT_OUT="$scratch/count" LD_PRELOAD="$counter" \

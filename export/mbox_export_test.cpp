@@ -341,6 +341,8 @@ TEST_F(MboxTest, FileThatFillsUpHoldsExactlyTheMessagesTheLogCounts) {
     SCOPED_TRACE(c.name);
     fs::remove_all(Out());
     fs::create_directories(Out());
+    settings.ExportItems->clear();
+    items.clear();
     opened.reset();
     store = memory::Store::Create(u"Personal Folders");
     inbox = &store->Root().AddFolder(u"Inbox", u"IPF.Note");

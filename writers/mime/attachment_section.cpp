@@ -90,7 +90,10 @@ void MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
   if (props.Get() == nullptr) return;
   const AttachProps p{PropView(props.Get(), count)};
   const std::string& e = _lineEnd;
-  std::string head = "Content-Type: ";
+  // Kept for the next attachment of the thread; an embedded message's parts are written after
+  // this one's head is out.
+  thread_local std::string head;
+  head.assign("Content-Type: ");
   // An empty tag is no type at all; readers would take the data for text.
   if (const char16_t* mimeTag = p.String(kPartMimeTagIndx); NonEmpty(mimeTag)) {
     AppendHeaderWord(mimeTag, false, head);
