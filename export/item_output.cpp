@@ -37,7 +37,7 @@ std::uint64_t FreeBytes(const std::filesystem::path& path) {
 void ItemOutput::Buffer::Attach(std::ofstream& file, const std::filesystem::path& path) {
   _file = &file;
   _path = path;
-  if (!_data) _data = std::make_unique<char[]>(kCapacity);
+  if (!_data) _data = std::make_unique_for_overwrite<char[]>(kCapacity);
   setp(_data.get(), _data.get() + kCapacity);
   const std::streamoff at = file.tellp();
   _base = at > 0 ? static_cast<std::uint64_t>(at) : 0;
