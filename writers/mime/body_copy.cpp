@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -98,11 +100,18 @@ void CopyBytes(IStream* source, Sink& sink, const std::ostream& out) {
 }  // namespace
 
 bool IsAsciiCompatible(UINT codePage) {
+  // Asked once a message, nearly always for the code page of the one before.
+  thread_local std::optional<std::pair<UINT, bool>> last;
+  if (last && last->first == codePage) return last->second;
   constexpr std::u16string_view kProbe = u"From -\r\n";
   NarrowText converted;
   const std::size_t size = encoding_detail::ConvertToCodePage(codePage, kProbe.data(), kProbe.size(), converted);
-  return size == kProbe.size() && std::equal(kProbe.begin(), kProbe.end(), converted.data(),
-                                             [](char16_t unit, char byte) { return unit == static_cast<unsigned char>(byte); });
+  const bool compatible =
+      size == kProbe.size() && std::equal(kProbe.begin(), kProbe.end(), converted.data(), [](char16_t unit, char byte) {
+        return unit == static_cast<unsigned char>(byte);
+      });
+  last.emplace(codePage, compatible);
+  return compatible;
 }
 
 void CopyPlainText(IStream* source, UINT codePage, bool mboxFormat, std::ostream& out) {
