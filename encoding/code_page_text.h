@@ -35,6 +35,10 @@ class NarrowText {
 // conversion failed or there was nothing to convert.
 std::size_t ConvertToCodePage(UINT codePage, const char16_t* text, std::size_t count, NarrowText& out);
 
+// As ConvertToCodePage, into the start of `room`, which grows to what the text needs and keeps
+// that size for the next piece: a stream converted piece by piece asks for room once.
+std::size_t ConvertToCodePage(UINT codePage, const char16_t* text, std::size_t count, std::string& room);
+
 // The characters that an escape puts a backslash in front of.
 inline bool IsEscaped(unsigned unit, std::u16string_view specials) {
   return specials.find(static_cast<char16_t>(unit)) != std::u16string_view::npos;

@@ -33,6 +33,14 @@ class Utf16Pieces {
  public:
   explicit Utf16Pieces(IStream* source) : source_(source) {}
 
+  // The same pieces over another stream, from its current position.
+  void Restart(IStream* source) {
+    source_ = source;
+    ended_ = false;
+    pendingByte_.reset();
+    pendingUnit_.reset();
+  }
+
   // The next units of the text; empty at the end.
   std::u16string_view Next() {
     std::size_t count = 0;

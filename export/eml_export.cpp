@@ -60,8 +60,11 @@ bool EmlFolderExport::Open() {
 }
 
 std::u16string EmlFolderExport::ProgressMessage(const Message& item) const {
-  return u"From : " + detail::SenderText(item) + u"\r\nRecieved on : " + detail::SentOnText(item) +
-         u"\r\nSubject : " + detail::SubjectText(item);
+  return detail::MessageLines(item, u"\r\nRecieved on : ");
+}
+
+const std::u16string& EmlFolderExport::ShownProgressMessage(const Message& item) {
+  return detail::MessageLines(_progress, {}, item, u"\r\nRecieved on : ");
 }
 
 ItemOutcome EmlFolderExport::WriteItem(Message& item) {
@@ -71,6 +74,7 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
       Utilities::SanitizeFileName(detail::SubjectText(item), Utilities::kSubjectNameLimit);
   const std::int32_t index = _fileIndex++;
   std::ofstream stream;
+  detail::ItemOutput::Unbuffer(stream);
   // A file of one message: an existing one is never appended to.
   fs::path path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(subjectName, index)));
   if (stream.fail()) {
@@ -79,11 +83,19 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
     path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(_fallbackName, index)));
   }
   HRESULT written = E_FAIL;
-  if (!stream.fail()) {
-    _run.writeReport(detail::MailReportEntry(item));
-    written = _writer.WriteMail(stream, item.GetIMessage());
+  bool clean = !stream.fail();
+  if (clean) {
+    _out.Attach(stream, path);
+    try {
+      _run.writeReport(detail::MailReportEntry(_reportEntry, item));
+      written = _writer.WriteMail(_out, item.GetIMessage());
+    } catch (...) {
+      // The buffer outlives the stream of this message.
+      _out.Detach();
+      throw;
+    }
+    clean = _out.Detach();
   }
-  const bool clean = detail::WroteCleanly(stream);
   const bool opened = stream.is_open();
   stream.close();
   if (!clean || stream.fail()) {

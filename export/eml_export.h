@@ -9,6 +9,7 @@
 #include <string>
 
 #include "export/folder_item_loop.h"
+#include "export/item_output.h"
 #include "writers/mime/mime_mail_writer.h"
 
 namespace Morwick {
@@ -23,6 +24,7 @@ class EmlFolderExport final : public FolderItemExport {
 
   bool Open() override;
   std::u16string ProgressMessage(const Message& item) const override;
+  const std::u16string& ShownProgressMessage(const Message& item) override;
   ItemOutcome WriteItem(Message& item) override;
   bool Close() override;
   void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
@@ -36,7 +38,12 @@ class EmlFolderExport final : public FolderItemExport {
   std::filesystem::path _unreadDirectory;
   std::u16string _fallbackName;
   MIMEMailWriter _writer{false, false};
+  // One buffer for every message file: each is written whole when it is closed.
+  detail::ItemOutput _out;
   std::unique_ptr<NonMailItems> _otherItems;
+  // Kept from message to message, as their room is.
+  std::u16string _progress;
+  std::u16string _reportEntry;
   std::int32_t _fileIndex = 1;
 };
 

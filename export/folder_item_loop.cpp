@@ -19,7 +19,7 @@ class FolderItemWalk {
  public:
   FolderItemWalk(FolderItemExport& format, FolderExportRun& run, MAPIFolder& folder, IProgressPresenter& presenter,
                  ILogger& logger)
-      : _format(format), _run(run), _folder(folder), _presenter(presenter), _logger(logger) {}
+      : _format(format), _run(run), _folder(folder), _presenter(presenter), _logger(logger), _labels(folder) {}
 
   ExportResult Run() {
     const bool opened = _format.Open();
@@ -45,8 +45,8 @@ class FolderItemWalk {
 
  private:
   ExportResult ExportItem(Message& item) {
-    _presenter.SetProgressMessage(_format.ProgressMessage(item));
-    _presenter.SetCurrentProgressLabel(detail::ItemProgressLabel(_folder, _converted));
+    _presenter.SetProgressMessage(_format.ShownProgressMessage(item));
+    _presenter.SetCurrentProgressLabel(_labels.For(_converted));
     switch (_format.WriteItem(item)) {
       case ItemOutcome::kFailed:
         return ExportResult::Failed;
@@ -66,12 +66,18 @@ class FolderItemWalk {
   MAPIFolder& _folder;
   IProgressPresenter& _presenter;
   ILogger& _logger;
+  detail::ItemProgressLabels _labels;
   std::int32_t _folderTotal = 0;
   std::int32_t _converted = 0;
   std::int32_t _unreadable = 0;
 };
 
 }  // namespace
+
+const std::u16string& FolderItemExport::ShownProgressMessage(const Message& item) {
+  _shown = ProgressMessage(item);
+  return _shown;
+}
 
 void FolderItemExport::TellUnreadable(ILogger& logger, const Message& item, const FolderExportRun& run) const {
   detail::TellUnreadable(logger, item, run.writeReport);

@@ -34,6 +34,8 @@ class FolderItemExport {
   virtual bool Open() = 0;
   // Shown while the item is written.
   virtual std::u16string ProgressMessage(const Message& item) const = 0;
+  // The same text for the walk to show: an exporter may keep its room from item to item.
+  virtual const std::u16string& ShownProgressMessage(const Message& item);
   virtual ItemOutcome WriteItem(Message& item) = 0;
   // Tells that an item WriteItem could not read is not in the files: by default as a mail is
   // told, in the log and in the report entry already written for it.
@@ -42,6 +44,9 @@ class FolderItemExport {
   virtual bool Close() = 0;
   // The log lines that end the folder: what was written, and where.
   virtual void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const = 0;
+
+ private:
+  std::u16string _shown;
 };
 
 ExportResult ExportFolderItems(FolderItemExport& format, FolderExportRun& run, MAPIFolder& folder,

@@ -1,6 +1,7 @@
 #include "export/mail_export_steps.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "api/export_interfaces.h"
 #include "export/utf_text.h"
@@ -11,18 +12,46 @@ namespace Morwick::detail {
 
 using ExportText::Decimal;
 
-std::u16string SenderText(const Message& message) { return message.SenderName().value_or(u""); }
-std::u16string SentOnText(const Message& message) { return message.SentOn().value_or(u""); }
-std::u16string SubjectText(const Message& message) { return message.Subject().value_or(u""); }
+namespace {
 
-std::u16string ItemProgressLabel(const MAPIFolder& folder, std::int32_t converted) {
-  return u"Converting : " + folder.FolderName + u" [ " + Decimal(static_cast<std::int64_t>(converted) + 1) + u" / " +
-         Decimal(folder.ContentCount) + u" ] ";
+const std::u16string& TextOrEmpty(const std::optional<std::u16string>& text) {
+  static const std::u16string kEmpty;
+  return text ? *text : kEmpty;
 }
 
-std::u16string MailReportEntry(const Message& message) {
-  return u"\r\n\r\nFrom : " + SenderText(message) + u"\r\nDate : " + SentOnText(message) + u"\r\nSubject : " +
-         SubjectText(message);
+}  // namespace
+
+const std::u16string& SenderText(const Message& message) { return TextOrEmpty(message.SenderName()); }
+const std::u16string& SentOnText(const Message& message) { return TextOrEmpty(message.SentOn()); }
+const std::u16string& SubjectText(const Message& message) { return TextOrEmpty(message.Subject()); }
+
+const std::u16string& ItemProgressLabels::For(std::int32_t converted) {
+  if (_head.empty()) _head.append(u"Converting : ").append(_folder.FolderName).append(u" [ ");
+  // The count is the folder's as it stands: a walk may still correct it.
+  if (_tailCount != _folder.ContentCount) {
+    _tailCount = _folder.ContentCount;
+    _tail.assign(u" / ").append(Decimal(_tailCount)).append(u" ] ");
+  }
+  _label.assign(_head).append(Decimal(static_cast<std::int64_t>(converted) + 1)).append(_tail);
+  return _label;
+}
+
+const std::u16string& MessageLines(std::u16string& room, std::u16string_view lead, const Message& message,
+                                   std::u16string_view dateName) {
+  room.clear();
+  room.append(lead).append(u"From : ").append(SenderText(message)).append(dateName).append(SentOnText(message));
+  room.append(u"\r\nSubject : ").append(SubjectText(message));
+  return room;
+}
+
+std::u16string MessageLines(const Message& message, std::u16string_view dateName) {
+  std::u16string lines;
+  MessageLines(lines, {}, message, dateName);
+  return lines;
+}
+
+const std::u16string& MailReportEntry(std::u16string& room, const Message& message) {
+  return MessageLines(room, u"\r\n\r\n", message, u"\r\nDate : ");
 }
 
 void OpenForAppend(std::ofstream& stream, const std::filesystem::path& path) {

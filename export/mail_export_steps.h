@@ -17,14 +17,34 @@ class Message;
 
 namespace Morwick::detail {
 
-std::u16string SenderText(const Message& message);
-std::u16string SentOnText(const Message& message);
-std::u16string SubjectText(const Message& message);
+// Empty text for a value the row did not have.
+const std::u16string& SenderText(const Message& message);
+const std::u16string& SentOnText(const Message& message);
+const std::u16string& SubjectText(const Message& message);
 
-// "Converting : " + folder name + " [ n / count ] ".
-std::u16string ItemProgressLabel(const MAPIFolder& folder, std::int32_t converted);
-// The report entry of a message.
-std::u16string MailReportEntry(const Message& message);
+// "Converting : " + folder name + " [ n / count ] " for one folder's items, from parts made
+// once: one text, its room kept.
+class ItemProgressLabels {
+ public:
+  explicit ItemProgressLabels(const MAPIFolder& folder) : _folder(folder) {}
+  const std::u16string& For(std::int32_t converted);
+
+ private:
+  const MAPIFolder& _folder;
+  std::u16string _head;
+  std::u16string _tail;
+  std::int32_t _tailCount = -1;
+  std::u16string _label;
+};
+
+// The three lines that show a message: "From : ", a date line named `dateName` and "Subject : ",
+// after `lead`; in `room`, emptied first, whose size is kept for the next message.
+const std::u16string& MessageLines(std::u16string& room, std::u16string_view lead, const Message& message,
+                                   std::u16string_view dateName);
+// The progress message of a mail, with its date line named `dateName`.
+std::u16string MessageLines(const Message& message, std::u16string_view dateName);
+// The report entry of a message, in `room` as MessageLines.
+const std::u16string& MailReportEntry(std::u16string& room, const Message& message);
 
 // Data files are appended to; the write position starts at the file's end so that a size
 // limit counts what an earlier run left there.

@@ -42,10 +42,13 @@ bool FirstPartExists(const fs::path& candidate) {
 
 // Cuts off what a failed write left of a message, so that the file still splits into whole
 // messages; what was written before stays.
-void CutBackTo(const fs::path& path, std::streamoff size) {
+void CutBack(const fs::path& path, const detail::ItemOutput& out) {
+  std::error_code failed;
+  const std::uintmax_t size = fs::file_size(path, failed);
+  if (failed) return;
+  const std::uint64_t whole = out.WholeEnd(size);
   std::error_code ignored;
-  if (size >= 0 && fs::file_size(path, ignored) > static_cast<std::uintmax_t>(size))
-    fs::resize_file(path, static_cast<std::uintmax_t>(size), ignored);
+  if (size > whole) fs::resize_file(path, whole, ignored);
 }
 
 // Closes `fileStream` and opens the next part of `fileNameStr`; the first split renames the
@@ -91,9 +94,11 @@ bool MboxFolderExport::Open() {
       fileDirectory = JoinName(_directory, name);
       fs::create_directories(fileDirectory);
     }
+    detail::ItemOutput::Unbuffer(file->stream);
     file->path =
         _run.openShared(file->stream, JoinName(fileDirectory, name + std::u16string(kMboxExtension)), FirstPartExists);
     file->current = file->path;
+    file->out.Attach(file->stream, file->current);
     if (_run.entourage)
       detail::WritePackagePart(detail::CompanionPath(fileDirectory, ExportText::PathText(file->path.filename())),
                                Resources::PackagePart::kMboxCompanion);
@@ -107,36 +112,57 @@ bool MboxFolderExport::Open() {
 }
 
 std::u16string MboxFolderExport::ProgressMessage(const Message& item) const {
-  return u"From : " + detail::SenderText(item) + u"\r\nDate : " + detail::SentOnText(item) + u"\r\nSubject : " +
-         detail::SubjectText(item);
+  return detail::MessageLines(item, u"\r\nDate : ");
+}
+
+const std::u16string& MboxFolderExport::ShownProgressMessage(const Message& item) {
+  return detail::MessageLines(_progress, {}, item, u"\r\nDate : ");
 }
 
 ItemOutcome MboxFolderExport::WriteItem(Message& item) {
   MboxFile& target = _run.settings.ReadUnreadSeparated && !item.Read() ? _unread : _read;
-  if (_limit > 0 && detail::PassesSizeLimit(item.MessageSize(), target.stream.tellp(), _limit)) {
-    SplitFile(target.stream, target.path, target.splits);
-    target.current = PartPath(target.path, target.splits);
+  if (_limit > 0 &&
+      detail::PassesSizeLimit(item.MessageSize(), static_cast<std::streamoff>(target.out.Position()), _limit)) {
+    Split(target);
+    // What the part held could not all be written: the message that would begin the next
+    // part is the one that fails.
+    if (target.out.fail()) {
+      _failed = &target;
+      return ItemOutcome::kFailed;
+    }
   }
-  if (const auto taken = _otherItems->WriteIntoMbox(item, target.stream, target.path)) return *taken;
-  _run.writeReport(detail::MailReportEntry(item));
-  const std::streamoff before = target.stream.tellp();
-  const HRESULT written = _writer.WriteMail(target.stream, item.GetIMessage());
-  if (!detail::WroteCleanly(target.stream)) {
+  if (const auto taken = _otherItems->WriteIntoMbox(item, target.out, target.path)) {
+    if (*taken == ItemOutcome::kWritten) target.out.EndItem();
+    // An event's reference mail that did not reach the file is cut off as a message is.
+    if (!target.out.fail()) return *taken;
     _failed = &target;
-    _failedAt = before;
+    return ItemOutcome::kFailed;
+  }
+  _run.writeReport(detail::MailReportEntry(_reportEntry, item));
+  const HRESULT written = _writer.WriteMail(target.out, item.GetIMessage());
+  if (!target.out.EndItem()) {
+    _failed = &target;
     return ItemOutcome::kFailed;
   }
   // The writer wrote nothing of an unreadable message; the rest of the folder goes on.
   return written == S_OK ? ItemOutcome::kWritten : ItemOutcome::kUnreadable;
 }
 
+void MboxFolderExport::Split(MboxFile& file) {
+  if (!file.out.Detach()) return;
+  SplitFile(file.stream, file.path, file.splits);
+  file.current = PartPath(file.path, file.splits);
+  file.out.Attach(file.stream, file.current);
+}
+
 bool MboxFolderExport::Close() {
   bool clean = true;
   for (auto& entry : _files) {
+    if (!entry.first->out.Detach()) clean = false;
     entry.first->stream.close();
     if (entry.first->stream.fail()) clean = false;
   }
-  if (_failed != nullptr) CutBackTo(_failed->current, _failedAt);
+  if (_failed != nullptr) CutBack(_failed->current, _failed->out);
   if (_otherItems && !_otherItems->Close()) clean = false;
   return clean;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/folder_item_loop.h"
+#include "export/item_output.h"
 #include "writers/mime/mime_mail_writer.h"
 
 namespace Morwick {
@@ -25,19 +26,23 @@ class MboxFolderExport final : public FolderItemExport {
 
   bool Open() override;
   std::u16string ProgressMessage(const Message& item) const override;
+  const std::u16string& ShownProgressMessage(const Message& item) override;
   ItemOutcome WriteItem(Message& item) override;
   bool Close() override;
   void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
 
  private:
   // One MBOX file of the folder, with the number of times it has been split in this call and
-  // the part being written.
+  // the part being written. Messages go through `out`, in front of `stream`.
   struct MboxFile {
     std::filesystem::path path;
     std::filesystem::path current;
     std::ofstream stream;
+    detail::ItemOutput out;
     std::int32_t splits = 0;
   };
+
+  void Split(MboxFile& file);
 
   FolderExportRun& _run;
   MAPIFolder& _folder;
@@ -48,10 +53,12 @@ class MboxFolderExport final : public FolderItemExport {
   std::vector<std::pair<MboxFile*, std::u16string>> _files;
   MIMEMailWriter _writer{true, true};
   std::unique_ptr<NonMailItems> _otherItems;
+  // Kept from message to message, as their room is.
+  std::u16string _progress;
+  std::u16string _reportEntry;
   std::int64_t _limit = 0;
-  // Where the message that could not be written began, to cut it off again.
+  // The file a message could not be written into, to cut what it left of it off again.
   MboxFile* _failed = nullptr;
-  std::streamoff _failedAt = -1;
 };
 
 }  // namespace Morwick

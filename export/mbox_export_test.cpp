@@ -320,6 +320,68 @@ TEST_F(MboxTest, FileThatCannotGrowFailsTheRunAndKeepsWhatWasWritten) {
 #endif
 }
 
+// Messages are collected before they reach the file: the limit that cuts a folder short must
+// still fail the message that does not fit, with the count of those before it, which the file
+// holds whole; in separate read and unread files too, and when the message that does not fit
+// is larger than all that is collected at once.
+TEST_F(MboxTest, FileThatFillsUpHoldsExactlyTheMessagesTheLogCounts) {
+  struct Case {
+    const char* name;
+    bool separated;
+    int bigAt;  // the message with a large attachment, or -1
+    std::uint64_t limit;
+    int expected;  // the messages before the big one, or -1 when the limit decides
+  };
+  const Case cases[] = {
+      {"one file", false, -1, 64 * 1024, -1},
+      {"read and unread files", true, -1, 64 * 1024, -1},
+      {"a message larger than the buffer", false, 5, 512 * 1024, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    settings.ExportItems->clear();
+    items.clear();
+    opened.reset();
+    store = memory::Store::Create(u"Personal Folders");
+    inbox = &store->Root().AddFolder(u"Inbox", u"IPF.Note");
+    for (int i = 0; i < 40; ++i) {
+      auto& mail = AddMail(*inbox, (u"note " + std::u16string(1, static_cast<char16_t>(u'A' + i))).c_str(), i % 3 != 0)
+                       .Set(PR_BODY_W, std::u16string(3000, u'x').c_str());
+      if (i == c.bigAt) mail.AddAttachment(u"blob.bin", Bytes(3 << 20, 0x41));
+    }
+    OpenedStore& pst = Open();
+    settings.ReadUnreadSeparated = c.separated;
+    Select({&pst.Folder(u"Inbox")});
+    const int code = InChildWithFileSizeLimit(c.limit, [&] {
+      if (Run() != ExportResult::Failed) return 1;
+      const std::string log = Log();
+      const std::size_t folder = log.find("Inbox [40]");
+      const std::size_t at = folder == std::string::npos ? folder : log.find("Converted Items Count : ", folder);
+      return at == std::string::npos ? 2 : 10 + std::atoi(log.c_str() + at + 24);
+    });
+    ASSERT_GT(code, 10) << "the run did not fail, or logged no count";
+    const int converted = code - 10;
+    if (c.expected >= 0) {
+      EXPECT_EQ(converted, c.expected);
+    }
+    int held = 0;
+    for (const std::string& name : FilesBelow(Out())) {
+      if (!name.ends_with(".mbox")) continue;
+      SCOPED_TRACE(name);
+      held += CountMboxMessages(Out() / name);
+      const std::string text = ReadFile(Out() / name);
+      EXPECT_LE(text.size(), c.limit);
+      // Whole messages: each file ends with the closing delimiter's blank lines.
+      if (!text.empty()) {
+        EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
+      }
+    }
+    EXPECT_EQ(held, converted);
+  }
+}
+
 // A message the writer cannot read leaves nothing in the file, not even its separator line;
 // it is not counted, and the log and the report name it.
 TEST_F(MboxTest, UnreadableMessageIsToldAndTheRestWrittenWhole) {

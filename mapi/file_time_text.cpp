@@ -19,6 +19,28 @@ void AppendCut(char16_t* output, std::size_t outputChars, std::size_t& used, std
   }
 }
 
+// The date text of the last day asked for in this thread: the messages of a folder come in
+// runs of the same day, and only the time of day changes from one to the next.
+struct DayText {
+  WORD year = 0;
+  WORD month = 0;
+  WORD day = 0;
+  std::array<char16_t, kPictureBufferChars> text{};
+};
+
+const char16_t* DateText(const SYSTEMTIME& shown) {
+  thread_local DayText last;
+  if (last.year != shown.wYear || last.month != shown.wMonth || last.day != shown.wDay || last.year == 0) {
+    last.text.fill(u'\0');
+    GetDateFormatW(LOCALE_USER_DEFAULT, 0, &shown, kDatePicture, last.text.data(), kPictureBufferChars);
+    last.text.back() = u'\0';
+    last.year = shown.wYear;
+    last.month = shown.wMonth;
+    last.day = shown.wDay;
+  }
+  return last.text.data();
+}
+
 }  // namespace
 
 void FileTimeToStringLOCALE(const FILETIME* time, const char16_t* suffix, char16_t* output,
@@ -34,14 +56,11 @@ void FileTimeToStringLOCALE(const FILETIME* time, const char16_t* suffix, char16
   if (output == nullptr || outputChars == 0) return;
 
   std::array<char16_t, kPictureBufferChars> timeText{};
-  std::array<char16_t, kPictureBufferChars> dateText{};
   GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &shown, kTimePicture, timeText.data(), kPictureBufferChars);
-  GetDateFormatW(LOCALE_USER_DEFAULT, 0, &shown, kDatePicture, dateText.data(), kPictureBufferChars);
   timeText.back() = u'\0';
-  dateText.back() = u'\0';
 
   std::size_t used = 0;
-  AppendCut(output, outputChars, used, dateText.data());
+  AppendCut(output, outputChars, used, DateText(shown));
   AppendCut(output, outputChars, used, u" ");
   AppendCut(output, outputChars, used, timeText.data());
   AppendCut(output, outputChars, used, u" ");

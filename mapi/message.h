@@ -2,7 +2,9 @@
 // show, and the message object the writers read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,8 +38,15 @@ class Message {
  private:
   friend class MAPIFolder;
 
+  // Store entry ids are short: most fit the inline bytes, and a message costs no allocation for
+  // its id.
+  static constexpr std::size_t kInlineEntryIdBytes = 32;
+
   IMessage* _pIMessage = nullptr;
   SBinary* _pEntryId = nullptr;
+  SBinary _entryId{};
+  BYTE _entryIdBytes[kInlineEntryIdBytes] = {};
+  std::unique_ptr<BYTE[]> _longEntryId;
   Session* _ownerSession = nullptr;
   std::optional<std::u16string> _senderName;
   std::optional<std::u16string> _sentOn;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <string>
 
 #include "mapi/mapi_testutil.h"
@@ -48,6 +49,28 @@ TEST(FileTimeToStringLOCALE, DatePictureTimePictureAndTrailingBlank) {
   EXPECT_EQ(TimeText(&time, u"GMT", nullptr), u"Tue, 3 Mar 2009 10:05:07 GMT");
 }
 
+struct ShownTime {
+  FILETIME utc;
+  const char16_t* shown;
+};
+
+// In the order given: each time after the one before, as a folder's messages come.
+void ExpectShown(std::initializer_list<ShownTime> cases, const TIME_ZONE_INFORMATION* zone) {
+  for (const ShownTime& c : cases) EXPECT_EQ(TimeText(&c.utc, nullptr, zone), c.shown);
+}
+
+// The same day again, then days that share one field with the day before (day of month,
+// month), so that no date text of an earlier one is shown.
+TEST(FileTimeToStringLOCALE, EachTimeShowsItsOwnDayInARun) {
+  ExpectShown({{FileTimeOf(2009, 3, 3, 10, 5, 7), u"Tue, 3 Mar 2009 10:05:07 "},
+               {FileTimeOf(2009, 3, 3, 23, 59, 59), u"Tue, 3 Mar 2009 23:59:59 "},
+               {FileTimeOf(2009, 4, 3, 0, 0, 0), u"Fri, 3 Apr 2009 00:00:00 "},
+               {FileTimeOf(2010, 4, 3, 1, 2, 3), u"Sat, 3 Apr 2010 01:02:03 "},
+               {FileTimeOf(2010, 4, 4, 1, 2, 3), u"Sun, 4 Apr 2010 01:02:03 "},
+               {FileTimeOf(2009, 3, 3, 10, 5, 7), u"Tue, 3 Mar 2009 10:05:07 "}},
+              nullptr);
+}
+
 TEST(FileTimeToStringLOCALE, WithoutTimeLeavesTheBufferAlone) {
   std::array<char16_t, 8> text{u'k', u'e', u'e', u'p', 0};
   Utilities::FileTimeToStringLOCALE(nullptr, u"x", text.data(), text.size(), nullptr);
@@ -77,19 +100,13 @@ TEST(FileTimeToStringLOCALE, LongTextIsCutAtTheBufferAndTerminated) {
 TEST(FileTimeToStringLOCALE, DaylightSavingOnBothSidesOfEachChange) {
   TIME_ZONE_INFORMATION berlin{};
   ASSERT_TRUE(Morwick::platform::TimeZoneInformationFor("Europe/Berlin", 2009, berlin));
-  struct Case {
-    FILETIME utc;
-    const char16_t* shown;
-  };
-  const Case cases[] = {
-      {FileTimeOf(2009, 3, 29, 0, 59, 59), u"Sun, 29 Mar 2009 01:59:59 "},
-      {FileTimeOf(2009, 3, 29, 1, 0, 0), u"Sun, 29 Mar 2009 03:00:00 "},
-      {FileTimeOf(2009, 10, 25, 0, 59, 59), u"Sun, 25 Oct 2009 02:59:59 "},
-      {FileTimeOf(2009, 10, 25, 1, 0, 0), u"Sun, 25 Oct 2009 02:00:00 "},
-      {FileTimeOf(2009, 1, 15, 23, 30, 0), u"Fri, 16 Jan 2009 00:30:00 "},
-      {FileTimeOf(2009, 7, 1, 22, 0, 0), u"Thu, 2 Jul 2009 00:00:00 "},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TimeText(&c.utc, nullptr, &berlin), c.shown);
+  ExpectShown({{FileTimeOf(2009, 3, 29, 0, 59, 59), u"Sun, 29 Mar 2009 01:59:59 "},
+               {FileTimeOf(2009, 3, 29, 1, 0, 0), u"Sun, 29 Mar 2009 03:00:00 "},
+               {FileTimeOf(2009, 10, 25, 0, 59, 59), u"Sun, 25 Oct 2009 02:59:59 "},
+               {FileTimeOf(2009, 10, 25, 1, 0, 0), u"Sun, 25 Oct 2009 02:00:00 "},
+               {FileTimeOf(2009, 1, 15, 23, 30, 0), u"Fri, 16 Jan 2009 00:30:00 "},
+               {FileTimeOf(2009, 7, 1, 22, 0, 0), u"Thu, 2 Jul 2009 00:00:00 "}},
+              &berlin);
 }
 
 TEST(FileTimeToStringLOCALE, ZoneThatCannotConvertGivesUtc) {

@@ -85,6 +85,12 @@ bool Dropped(char16_t letter, DWORD flags) {
 
 std::u16string Format(std::u16string_view picture, const SYSTEMTIME& when, Kind kind, DWORD timeFlags) {
   std::u16string out;
+  Format(picture, when, kind, timeFlags, out);
+  return out;
+}
+
+void Format(std::u16string_view picture, const SYSTEMTIME& when, Kind kind, DWORD timeFlags, std::u16string& out) {
+  out.clear();
   std::size_t afterLastElement = 0;  // where separator text after the last element begins
   bool anyElement = false;
   bool skipSeparator = false;        // a leading element was dropped: drop what follows it
@@ -122,7 +128,6 @@ std::u16string Format(std::u16string_view picture, const SYSTEMTIME& when, Kind 
     afterLastElement = out.size();
     anyElement = true;
   }
-  return out;
 }
 
 }  // namespace Morwick::platform::picture

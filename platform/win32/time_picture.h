@@ -13,5 +13,7 @@ enum class Kind { kDate, kTime };
 // Letters of the other kind are copied as they stand, as Windows does. For time pictures the
 // TIME_* flags drop elements together with the separator text before them.
 std::u16string Format(std::u16string_view picture, const SYSTEMTIME& when, Kind kind, DWORD timeFlags);
+// The same text in `out`, which is emptied first and keeps its room.
+void Format(std::u16string_view picture, const SYSTEMTIME& when, Kind kind, DWORD timeFlags, std::u16string& out);
 
 }  // namespace Morwick::platform::picture

@@ -25,6 +25,12 @@ int Fail(DWORD error) {
 bool BufferArgumentsValid(LPCWSTR out, int cch) { return cch >= 0 && (out != nullptr || cch == 0); }
 
 // The text with its terminator, or only its size when cch is 0.
+// The text of the last call of the thread: its room serves the next date of a run.
+std::u16string& Formatted() {
+  thread_local std::u16string text;
+  return text;
+}
+
 int Deliver(const std::u16string& text, LPWSTR out, int cch) {
   const int needed = static_cast<int>(text.size()) + 1;
   if (cch == 0) return needed;
@@ -65,7 +71,8 @@ int GetDateFormatW(LCID, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR lpForm
   // The day of the week is the date's own, whatever the caller left in the field.
   when.wDayOfWeek = static_cast<WORD>(civil::DayOfWeek(when.wYear, when.wMonth, when.wDay));
   const LPCWSTR pattern = lpFormat != nullptr ? lpFormat : (flags & DATE_LONGDATE) != 0 ? kLongDate : kShortDate;
-  return Deliver(picture::Format(pattern, when, picture::Kind::kDate, 0), lpDateStr, cchDate);
+  picture::Format(pattern, when, picture::Kind::kDate, 0, Formatted());
+  return Deliver(Formatted(), lpDateStr, cchDate);
 }
 
 int GetTimeFormatW(LCID, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR lpFormat, LPWSTR lpTimeStr, int cchTime) {
@@ -76,5 +83,6 @@ int GetTimeFormatW(LCID, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR lpForm
   const SYSTEMTIME when = lpTime != nullptr ? *lpTime : LocalNow();
   if (!IsValidTime(when)) return Fail(ERROR_INVALID_PARAMETER);
   const LPCWSTR pattern = lpFormat != nullptr ? lpFormat : kTime;
-  return Deliver(picture::Format(pattern, when, picture::Kind::kTime, flags), lpTimeStr, cchTime);
+  picture::Format(pattern, when, picture::Kind::kTime, flags, Formatted());
+  return Deliver(Formatted(), lpTimeStr, cchTime);
 }

@@ -27,7 +27,9 @@ std::vector<std::u16string> Split(std::u16string_view text, char16_t separator) 
 // Exchange's X.500 names, bare names and "a@b@c" are none.
 bool IsAddrSpec(const char16_t* text) {
   if (text == nullptr) return false;
-  std::string ascii;
+  // Kept for the next address of the thread: most are longer than a string holds inline.
+  thread_local std::string ascii;
+  ascii.clear();
   for (const char16_t* p = text; *p != u'\0'; ++p) {
     if (*p >= 0x80) return false;
     ascii.push_back(static_cast<char>(*p));

@@ -90,7 +90,10 @@ void MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
   if (props.Get() == nullptr) return;
   const AttachProps p{PropView(props.Get(), count)};
   const std::string& e = _lineEnd;
-  std::string head = "Content-Type: ";
+  // Kept for the next attachment of the thread; an embedded message's parts are written after
+  // this one's head is out.
+  thread_local std::string head;
+  head.assign("Content-Type: ");
   // An empty tag is no type at all; readers would take the data for text.
   if (const char16_t* mimeTag = p.String(kPartMimeTagIndx); NonEmpty(mimeTag)) {
     AppendHeaderWord(mimeTag, false, head);
@@ -123,7 +126,6 @@ void MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
     WriteBase64Stream(data.Get(), out, e.c_str());
     out << e << e;
   }
-  out.flush();
 }
 
 void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) const {
@@ -147,7 +149,6 @@ void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) c
   // A message that cannot be read leaves its part empty rather than a message/rfc822 part
   // without a message.
   nested.WriteMessageAfter(out, embedded.Get(), nullptr, partHeader);
-  out.flush();
 }
 
 }  // namespace Morwick

@@ -40,7 +40,11 @@ struct RecipientRow {
 // every further one.
 class AddressLine {
  public:
-  AddressLine(std::string_view header, const std::string& lineEnd) : _header(header), _lineEnd(lineEnd) {}
+  // `text` is storage the line may use and leave as it likes.
+  AddressLine(std::string_view header, const std::string& lineEnd, std::string& text)
+      : _header(header), _lineEnd(lineEnd), _text(text) {
+    _text.clear();
+  }
   std::string& NextEntry() {
     if (_text.empty())
       _text.append(_header);
@@ -55,8 +59,22 @@ class AddressLine {
  private:
   std::string_view _header;
   const std::string& _lineEnd;
-  std::string _text;
+  std::string& _text;
 };
+
+// Texts a header block is built from, kept for the next message of the thread so that their
+// room is not asked for again each time; no header block is built inside another.
+struct HeaderScratch {
+  std::string lines[3];
+  std::string entry;
+  std::string address;
+  std::u16string joined;
+};
+
+HeaderScratch& Scratch() {
+  thread_local HeaderScratch scratch;
+  return scratch;
+}
 
 void AppendValueLine(std::string_view header, const char16_t* value, const std::string& lineEnd,
                      std::string& block) {
@@ -70,7 +88,8 @@ void AppendValueLine(std::string_view header, const char16_t* value, const std::
 void AppendIdLine(std::string_view header, const char16_t* value, std::string (*valid)(std::string_view),
                   const std::string& lineEnd, std::string& block) {
   if (value == nullptr || *value == u'\0') return;
-  std::string text;
+  std::string& text = Scratch().address;
+  text.clear();
   AppendHeaderWord(value, false, text);
   block.append(header).append(valid(text)).append(lineEnd);
 }
@@ -115,13 +134,15 @@ AddressSource Sender(const HeaderProps& p) {
 void AppendOriginatorLines(const HeaderProps& p, const std::string& lineEnd, std::string& block) {
   const AddressSource representing = SentRepresenting(p);
   const AddressSource sender = Sender(p);
-  std::string from;
+  std::string& from = Scratch().address;
+  from.clear();
   const bool fromRepresenting = AppendAddress(representing, from);
   if (!fromRepresenting && !AppendAddress(sender, from)) from = PlaceholderAddress(u"unknown");
   block.append("From: ").append(from).append(lineEnd);
   if (!fromRepresenting || sender.name == nullptr) return;
   if (representing.name != nullptr && std::u16string_view(representing.name) == sender.name) return;
-  std::string line;
+  std::string& line = Scratch().address;
+  line.clear();
   if (AppendAddress(sender, line)) block.append("Sender: ").append(line).append(lineEnd);
 }
 
@@ -136,14 +157,13 @@ FILETIME DateOf(const HeaderProps& p) {
 
 }  // namespace
 
-std::optional<std::string> MIMEMailWriter::HeaderBlock(IMessage* pMessage, const char16_t* subjectPrefix) const {
+bool MIMEMailWriter::HeaderBlock(IMessage* pMessage, const char16_t* subjectPrefix, std::string& block) const {
   auto tags = MakeTagList(kHeaderPropTags);
   ULONG count = 0;
   HeldProps props;
   pMessage->GetProps(tags.Get(), MAPI_UNICODE, &count, props.Put());
-  if (props.Get() == nullptr) return std::nullopt;
+  if (props.Get() == nullptr) return false;
   const HeaderProps p{PropView(props.Get(), count)};
-  std::string block;
 
   if (const char16_t* returnPath = p.String(kReturnPathIndx)) {
     block.append("Return-Path: <");
@@ -152,14 +172,16 @@ std::optional<std::string> MIMEMailWriter::HeaderBlock(IMessage* pMessage, const
   }
   AppendOriginatorLines(p, _lineEnd, block);
   AppendRecipientLines(pMessage, block);
-  std::string replyTo;
+  std::string& replyTo = Scratch().address;
+  replyTo.clear();
   if (AppendReplyList(p.String(kReplyNamesIndx), p.String(kReplyAddressesIndx), _lineEnd, replyTo))
     block.append("Reply-To: ").append(replyTo).append(_lineEnd);
   AppendDateLine(DateOf(p), block);
   const char16_t* subject = p.String(kSubjectIndx);
   if (subject != nullptr || subjectPrefix != nullptr) {
     // Joined whole: a long prefix and subject are not cut.
-    std::u16string joined(subjectPrefix != nullptr ? subjectPrefix : u"");
+    std::u16string& joined = Scratch().joined;
+    joined.assign(subjectPrefix != nullptr ? subjectPrefix : u"");
     joined.append(subject != nullptr ? subject : u"");
     AppendValueLine("Subject: ", joined.c_str(), _lineEnd, block);
   }
@@ -169,7 +191,7 @@ std::optional<std::string> MIMEMailWriter::HeaderBlock(IMessage* pMessage, const
   AppendIdLine("In-Reply-To: ", p.String(kInReplyToIndx), ValidMessageIdList, _lineEnd, block);
   AppendIdLine("References: ", p.String(kReferencesIndx), ValidMessageIdList, _lineEnd, block);
   block.append(kMimeVersionLine).append(_lineEnd);
-  return block;
+  return true;
 }
 
 void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block) const {
@@ -182,9 +204,10 @@ void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block
                          ? static_cast<LONG>(rowCount)
                          : kRecipientBatch;
 
-  AddressLine to("To: ", _lineEnd);
-  AddressLine cc("Cc: ", _lineEnd);
-  AddressLine bcc("Bcc: ", _lineEnd);
+  HeaderScratch& scratch = Scratch();
+  AddressLine to("To: ", _lineEnd, scratch.lines[0]);
+  AddressLine cc("Cc: ", _lineEnd, scratch.lines[1]);
+  AddressLine bcc("Bcc: ", _lineEnd, scratch.lines[2]);
   // One read normally gives every row; a provider may answer in smaller batches, and a
   // recipient must not be lost for it.
   for (;;) {
@@ -194,7 +217,8 @@ void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block
       const RecipientRow row{PropView(rows.Get()->aRow[i])};
       const LONG kind = row.view.Long(kRecipTypeIndx, kRecipientColumnTags[kRecipTypeIndx]).value_or(kRecipientTo);
       AddressLine* line = kind == kRecipientTo ? &to : kind == kRecipientCc ? &cc : kind == kRecipientBcc ? &bcc : nullptr;
-      std::string entry;
+      std::string& entry = scratch.entry;
+      entry.clear();
       // A row with neither a name nor an address tells a reader nothing.
       if (line != nullptr && AppendRecipientEntry(row, entry)) line->NextEntry().append(entry);
     }

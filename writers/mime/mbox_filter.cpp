@@ -18,7 +18,12 @@ std::size_t RunEnd(const char* data, std::size_t at, std::size_t size) {
 
 }  // namespace
 
-MboxFilter::MboxFilter(std::ostream& out) : _out(out) { _pending.reserve(kPendingRoom); }
+MboxFilter::MboxFilter(std::ostream& out) : _out(out), _pending(_ownPending) { _pending.reserve(kPendingRoom); }
+
+MboxFilter::MboxFilter(std::ostream& out, std::string& pending) : _out(out), _pending(pending) {
+  _pending.clear();
+  _pending.reserve(kPendingRoom);
+}
 
 void MboxFilter::Write(const char* data, std::size_t size) {
   std::size_t at = 0;

@@ -13,6 +13,8 @@ namespace Morwick::mime_detail {
 class MboxFilter {
  public:
   explicit MboxFilter(std::ostream& out);
+  // Holds what it has not written yet in `pending`, which it empties first.
+  MboxFilter(std::ostream& out, std::string& pending);
   MboxFilter(const MboxFilter&) = delete;
   MboxFilter& operator=(const MboxFilter&) = delete;
 
@@ -31,7 +33,8 @@ class MboxFilter {
   void Flush();
 
   std::ostream& _out;
-  std::string _pending;
+  std::string _ownPending;
+  std::string& _pending;
   Phase _phase = Phase::kQuotes;
   // The leading '>' of an undecided line are counted, not held, so that a line of any length
   // costs no memory.

@@ -71,15 +71,15 @@ HRESULT MIMEMailWriter::WriteMessageAfter(std::ostream& out, IMessage* pMessage,
   // The header block is made before anything is written: a message that cannot be read
   // leaves no separator line or half a message behind.
   const char* stored = state.String8(kTransportHeadersIndx, kMessageStateTags[kTransportHeadersIndx]);
-  std::optional<std::string> headers;
-  if (stored != nullptr && subjectPrefix == nullptr) headers = FilterTransportHeaders(stored, _lineEnd);
-  if (!headers) headers = HeaderBlock(pMessage, subjectPrefix);
-  if (!headers) return E_FAIL;
+  std::optional<std::string> kept;
+  if (stored != nullptr && subjectPrefix == nullptr) kept = FilterTransportHeaders(stored, _lineEnd);
+  _headerBlock.clear();
+  if (!kept && !HeaderBlock(pMessage, subjectPrefix, _headerBlock)) return E_FAIL;
+  const std::string& headers = kept ? *kept : _headerBlock;
 
   if (_writeSeparator && _mboxFormat)
     WriteSeparatorLine(out, state.Time(kDeliveryTimeIndx, kMessageStateTags[kDeliveryTimeIndx]));
-  out << lead << *headers;
-  out.flush();
+  out << lead << headers;
   WriteMultipartHeader(out);
   WriteBodySection(out, pMessage);
   if (state.Boolean(kHasAttachIndx, kMessageStateTags[kHasAttachIndx]).value_or(false))

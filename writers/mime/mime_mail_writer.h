@@ -34,6 +34,16 @@ class MIMEMailWriter : public IMailWriter {
     return WriteMessage(static_cast<std::ostream&>(out), pMessage, subjectPrefix);
   }
 
+
+  // A boundary or a delimiter line as it is written out; made for each line, held by none.
+  struct BoundaryText {
+    const char* lead;
+    const char* prefix;
+    std::uint32_t number;
+    const char* tail;
+    friend std::ostream& operator<<(std::ostream& out, const BoundaryText& text);
+  };
+
  private:
   enum StructureFlag : std::uint32_t { kRelatedFlag = 1, kMixedFlag = 2, kAlternativeFlag = 4 };
   enum class PartKind { kMixed, kRelated, kAlternative };
@@ -54,15 +64,15 @@ class MIMEMailWriter : public IMailWriter {
 
   // Header blocks.
   void WriteSeparatorLine(std::ostream& out, const FILETIME* deliveryTime) const;
-  // None when the message's properties cannot be read.
-  std::optional<std::string> HeaderBlock(IMessage* pMessage, const char16_t* subjectPrefix) const;
+  // Appended to `block`; false when the message's properties cannot be read.
+  bool HeaderBlock(IMessage* pMessage, const char16_t* subjectPrefix, std::string& block) const;
   void AppendRecipientLines(IMessage* pMessage, std::string& block) const;
   void AppendDateLine(const FILETIME& submitTime, std::string& block) const;
 
   // The MIME skeleton and its parts.
-  std::string Boundary(PartKind kind) const;
-  std::string Delimiter(PartKind kind) const;
-  std::string ClosingDelimiter(PartKind kind) const;
+  BoundaryText Boundary(PartKind kind) const;
+  BoundaryText Delimiter(PartKind kind) const;
+  BoundaryText ClosingDelimiter(PartKind kind) const;
   void WriteMultipartHeader(std::ostream& out);
   void WriteBodySection(std::ostream& out, IMessage* pMessage) const;
   void WriteAttachmentSection(std::ostream& out, IMessage* pMessage);
@@ -82,6 +92,9 @@ class MIMEMailWriter : public IMailWriter {
   bool _mboxFormat;
   std::string _lineEnd;
   TIME_ZONE_INFORMATION _timeZone{};
+
+  // The header block of the message being written, its room kept for the next one.
+  std::string _headerBlock;
 
   std::uint32_t _structureFlags = 0;
   std::uint32_t _boundaryNumber = 0;

@@ -34,7 +34,9 @@ std::vector<std::string> EscapedPieces(std::string_view utf8) {
 
 void AppendFileNameParameter(std::string_view name, const char16_t* value, const std::string& lineEnd,
                              std::string& out) {
-  std::u16string text(value != nullptr ? value : u"");
+  // Kept for the next name of the thread, as most names are longer than a string holds inline.
+  thread_local std::u16string text;
+  text.assign(value != nullptr ? value : u"");
   for (char16_t& unit : text)
     if (unit == u'\r' || unit == u'\n') unit = u' ';
   bool ascii = true;

@@ -1,5 +1,8 @@
 // The multipart frame of a message: its header and preamble, the nested parts that hold the
 // bodies and the inline images, and the closing delimiter.
+#include <charconv>
+#include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "encoding/charset_names.h"
@@ -34,16 +37,31 @@ Held<IStream> OpenStream(IMessage* pMessage, ULONG tag) {
 
 }  // namespace
 
-std::string MIMEMailWriter::Boundary(PartKind kind) const {
+std::ostream& operator<<(std::ostream& out, const MIMEMailWriter::BoundaryText& text) {
+  char digits[std::numeric_limits<std::uint32_t>::digits10 + 1];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), text.number).ptr;
+  return out << text.lead << text.prefix << std::string_view(digits, static_cast<std::size_t>(end - digits))
+             << text.tail;
+}
+
+MIMEMailWriter::BoundaryText MIMEMailWriter::Boundary(PartKind kind) const {
   const char* prefix = kind == PartKind::kMixed     ? _mixedBoundary
                        : kind == PartKind::kRelated ? _relatedBoundary
                                                     : _alternateBoundary;
-  return prefix + std::to_string(_boundaryNumber);
+  return {"", prefix, _boundaryNumber, ""};
 }
 
-std::string MIMEMailWriter::Delimiter(PartKind kind) const { return "--" + Boundary(kind); }
+MIMEMailWriter::BoundaryText MIMEMailWriter::Delimiter(PartKind kind) const {
+  BoundaryText text = Boundary(kind);
+  text.lead = "--";
+  return text;
+}
 
-std::string MIMEMailWriter::ClosingDelimiter(PartKind kind) const { return "--" + Boundary(kind) + "--"; }
+MIMEMailWriter::BoundaryText MIMEMailWriter::ClosingDelimiter(PartKind kind) const {
+  BoundaryText text = Delimiter(kind);
+  text.tail = "--";
+  return text;
+}
 
 void MIMEMailWriter::WriteMultipartHeader(std::ostream& out) {
   const PartKind top = TopKind();
@@ -90,7 +108,6 @@ void MIMEMailWriter::WriteBodySection(std::ostream& out, IMessage* pMessage) con
     out << e;
   }
   if (nested) out << e << ClosingDelimiter(PartKind::kAlternative) << e << e;
-  out.flush();
 }
 
 void MIMEMailWriter::CloseRelatedPart(std::ostream& out) {
