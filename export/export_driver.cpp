@@ -1,4 +1,8 @@
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <tuple>
 
 #include "export/export_texts.h"
 #include "export/folder_hierarchy.h"
@@ -13,6 +17,7 @@
 
 namespace Morwick {
 
+namespace fs = std::filesystem;
 using ExportText::Decimal;
 using ExportTexts::kAbortPrefix;
 using ExportTexts::kDashLine;
@@ -53,6 +58,7 @@ void OutlookAssetsExportAgent::ResetRun() {
   _failureText.clear();
   _shortenedDirectories.clear();
   _extendedLogWriter.reset();
+  _parallel.reset();
 }
 
 ExportResult OutlookAssetsExportAgent::DoExport(IProgressPresenter* progressPresenter, IExportItemHandler*,
@@ -75,7 +81,10 @@ ExportResult OutlookAssetsExportAgent::DoExport(IProgressPresenter* progressPres
     _extendedLogWriter.reset();
     return ExportResult::Failed;
   }
+  StartParallel(items);
   result = ExportSelection(items, sinks.Presenter(), sinks.Logger(), result);
+  // The workers stop, and what they wrote for folders the run did not reach is taken back.
+  _parallel.reset();
   CloseReport(result);
   return result;
 }
@@ -197,6 +206,7 @@ ExportResult OutlookAssetsExportAgent::ExportFolder(MAPIFolder& folder, IProgres
     WriteReport(folderLine);
     WriteReport(u"\r\n" + kDashLine);
     FlushReport();
+    if (const std::optional<ExportResult> replayed = ReplayFromWorker(folder, progressPresenter, logger)) return *replayed;
     switch (folder.DefaultItemType()) {
       case ContainerClass::Note:
       case ContainerClass::Store:
@@ -222,6 +232,101 @@ ExportResult OutlookAssetsExportAgent::ExportFolder(MAPIFolder& folder, IProgres
     logger.WriteLog(_failureText);
     return ExportResult::Failed;
   }
+}
+
+void OutlookAssetsExportAgent::StartParallel(const std::vector<IExportItem*>& items) {
+  if (!detail::PlansFolders(_exportSettings)) return;
+  const auto suffixes = std::make_tuple(_lastStoreSuffix, _lastPSTSuffix, _storeTreePending, _pstTreePending);
+  const fs::path output = ExportText::ToPath(_exportSettings.OutputFolderPath);
+  std::vector<detail::PlannedFolder> plan;
+  bool first = true;
+  const MessageStore* previousStore = nullptr;
+  const Session* previousSession = nullptr;
+  try {
+    for (IExportItem* item : items) {
+      if (item == nullptr) break;
+      auto* folderItem = dynamic_cast<IExportItemMAPIFolder*>(item);
+      if (folderItem == nullptr) continue;
+      MAPIFolder& folder = *folderItem->Folder();
+      const MessageStore* store = folder.OwnerStore;
+      const Session* session = store != nullptr ? store->OwnerSession : nullptr;
+      // The fresh " (n)" directories are chosen as ExportSelection will meet the stores.
+      if (first || store != previousStore) {
+        _lastStoreSuffix = Utilities::kNoSuffix;
+        _storeTreePending = true;
+      }
+      if (first || session != previousSession) {
+        _lastPSTSuffix = Utilities::kNoSuffix;
+        _pstTreePending = true;
+      }
+      first = false;
+      previousStore = store;
+      previousSession = session;
+      detail::PlannedFolder planned;
+      planned.folder = &folder;
+      if (const auto format = detail::FormatOf(_exportSettings, folder.DefaultItemType())) {
+        planned.format = *format;
+        const auto created = Utilities::CreateFolderHierarchy(folder, output, _storeTreePending, _lastStoreSuffix,
+                                                              _pstTreePending, _lastPSTSuffix, &planned.shortened,
+                                                              &planned.made);
+        plan.push_back(std::move(planned));
+        if (!created) throw std::runtime_error("no output folder");
+        plan.back().directory = *created;
+        _storeTreePending = false;
+        _pstTreePending = false;
+      } else {
+        plan.push_back(std::move(planned));
+      }
+    }
+  } catch (...) {
+    // The run goes on one thread, meeting the same error where it would have.
+    for (auto folder = plan.rbegin(); folder != plan.rend(); ++folder)
+      for (auto made = folder->made.rbegin(); made != folder->made.rend(); ++made) {
+        std::error_code ignored;
+        fs::remove(*made, ignored);
+      }
+    std::tie(_lastStoreSuffix, _lastPSTSuffix, _storeTreePending, _pstTreePending) = suffixes;
+    return;
+  }
+  detail::AssignWorkers(plan);
+  _parallel = std::make_unique<detail::ParallelFolders>(
+      std::move(plan), _exportSettings.FolderThreads,
+      detail::ParallelFolders::Shared{_exportSettings, _numbers, [this] { return Canceled(); }, _fileStreamFailMessage});
+}
+
+std::optional<ExportResult> OutlookAssetsExportAgent::ReplayFromWorker(MAPIFolder& folder,
+                                                                       IProgressPresenter& progressPresenter,
+                                                                       ILogger& logger) {
+  if (!_parallel) return std::nullopt;
+  using Kind = detail::FolderEventQueue::Kind;
+  std::int32_t converted = 0;
+  const std::int32_t folderTotal = folder.ContentCount;
+  const std::optional<detail::WorkerOutcome> outcome =
+      _parallel->Release(folder, [&](const detail::FolderEventQueue::Event& event) {
+        switch (event.kind) {
+          case Kind::kLog: logger.WriteLog(event.text); break;
+          case Kind::kReport:
+            WriteReport(event.text);
+            FlushReport();
+            break;
+          case Kind::kItemWritten: CountItem(progressPresenter, converted, folderTotal); break;
+          case Kind::kCurrentValue: progressPresenter.SetCurrentProgressValue(event.value); break;
+          case Kind::kCurrentLabel: progressPresenter.SetCurrentProgressLabel(event.text); break;
+          case Kind::kOverallValue: progressPresenter.SetOverAllProgressValue(event.value); break;
+          case Kind::kFoldersLabel: progressPresenter.SetOverAllFoldersLabel(event.text); break;
+          case Kind::kItemsLabel: progressPresenter.SetOverAllItemsLabel(event.text); break;
+          case Kind::kProgressMessage: progressPresenter.SetProgressMessage(event.text); break;
+        }
+      });
+  if (!outcome) return std::nullopt;
+  if (const detail::PlannedFolder* planned = _parallel->PlanOf(folder))
+    _shortenedDirectories.insert(_shortenedDirectories.end(), planned->shortened.begin(), planned->shortened.end());
+  if (outcome->error) {
+    _failureText = std::u16string(kAbortPrefix) + *outcome->error;
+    logger.WriteLog(_failureText);
+    return ExportResult::Failed;
+  }
+  return outcome->result;
 }
 
 void OutlookAssetsExportAgent::CloseReport(ExportResult result) {
