@@ -9,6 +9,7 @@ namespace Morwick::detail {
 namespace {
 
 constexpr std::size_t kEventOverhead = sizeof(FolderEventQueue::Event);
+constexpr std::size_t kWakeBytes = std::size_t{64} << 10;
 
 std::size_t SizeOf(const FolderEventQueue::Event& event) { return kEventOverhead + event.text.size() * sizeof(char16_t); }
 
@@ -69,10 +70,21 @@ void FolderEventQueue::Push(Event event) {
     if (SpillLocked(event)) return;
     _spilling = false;
   }
-  _changed.wait(lock, [this, size] { return _bytes == 0 || _bytes + size <= _memoryLimit || (_replaying && _spill != nullptr); });
+  if (!Fits(size)) {
+    _producerWaiting = true;
+    _changed.notify_all();
+    _changed.wait(lock, [this, size] { return Fits(size); });
+    _producerWaiting = false;
+  }
   _bytes += size;
   _events.push_back(std::move(event));
-  _changed.notify_all();
+  // A wake-up for every item would cost more than the item: the replay, which sleeps only when
+  // it has taken everything, is woken for a batch.
+  if (_consumerWaiting && _bytes >= kWakeBytes) _changed.notify_all();
+}
+
+bool FolderEventQueue::Fits(std::size_t size) const {
+  return _bytes == 0 || _bytes + size <= _memoryLimit || (_replaying && _spill != nullptr);
 }
 
 void FolderEventQueue::Finish() {
@@ -93,14 +105,19 @@ void FolderEventQueue::Replay(const std::function<void(const Event&)>& take) {
   // Without a file, each event as it comes; with one, once the folder is done, the file and
   // then what a full file left in memory.
   for (;;) {
-    _changed.wait(lock, [this] { return (!_events.empty() && _spill == nullptr) || _finished; });
+    const auto ready = [this] { return (!_events.empty() && _spill == nullptr) || _finished; };
+    if (!ready()) {
+      _consumerWaiting = true;
+      _changed.wait(lock, ready);
+      _consumerWaiting = false;
+    }
     if (_events.empty() || _spill != nullptr) break;
-    Event event = std::move(_events.front());
-    _events.pop_front();
-    _bytes -= SizeOf(event);
-    _changed.notify_all();
+    std::deque<Event> taken;
+    taken.swap(_events);
+    _bytes = 0;
+    if (_producerWaiting) _changed.notify_all();
     lock.unlock();
-    take(event);
+    for (const Event& event : taken) take(event);
     lock.lock();
   }
   if (_spill == nullptr) return;

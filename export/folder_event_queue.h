@@ -66,6 +66,7 @@ class FolderEventQueue : public IProgressPresenter, public ILogger {
 
  private:
   void Push(Event event);
+  bool Fits(std::size_t size) const;
   bool SpillLocked(const Event& event);
   bool ReadSpilled(Event& event);
 
@@ -79,6 +80,8 @@ class FolderEventQueue : public IProgressPresenter, public ILogger {
   bool _spilling = false;
   bool _replaying = false;
   bool _finished = false;
+  bool _consumerWaiting = false;
+  bool _producerWaiting = false;
 };
 
 }  // namespace Morwick::detail
