@@ -42,6 +42,29 @@ std::uint32_t RunIdentifier() {
 
 std::u16string LineBreak(std::u16string_view text) { return std::u16string(text) + u"\r\n"; }
 
+// Which folders of the selection begin a store, or a PST file, met anew.
+class StoreChanges {
+ public:
+  struct Change {
+    bool newStore;
+    bool newPST;
+  };
+  Change Next(const MAPIFolder& folder) {
+    const MessageStore* store = folder.OwnerStore;
+    const Session* session = store != nullptr ? store->OwnerSession : nullptr;
+    const Change change{_first || store != _store, _first || session != _session};
+    _first = false;
+    _store = store;
+    _session = session;
+    return change;
+  }
+
+ private:
+  bool _first = true;
+  const MessageStore* _store = nullptr;
+  const Session* _session = nullptr;
+};
+
 }  // namespace
 
 void OutlookAssetsExportAgent::ResetRun() {
@@ -125,20 +148,14 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
                                                        IProgressPresenter& progressPresenter, ILogger& logger,
                                                        ExportResult result) {
   std::int64_t folderNumber = 1;
-  bool first = true;
-  const MessageStore* previousStore = nullptr;
-  const Session* previousSession = nullptr;
+  StoreChanges changes;
   progressPresenter.SetOverAllItemsLabel(u"Overall : Items [ 0 / " + Decimal(_totalItemsToExport) + u" ]");
   for (IExportItem* item : items) {
     if (item == nullptr || result != ExportResult::Completed) break;
     auto* folderItem = dynamic_cast<IExportItemMAPIFolder*>(item);
     if (folderItem == nullptr) continue;
     MAPIFolder& folder = *folderItem->Folder();
-    const MessageStore* store = folder.OwnerStore;
-    const Session* session = store != nullptr ? store->OwnerSession : nullptr;
-    const bool newStore = first || store != previousStore;
-    const bool newPST = first || session != previousSession;
-    first = false;
+    const auto [newStore, newPST] = changes.Next(folder);
     if (newStore) {
       _lastStoreSuffix = Utilities::kNoSuffix;
       _storeTreePending = true;
@@ -161,8 +178,6 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
       logger.WriteLog(u"Directory name shortened to fit the path limit : " + shortened + u"\r\n");
     _shortenedDirectories.clear();
     if (result == ExportResult::Completed) CountLost(folder, _numberOfItemsExported - writtenBefore, logger);
-    previousStore = store;
-    previousSession = session;
   }
   return result;
 }
@@ -239,29 +254,23 @@ void OutlookAssetsExportAgent::StartParallel(const std::vector<IExportItem*>& it
   const auto suffixes = std::make_tuple(_lastStoreSuffix, _lastPSTSuffix, _storeTreePending, _pstTreePending);
   const fs::path output = ExportText::ToPath(_exportSettings.OutputFolderPath);
   std::vector<detail::PlannedFolder> plan;
-  bool first = true;
-  const MessageStore* previousStore = nullptr;
-  const Session* previousSession = nullptr;
+  StoreChanges changes;
   try {
     for (IExportItem* item : items) {
       if (item == nullptr) break;
       auto* folderItem = dynamic_cast<IExportItemMAPIFolder*>(item);
       if (folderItem == nullptr) continue;
       MAPIFolder& folder = *folderItem->Folder();
-      const MessageStore* store = folder.OwnerStore;
-      const Session* session = store != nullptr ? store->OwnerSession : nullptr;
       // The fresh " (n)" directories are chosen as ExportSelection will meet the stores.
-      if (first || store != previousStore) {
+      const auto [newStore, newPST] = changes.Next(folder);
+      if (newStore) {
         _lastStoreSuffix = Utilities::kNoSuffix;
         _storeTreePending = true;
       }
-      if (first || session != previousSession) {
+      if (newPST) {
         _lastPSTSuffix = Utilities::kNoSuffix;
         _pstTreePending = true;
       }
-      first = false;
-      previousStore = store;
-      previousSession = session;
       detail::PlannedFolder planned;
       planned.folder = &folder;
       if (const auto format = detail::FormatOf(_exportSettings, folder.DefaultItemType())) {

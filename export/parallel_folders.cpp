@@ -8,6 +8,7 @@
 #include "export/non_mail_items.h"
 #include "export/run_files.h"
 #include "export/run_sinks.h"
+#include "export/utf_text.h"
 #include "mapi/mapi_folder.h"
 #include "mapi/mapi_ref.h"
 #include "mapi/message_store.h"
@@ -190,7 +191,7 @@ void AssignWorkers(std::vector<PlannedFolder>& plan) {
 
 ParallelFolders::ParallelFolders(std::vector<PlannedFolder> plan, std::uint32_t threads, Shared shared)
     : _plan(std::move(plan)), _shared(std::move(shared)) {
-  const fs::path output = fs::path(_shared.settings.OutputFolderPath);
+  const fs::path output = ExportText::ToPath(_shared.settings.OutputFolderPath);
   for (std::size_t i = 0; i < _plan.size(); ++i)
     if (_plan[i].onWorker) _slots.push_back(std::make_unique<Slot>(_plan[i], i, output));
   if (_slots.empty()) return;
