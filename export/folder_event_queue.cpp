@@ -54,10 +54,12 @@ bool FolderEventQueue::ReadSpilled(Event& event) {
 
 void FolderEventQueue::Push(Event event) {
   std::unique_lock lock(_mutex);
+  if (_abandoned) return;
   const std::size_t size = SizeOf(event);
   if (!_spilling && !_replaying && _bytes + size > _memoryLimit && _spill == nullptr) {
     _spill = OpenUnnamedFile(_spillDirectory);
     _spilling = _spill != nullptr;
+    _spilled = _spilling;
     // The file holds everything from the first event on, so that it replays in order.
     while (_spilling && !_events.empty() && SpillLocked(_events.front())) {
       _bytes -= SizeOf(_events.front());
@@ -73,8 +75,9 @@ void FolderEventQueue::Push(Event event) {
   if (!Fits(size)) {
     _producerWaiting = true;
     _changed.notify_all();
-    _changed.wait(lock, [this, size] { return Fits(size); });
+    _changed.wait(lock, [this, size] { return _abandoned || Fits(size); });
     _producerWaiting = false;
+    if (_abandoned) return;
   }
   _bytes += size;
   _events.push_back(std::move(event));
@@ -87,6 +90,12 @@ bool FolderEventQueue::Fits(std::size_t size) const {
   return _bytes == 0 || _bytes + size <= _memoryLimit || (_replaying && _spill != nullptr);
 }
 
+void FolderEventQueue::Abandon() {
+  std::lock_guard lock(_mutex);
+  _abandoned = true;
+  _changed.notify_all();
+}
+
 void FolderEventQueue::Finish() {
   std::lock_guard lock(_mutex);
   _finished = true;
@@ -95,7 +104,7 @@ void FolderEventQueue::Finish() {
 
 bool FolderEventQueue::Spilled() const {
   std::lock_guard lock(_mutex);
-  return _spill != nullptr;
+  return _spilled;
 }
 
 void FolderEventQueue::Replay(const std::function<void(const Event&)>& take) {
@@ -127,6 +136,10 @@ void FolderEventQueue::Replay(const std::function<void(const Event&)>& take) {
   Event event;
   while (ReadSpilled(event)) take(event);
   for (const Event& later : _events) take(later);
+  // The file of a big folder may hold as much as its mails: its room goes back at once.
+  std::fclose(_spill);
+  _spill = nullptr;
+  _events.clear();
 }
 
 }  // namespace Morwick::detail

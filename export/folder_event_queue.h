@@ -57,6 +57,8 @@ class FolderEventQueue : public IProgressPresenter, public ILogger {
   void ItemWritten() { Push({Kind::kItemWritten, 0, {}}); }
   // Nothing more will be told.
   void Finish();
+  // Nothing told from now on is kept, and a producer waiting for room goes on.
+  void Abandon();
 
   // Hands every event to `take` in the order told, as it comes, until Finish; called once, by
   // the run's thread.
@@ -78,6 +80,8 @@ class FolderEventQueue : public IProgressPresenter, public ILogger {
   std::size_t _bytes = 0;
   std::FILE* _spill = nullptr;
   bool _spilling = false;
+  bool _spilled = false;
+  bool _abandoned = false;
   bool _replaying = false;
   bool _finished = false;
   bool _consumerWaiting = false;

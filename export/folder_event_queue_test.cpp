@@ -57,10 +57,15 @@ TEST(FolderEventQueue, ReplaysEveryEventInOrderThroughMemoryAndFile) {
       const FolderEventQueue::Event& event = seen[static_cast<std::size_t>(i)];
       const Kind expected[] = {Kind::kLog, Kind::kReport, Kind::kItemWritten, Kind::kCurrentValue};
       ASSERT_EQ(event.kind, expected[i % 4]) << c.name << " at " << i;
-      if (i % 4 < 2) EXPECT_EQ(event.text, TextOf(i)) << c.name << " at " << i;
-      if (i % 4 == 3) EXPECT_EQ(event.value, i) << c.name << " at " << i;
+      if (i % 4 < 2) {
+        EXPECT_EQ(event.text, TextOf(i)) << c.name << " at " << i;
+      } else if (i % 4 == 3) {
+        EXPECT_EQ(event.value, i) << c.name << " at " << i;
+      }
     }
-    if (!c.replayFirst) EXPECT_EQ(queue.Spilled(), c.memoryLimit < 1024) << c.name;
+    if (!c.replayFirst) {
+      EXPECT_EQ(queue.Spilled(), c.memoryLimit < 1024) << c.name;
+    }
   }
 }
 

@@ -211,7 +211,10 @@ ParallelFolders::~ParallelFolders() {
   {
     std::lock_guard lock(_mutex);
     _stopping = true;
-    for (auto& slot : _slots) slot->abandoned = true;
+    for (auto& slot : _slots) {
+      slot->abandoned = true;
+      slot->queue.Abandon();
+    }
   }
   _changed.notify_all();
   for (std::thread& thread : _threads) thread.join();
