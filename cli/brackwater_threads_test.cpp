@@ -20,16 +20,11 @@ namespace fs = std::filesystem;
 using testing::ChildRun;
 using testing::ReadFile;
 using testing::RunChild;
+using testing::Quoted;
+using testing::Shell;
 using testing::TreeDifference;
 using testing::TreeOf;
 using testing::WithoutRunIds;
-
-int Shell(const std::string& line) {
-  const int status = std::system(line.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quoted(const std::string& text) { return "'" + testing::Replaced(text, "'", "'\\''") + "'"; }
 
 // The summary's closing line tells the time the run took.
 std::string WithoutTimes(const std::string& err) {

@@ -65,6 +65,27 @@ class StoreChanges {
   const Session* _session = nullptr;
 };
 
+// A store or PST file met anew chooses its fresh " (n)" directory again.
+struct TreeSuffixes {
+  std::int32_t& store;
+  bool& storePending;
+  std::int32_t& pst;
+  bool& pstPending;
+};
+
+StoreChanges::Change MeetFolder(StoreChanges& changes, const MAPIFolder& folder, const TreeSuffixes& suffixes) {
+  const StoreChanges::Change change = changes.Next(folder);
+  if (change.newStore) {
+    suffixes.store = Utilities::kNoSuffix;
+    suffixes.storePending = true;
+  }
+  if (change.newPST) {
+    suffixes.pst = Utilities::kNoSuffix;
+    suffixes.pstPending = true;
+  }
+  return change;
+}
+
 }  // namespace
 
 void OutlookAssetsExportAgent::ResetRun() {
@@ -155,16 +176,9 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
     auto* folderItem = dynamic_cast<IExportItemMAPIFolder*>(item);
     if (folderItem == nullptr) continue;
     MAPIFolder& folder = *folderItem->Folder();
-    const auto [newStore, newPST] = changes.Next(folder);
-    if (newStore) {
-      _lastStoreSuffix = Utilities::kNoSuffix;
-      _storeTreePending = true;
-    }
-    if (newPST) {
-      _lastPSTSuffix = Utilities::kNoSuffix;
-      _pstTreePending = true;
-      LogSessionHeader(folder, logger);
-    }
+    const auto [newStore, newPST] =
+        MeetFolder(changes, folder, {_lastStoreSuffix, _storeTreePending, _lastPSTSuffix, _pstTreePending});
+    if (newPST) LogSessionHeader(folder, logger);
     if (newStore) LogStoreHeader(logger);
     progressPresenter.SetProgressMessage(u"\r\n\r\n\t\t\tQuerying Content.");
     progressPresenter.SetCurrentProgressValue(-1.0);
@@ -262,15 +276,7 @@ void OutlookAssetsExportAgent::StartParallel(const std::vector<IExportItem*>& it
       if (folderItem == nullptr) continue;
       MAPIFolder& folder = *folderItem->Folder();
       // The fresh " (n)" directories are chosen as ExportSelection will meet the stores.
-      const auto [newStore, newPST] = changes.Next(folder);
-      if (newStore) {
-        _lastStoreSuffix = Utilities::kNoSuffix;
-        _storeTreePending = true;
-      }
-      if (newPST) {
-        _lastPSTSuffix = Utilities::kNoSuffix;
-        _pstTreePending = true;
-      }
+      MeetFolder(changes, folder, {_lastStoreSuffix, _storeTreePending, _lastPSTSuffix, _pstTreePending});
       detail::PlannedFolder planned;
       planned.folder = &folder;
       if (const auto format = detail::FormatOf(_exportSettings, folder.DefaultItemType())) {
