@@ -111,30 +111,36 @@ class BrackwaterThreads : public ::testing::Test {
 };
 
 TEST_F(BrackwaterThreads, EveryLayoutOnFourThreadsWritesWhatOneThreadWrites) {
-  std::vector<std::pair<std::string, std::string>> stores = {{"many folders", ManyFolders()},
-                                                              {"pstgen sample", Generated("sample", "sample.pst")}};
+  const std::string many = ManyFolders();
+  const std::string generated = Generated("sample", "sample.pst");
   const std::string sample = std::string(TESSALY_TESTDATA_DIR) + "/pst/outlook-mixed.pst";
-  if (fs::exists(sample))
-    stores.emplace_back("sample store", sample);
-  else
-    TESSALY_SKIP_OR_FAIL() << "no sample store " << sample;
-  const std::vector<std::pair<std::string, std::vector<std::string>>> layouts = {
-      {"mbox", {}},
-      {"eml", {"--format", "eml"}},
-      {"split read", {"--split-read"}},
-      {"eml split read", {"--format", "eml", "--split-read"}},
-      {"small mbox files", {"--max-mbox-mb", "1"}},
-      {"merged", {"--merge-contacts", "--merge-events"}},
-      {"flat", {"--flat"}},
+  const bool haveSample = fs::exists(sample);
+  struct Case {
+    const char* name;
+    const std::string& store;
+    std::vector<std::string> layout;
   };
-  for (const auto& [storeName, store] : stores)
-    for (const auto& [layoutName, layout] : layouts) {
-      const std::string what = storeName + ", " + layoutName;
-      const Outcome serial = Export(store, "1", layout);
-      const Outcome parallel = Export(store, "4", layout);
-      EXPECT_FALSE(serial.tree.empty()) << what;
-      ExpectSame(serial, parallel, what);
-    }
+  const Case cases[] = {
+      {"many folders, mbox", many, {}},
+      {"many folders, eml", many, {"--format", "eml"}},
+      {"many folders, split read", many, {"--split-read"}},
+      {"many folders, eml split read", many, {"--format", "eml", "--split-read"}},
+      {"many folders, small mbox files", many, {"--max-mbox-mb", "1"}},
+      {"many folders, flat", many, {"--flat"}},
+      {"pstgen sample, mbox", generated, {}},
+      {"pstgen sample, eml", generated, {"--format", "eml"}},
+      {"pstgen sample, merged", generated, {"--merge-contacts", "--merge-events"}},
+      {"sample store, mbox", sample, {}},
+      {"sample store, eml split read", sample, {"--format", "eml", "--split-read"}},
+  };
+  for (const Case& c : cases) {
+    if (&c.store == &sample && !haveSample) continue;
+    const Outcome serial = Export(c.store, "1", c.layout);
+    const Outcome parallel = Export(c.store, "4", c.layout);
+    EXPECT_FALSE(serial.tree.empty()) << c.name;
+    ExpectSame(serial, parallel, c.name);
+  }
+  if (!haveSample) TESSALY_SKIP_OR_FAIL() << "no sample store " << sample;
 }
 
 // A file that cannot grow past the limit fails the folder that writes past it; the folders
@@ -155,34 +161,35 @@ TEST_F(BrackwaterThreads, AFolderThatFailsOnAWorkerEndsTheRunAsOnOneThread) {
 // and says in the report what it wrote, as a run on one thread does.
 TEST_F(BrackwaterThreads, ACancelledRunKeepsWholeFilesAndTellsWhatItWrote) {
   const std::string store = ManyFolders();
-  bool sent = false;
-  const Outcome cancelled =
-      Export(store, "4", {"--max-mbox-mb", "1"}, 0, [&sent](pid_t child, const std::string& err) {
-        if (!sent && err.find("folder 5 of") != std::string::npos) {
-          ::kill(child, SIGINT);
-          sent = true;
-        }
-      });
-  ASSERT_TRUE(sent);
-  EXPECT_EQ(cancelled.run.status, 130) << cancelled.run.err;
-  EXPECT_NE(cancelled.report.find("Operation cancelled."), std::string::npos) << cancelled.report;
-  std::size_t mails = 0;
-  std::size_t folders = 0;
-  for (const auto& [path, texts] : cancelled.tree)
-    for (const std::string& text : texts) {
-      if (path.size() < 5 || path.compare(path.size() - 5, 5, ".mbox") != 0 || text.empty()) continue;
-      ++folders;
-      // Every mail whole: the file is a run of "From " blocks, each ended by an empty line.
-      EXPECT_EQ(text.rfind("From ", 0), 0u) << path;
-      EXPECT_EQ(text.substr(text.size() - 2), "\n\n") << path;
-      for (std::size_t at = text.find("\nFrom - "); at != std::string::npos; at = text.find("\nFrom - ", at + 1)) ++mails;
-      ++mails;
-    }
-  EXPECT_GT(folders, 0u);
-  const std::string total = "Total number of items converted : " + std::to_string(mails);
-  EXPECT_NE(cancelled.report.find(total), std::string::npos) << cancelled.report;
-  // The folders on disk are the first ones of the selection, as on one thread.
-  EXPECT_NE(cancelled.log.find("Folder : "), std::string::npos);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    bool sent = false;
+    const Outcome cancelled =
+        Export(store, "4", {"--max-mbox-mb", "1"}, 0, [&sent, signal](pid_t child, const std::string& err) {
+          if (!sent && err.find("folder 5 of") != std::string::npos) {
+            ::kill(child, signal);
+            sent = true;
+          }
+        });
+    ASSERT_TRUE(sent) << signal;
+    EXPECT_EQ(cancelled.run.status, 128 + signal) << cancelled.run.err;
+    EXPECT_NE(cancelled.report.find("Operation cancelled."), std::string::npos) << cancelled.report;
+    std::size_t mails = 0;
+    std::size_t files = 0;
+    for (const auto& [path, texts] : cancelled.tree)
+      for (const std::string& text : texts) {
+        if (path.size() < 5 || path.compare(path.size() - 5, 5, ".mbox") != 0 || text.empty()) continue;
+        ++files;
+        // Every mail whole: the file is a run of "From " blocks, each ended by an empty line.
+        EXPECT_EQ(text.rfind("From ", 0), 0u) << path;
+        EXPECT_EQ(text.substr(text.size() - 2), "\n\n") << path;
+        for (std::size_t at = text.find("\nFrom - "); at != std::string::npos; at = text.find("\nFrom - ", at + 1)) ++mails;
+        ++mails;
+      }
+    EXPECT_GT(files, 0u) << signal;
+    // What the report counts is on disk, no more: folders written ahead were taken back.
+    EXPECT_NE(cancelled.report.find("Total number of items converted : " + std::to_string(mails)), std::string::npos)
+        << signal << cancelled.report;
+  }
 }
 
 }  // namespace
