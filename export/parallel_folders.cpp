@@ -192,8 +192,12 @@ void AssignWorkers(std::vector<PlannedFolder>& plan) {
 ParallelFolders::ParallelFolders(std::vector<PlannedFolder> plan, std::uint32_t threads, Shared shared)
     : _plan(std::move(plan)), _shared(std::move(shared)) {
   const fs::path output = ExportText::ToPath(_shared.settings.OutputFolderPath);
-  for (std::size_t i = 0; i < _plan.size(); ++i)
-    if (_plan[i].onWorker) _slots.push_back(std::make_unique<Slot>(_plan[i], i, output));
+  for (std::size_t i = 0; i < _plan.size(); ++i) {
+    _positions.emplace(_plan[i].folder, i);
+    if (!_plan[i].onWorker) continue;
+    _slots.push_back(std::make_unique<Slot>(_plan[i], i, output));
+    _slotOf.emplace(_plan[i].folder, _slots.back().get());
+  }
   if (_slots.empty()) return;
   const std::size_t count = std::min<std::size_t>(threads, _slots.size());
   _lookahead = count * kLookaheadPerThread;
@@ -223,9 +227,8 @@ ParallelFolders::~ParallelFolders() {
 }
 
 const PlannedFolder* ParallelFolders::PlanOf(const MAPIFolder& folder) const {
-  for (const PlannedFolder& planned : _plan)
-    if (planned.folder == &folder) return &planned;
-  return nullptr;
+  const auto found = _positions.find(&folder);
+  return found != _positions.end() ? &_plan[found->second] : nullptr;
 }
 
 ParallelFolders::Slot* ParallelFolders::NextSlot() {
@@ -300,15 +303,13 @@ void ParallelFolders::ExportOnWorker(Slot& slot, Reader& reader) {
 
 std::optional<WorkerOutcome> ParallelFolders::Release(const MAPIFolder& folder,
                                                       const std::function<void(const FolderEventQueue::Event&)>& take) {
-  Slot* found = nullptr;
-  {
+  if (const auto position = _positions.find(&folder); position != _positions.end()) {
     std::lock_guard lock(_mutex);
-    for (std::size_t i = 0; i < _plan.size(); ++i)
-      if (_plan[i].folder == &folder) _reached = std::max(_reached, i + 1);
-    for (auto& slot : _slots)
-      if (slot->plan.folder == &folder) found = slot.get();
+    _reached = std::max(_reached, position->second + 1);
   }
   _changed.notify_all();
+  const auto slot = _slotOf.find(&folder);
+  Slot* found = slot != _slotOf.end() ? slot->second : nullptr;
   if (found == nullptr) return std::nullopt;
   found->released = true;
   found->queue.Replay(take);

@@ -88,6 +88,9 @@ class ParallelFolders {
   void TakeBack();
 
   std::vector<PlannedFolder> _plan;
+  // Each folder's position in the plan, and its worker's slot when it has one.
+  std::map<const MAPIFolder*, std::size_t> _positions;
+  std::map<const MAPIFolder*, Slot*> _slotOf;
   std::vector<std::unique_ptr<Slot>> _slots;
   Shared _shared;
   // One reader for every thread and store file.
