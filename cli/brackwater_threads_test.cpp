@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,41 @@ TEST_F(BrackwaterThreads, ACancelledRunKeepsWholeFilesAndTellsWhatItWrote) {
     // What the report counts is on disk, no more: folders written ahead were taken back.
     EXPECT_NE(cancelled.report.find("Total number of items converted : " + std::to_string(mails)), std::string::npos)
         << signal << cancelled.report;
+  }
+}
+
+// Calendar events in mail folders number on across the folders, in their subjects and the
+// references written beside them: under one frozen clock the runs agree to the byte.
+TEST_F(BrackwaterThreads, CalendarEventsInMailFoldersNumberOnAsOnOneThread) {
+  if (Shell("command -v faketime >/dev/null") != 0) TESSALY_SKIP_OR_FAIL() << "faketime is not installed";
+  const fs::path store = _dir / "meetings.pst";
+  ASSERT_EQ(Shell(Quoted(PSTGEN_PATH) + " scale " + Quoted(store.string()) +
+                  " --messages 400 --folder-size 40 --body-bytes 200 --appointment-every 70 >/dev/null"),
+            0);
+  const auto frozen = [&](const std::string& jobs, const std::string& format) {
+    const fs::path out = _dir / "out";
+    fs::remove_all(out);
+    const int status = Shell("faketime -f '2024-03-05 12:34:56' " + Quoted(BRACKWATER_PATH) + " export " +
+                             Quoted(store.string()) + " -o " + Quoted((out / "tree").string()) + " --format " + format +
+                             " --jobs " + jobs + " --log " + Quoted((out / "log").string()) + " -q");
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+      if (entry.is_regular_file()) files[fs::relative(entry.path(), out).string()] = ReadFile(entry.path());
+    fs::rename(out, _dir / ("run-" + std::to_string(++_runs)));
+    return std::make_pair(status, files);
+  };
+  for (const std::string format : {"mbox", "eml"}) {
+    const auto serial = frozen("1", format);
+    const auto parallel = frozen("4", format);
+    EXPECT_EQ(serial.first, 0) << format;
+    EXPECT_EQ(serial.first, parallel.first) << format;
+    ASSERT_TRUE(serial.second.contains("log")) << format;
+    EXPECT_NE(serial.second.at("log").find("Calendar events in this mail folder"), std::string::npos) << format;
+    EXPECT_TRUE(serial.second == parallel.second) << format;
+    for (const auto& [path, text] : serial.second) {
+      const auto other = parallel.second.find(path);
+      EXPECT_TRUE(other != parallel.second.end() && other->second == text) << format << ": " << path;
+    }
   }
 }
 
