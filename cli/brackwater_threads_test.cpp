@@ -204,7 +204,9 @@ TEST_F(BrackwaterThreads, CalendarEventsInMailFoldersNumberOnAsOnOneThread) {
   const auto frozen = [&](const std::string& jobs, const std::string& format) {
     const fs::path out = _dir / "out";
     fs::remove_all(out);
-    const int status = Shell("faketime -f '2024-03-05 12:34:56' " + Quoted(BRACKWATER_PATH) + " export " +
+    // The clock's library comes before a sanitizer's runtime, which then has to be told so.
+    const int status = Shell("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" "
+                             "faketime -f '2024-03-05 12:34:56' " + Quoted(BRACKWATER_PATH) + " export " +
                              Quoted(store.string()) + " -o " + Quoted((out / "tree").string()) + " --format " + format +
                              " --jobs " + jobs + " --log " + Quoted((out / "log").string()) + " -q");
     std::map<std::string, std::string> files;
