@@ -31,6 +31,9 @@ class ExportSettings {
   bool ForceUnicodeInVCF = false;
   // Base name for an item whose subject does not make a file that can be opened.
   std::u16string CompromisedFileName;
+  // Threads that read and write folders of one store side by side; 1 exports one folder after
+  // another. The files, log, report and progress are those of a run on one thread either way.
+  std::uint32_t FolderThreads = 1;
 };
 
 }  // namespace Morwick

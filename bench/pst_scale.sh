@@ -8,6 +8,11 @@
 #   PSTSCALE_ATTACH_KB=1024 bench/pst_scale.sh build/release 5000   (a store of several GiB)
 #   PSTSCALE_FORMAT="--ost --page-size 4096 --compress" bench/pst_scale.sh build/release 100000
 #                                                      (a cache file as Outlook 2013 and later write)
+#   PSTSCALE_THREADS="1 2 4 8" PSTSCALE_FOLDER_SIZE=125000 bench/pst_scale.sh build/release 1000000
+#                    (then, for each store, one run of brackwater --jobs T for each T, with its
+#                     time, its multiple of the floor and its speed-up over one thread)
+#
+# The first table's "ours" is one thread (--jobs 1) unless PSTSCALE_JOBS says otherwise.
 set -eu
 
 build=${1:?usage: pst_scale.sh <build folder> [message counts...]}
@@ -15,6 +20,9 @@ shift
 [ $# -gt 0 ] || set -- 10000 100000
 attachKiB=${PSTSCALE_ATTACH_KB:-0}
 format=${PSTSCALE_FORMAT:-}
+jobs=${PSTSCALE_JOBS:-1}
+threads=${PSTSCALE_THREADS:-}
+folderSize=${PSTSCALE_FOLDER_SIZE:-10000}
 case " $format " in *" --ost "*) suffix=ost ;; *) suffix=pst ;; esac
 pstgen="$build/tools/pstgen"
 brackwater="$build/cli/brackwater"
@@ -39,9 +47,9 @@ for n in "$@"; do
   store="$scratch/scale-$n.$suffix"
   # $format is a list of options, split on purpose.
   # shellcheck disable=SC2086
-  "$pstgen" scale "$store" --messages "$n" --attachment-kb "$attachKiB" $format >/dev/null
+  "$pstgen" scale "$store" --messages "$n" --attachment-kb "$attachKiB" --folder-size "$folderSize" $format >/dev/null
   rm -rf "$scratch/ours" "$scratch/theirs" && mkdir "$scratch/theirs"
-  set -- $(measure "$brackwater" export -q -o "$scratch/ours" "$store")
+  set -- $(measure "$brackwater" export -q --jobs "$jobs" -o "$scratch/ours" "$store")
   ours=$1 oursKiB=$2
   set -- $(measure readpst -q -r -D -o "$scratch/theirs" "$store")
   theirs=$1 theirsKiB=$2
@@ -57,5 +65,13 @@ for n in "$@"; do
   awk -v n="$n" -v i="$inBytes" -v o="$outBytes" -v a="$ours" -v ak="$oursKiB" -v b="$theirs" -v bk="$theirsKiB" -v c="$cat" \
     'BEGIN { printf "%10d %10.1f %10.1f %10.2f %10d %10.2f %10d %10.2f %10.2f %10.2f %10.2f %10.1f\n", n, i / 1048576, o / 1048576, a, ak, b, bk, c,
              (b > 0 ? a / b : 0), (c > 0 ? a / c : 0), a * 1e6 / n, (a > 0 ? i / 1048576 / a : 0) }'
+  for t in $threads; do
+    rm -rf "$scratch/ours"
+    set -- $(measure "$brackwater" export -q --jobs "$t" -o "$scratch/ours" "$store")
+    [ "$t" = "$(echo "$threads" | awk '{ print $1 }')" ] && one=$1
+    awk -v n="$n" -v t="$t" -v s="$1" -v k="$2" -v c="$cat" -v o="$one" -v b="$theirs" \
+      'BEGIN { printf "%10d messages, %3d threads: %8.2f s %8d KiB %6.2f x floor %6.2f x readpst, %5.2f x the first\n", n, t, s, k,
+               (c > 0 ? s / c : 0), (b > 0 ? s / b : 0), (s > 0 ? o / s : 0) }'
+  done
   rm -rf "$scratch/ours" "$scratch/theirs" "$store"
 done

@@ -25,7 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildRun;
 using testing::ReadFile;
+using testing::Quoted;
 using testing::RunChild;
+using testing::Shell;
 using testing::TreeDifference;
 using testing::TreeOf;
 
@@ -46,14 +48,6 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-
-// Runs a shell command line; its exit status.
-int Shell(const std::string& line) {
-  const int status = std::system(line.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quoted(const std::string& text) { return "'" + testing::Replaced(text, "'", "'\\''") + "'"; }
 
 class BrackwaterJobs : public ::testing::Test {
  protected:

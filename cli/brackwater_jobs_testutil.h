@@ -2,6 +2,9 @@
 // trees compared file by file with what differs between any two runs taken out.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +123,14 @@ inline std::string Replaced(std::string text, const std::string& from, const std
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
   return text;
 }
+
+// Runs a shell command line; its exit status.
+inline int Shell(const std::string& line) {
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string Quoted(const std::string& text) { return "'" + Replaced(text, "'", "'\\''") + "'"; }
 
 using Tree = std::map<std::string, std::multiset<std::string>>;
 

@@ -21,7 +21,7 @@ bool SharesFilesBetweenInputs(const HostOptions& options) { return options.flat 
 }  // namespace
 
 void AddBatchOptions(CLI::App& exportCommand, HostOptions& options) {
-  exportCommand.add_option("-j,--jobs", options.jobs, "Export N files at a time, each in its own process (default: one per processor)")
+  exportCommand.add_option("-j,--jobs", options.jobs, "Use N processors: N files at a time, each in its own process, and the folders of one file on N threads (default: the processors this process may use; 1 exports one folder after another)")
       ->type_name("N")
       ->check(CLI::Range(std::uint32_t{1}, kMaxJobs));
   exportCommand.add_flag("--resume", options.resume, "Skip the files a previous run into DIR exported whole; redo the rest");

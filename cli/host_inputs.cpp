@@ -171,6 +171,7 @@ std::optional<OpenedInput> OpenInput(const std::string& path, PasswordSource& pa
     failure.reason = passwords.Asked() ? PasswordReason(passwords) : DiagnoseFile(path, "no session");
     return std::nullopt;
   }
+  input.askedPassword = passwords.Asked();
   try {
     for (const auto& store : input.session->GetStoresList()) input.stores.push_back(OpenStore(*store));
   } catch (const MapiAccessError& e) {

@@ -38,6 +38,8 @@ struct OpenedInput {
   std::string path;
   std::unique_ptr<Morwick::PSTSession> session;
   std::vector<StoreTree> stores;
+  // The file asked for a password: a second logon to it would ask again.
+  bool askedPassword = false;
 
   OpenedInput() = default;
   OpenedInput(OpenedInput&&) = default;

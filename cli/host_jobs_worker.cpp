@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "cli/host_batch_options.h"
 #include "cli/host_exit_codes.h"
 #include "cli/host_run.h"
 
@@ -106,7 +108,10 @@ HostOptions WorkerOptions(const HostOptions& options, const InputPlan& plan, con
   worker.logPath = options.logPath || !options.quiet ? std::optional<std::string>(files.log) : std::nullopt;
   // The parent prints the progress, the hints and the summary; the worker only its errors.
   worker.quiet = true;
-  worker.jobs = 1;
+  // The processors are shared out between the workers running at once.
+  const std::uint32_t jobs = RequestedJobs(options);
+  const std::size_t running = std::clamp<std::size_t>(options.inputs.size(), 1, jobs);
+  worker.jobs = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(jobs / running));
   worker.resume = false;
   worker.summaryJson.reset();
   worker.shardIndex = worker.shardCount = 0;

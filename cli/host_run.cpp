@@ -234,6 +234,14 @@ void ReportOutcome(ExportResult result, const RunDisplay& display, const ExportR
     PrintSummary(CountsOf(display), inputs, outputFolder, std::chrono::steady_clock::now() - run.started, err);
 }
 
+// Every processor on the folders of one store, unless a file asked for a password: each
+// thread logs on to the file again, and the user is asked once.
+std::uint32_t FolderThreads(const HostOptions& options, const std::vector<OpenedInput>& inputs) {
+  for (const OpenedInput& input : inputs)
+    if (input.askedPassword) return 1;
+  return RequestedJobs(options);
+}
+
 DisplayMode ModeOf(const ExportRun& run) {
   if (run.options.quiet) return DisplayMode::kQuiet;
   return run.errIsTerminal ? DisplayMode::kTerminal : DisplayMode::kPlain;
@@ -249,6 +257,7 @@ int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyIn
   ExportItems items = MakeExportItems(selection->folders, options.skipTasks);
   const std::u16string outputFolder = AbsoluteFolder(options.outputDir);
   Morwick::ExportSettings settings = MakeExportSettings(options, outputFolder, items.pointers);
+  settings.FolderThreads = FolderThreads(options, inputs);
   std::unique_ptr<Morwick::IExportAgent> agent = Morwick::MailExportAgentFactory::GetMailExportAgent(settings);
   if (!agent) {
     run.err << "brackwater: the library offers no export agent for this packing\n";

@@ -1,4 +1,8 @@
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <tuple>
 
 #include "export/export_texts.h"
 #include "export/folder_hierarchy.h"
@@ -13,6 +17,7 @@
 
 namespace Morwick {
 
+namespace fs = std::filesystem;
 using ExportText::Decimal;
 using ExportTexts::kAbortPrefix;
 using ExportTexts::kDashLine;
@@ -37,6 +42,50 @@ std::uint32_t RunIdentifier() {
 
 std::u16string LineBreak(std::u16string_view text) { return std::u16string(text) + u"\r\n"; }
 
+// Which folders of the selection begin a store, or a PST file, met anew.
+class StoreChanges {
+ public:
+  struct Change {
+    bool newStore;
+    bool newPST;
+  };
+  Change Next(const MAPIFolder& folder) {
+    const MessageStore* store = folder.OwnerStore;
+    const Session* session = store != nullptr ? store->OwnerSession : nullptr;
+    const Change change{_first || store != _store, _first || session != _session};
+    _first = false;
+    _store = store;
+    _session = session;
+    return change;
+  }
+
+ private:
+  bool _first = true;
+  const MessageStore* _store = nullptr;
+  const Session* _session = nullptr;
+};
+
+// A store or PST file met anew chooses its fresh " (n)" directory again.
+struct TreeSuffixes {
+  std::int32_t& store;
+  bool& storePending;
+  std::int32_t& pst;
+  bool& pstPending;
+};
+
+StoreChanges::Change MeetFolder(StoreChanges& changes, const MAPIFolder& folder, const TreeSuffixes& suffixes) {
+  const StoreChanges::Change change = changes.Next(folder);
+  if (change.newStore) {
+    suffixes.store = Utilities::kNoSuffix;
+    suffixes.storePending = true;
+  }
+  if (change.newPST) {
+    suffixes.pst = Utilities::kNoSuffix;
+    suffixes.pstPending = true;
+  }
+  return change;
+}
+
 }  // namespace
 
 void OutlookAssetsExportAgent::ResetRun() {
@@ -53,6 +102,7 @@ void OutlookAssetsExportAgent::ResetRun() {
   _failureText.clear();
   _shortenedDirectories.clear();
   _extendedLogWriter.reset();
+  _parallel.reset();
 }
 
 ExportResult OutlookAssetsExportAgent::DoExport(IProgressPresenter* progressPresenter, IExportItemHandler*,
@@ -75,7 +125,10 @@ ExportResult OutlookAssetsExportAgent::DoExport(IProgressPresenter* progressPres
     _extendedLogWriter.reset();
     return ExportResult::Failed;
   }
+  StartParallel(items);
   result = ExportSelection(items, sinks.Presenter(), sinks.Logger(), result);
+  // The workers stop, and what they wrote for folders the run did not reach is taken back.
+  _parallel.reset();
   CloseReport(result);
   return result;
 }
@@ -116,29 +169,16 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
                                                        IProgressPresenter& progressPresenter, ILogger& logger,
                                                        ExportResult result) {
   std::int64_t folderNumber = 1;
-  bool first = true;
-  const MessageStore* previousStore = nullptr;
-  const Session* previousSession = nullptr;
+  StoreChanges changes;
   progressPresenter.SetOverAllItemsLabel(u"Overall : Items [ 0 / " + Decimal(_totalItemsToExport) + u" ]");
   for (IExportItem* item : items) {
     if (item == nullptr || result != ExportResult::Completed) break;
     auto* folderItem = dynamic_cast<IExportItemMAPIFolder*>(item);
     if (folderItem == nullptr) continue;
     MAPIFolder& folder = *folderItem->Folder();
-    const MessageStore* store = folder.OwnerStore;
-    const Session* session = store != nullptr ? store->OwnerSession : nullptr;
-    const bool newStore = first || store != previousStore;
-    const bool newPST = first || session != previousSession;
-    first = false;
-    if (newStore) {
-      _lastStoreSuffix = Utilities::kNoSuffix;
-      _storeTreePending = true;
-    }
-    if (newPST) {
-      _lastPSTSuffix = Utilities::kNoSuffix;
-      _pstTreePending = true;
-      LogSessionHeader(folder, logger);
-    }
+    const auto [newStore, newPST] =
+        MeetFolder(changes, folder, {_lastStoreSuffix, _storeTreePending, _lastPSTSuffix, _pstTreePending});
+    if (newPST) LogSessionHeader(folder, logger);
     if (newStore) LogStoreHeader(logger);
     progressPresenter.SetProgressMessage(u"\r\n\r\n\t\t\tQuerying Content.");
     progressPresenter.SetCurrentProgressValue(-1.0);
@@ -152,8 +192,6 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
       logger.WriteLog(u"Directory name shortened to fit the path limit : " + shortened + u"\r\n");
     _shortenedDirectories.clear();
     if (result == ExportResult::Completed) CountLost(folder, _numberOfItemsExported - writtenBefore, logger);
-    previousStore = store;
-    previousSession = session;
   }
   return result;
 }
@@ -197,6 +235,7 @@ ExportResult OutlookAssetsExportAgent::ExportFolder(MAPIFolder& folder, IProgres
     WriteReport(folderLine);
     WriteReport(u"\r\n" + kDashLine);
     FlushReport();
+    if (const std::optional<ExportResult> replayed = ReplayFromWorker(folder, progressPresenter, logger)) return *replayed;
     switch (folder.DefaultItemType()) {
       case ContainerClass::Note:
       case ContainerClass::Store:
@@ -222,6 +261,87 @@ ExportResult OutlookAssetsExportAgent::ExportFolder(MAPIFolder& folder, IProgres
     logger.WriteLog(_failureText);
     return ExportResult::Failed;
   }
+}
+
+void OutlookAssetsExportAgent::StartParallel(const std::vector<IExportItem*>& items) {
+  if (!detail::PlansFolders(_exportSettings)) return;
+  const auto suffixes = std::make_tuple(_lastStoreSuffix, _lastPSTSuffix, _storeTreePending, _pstTreePending);
+  const fs::path output = ExportText::ToPath(_exportSettings.OutputFolderPath);
+  std::vector<detail::PlannedFolder> plan;
+  StoreChanges changes;
+  try {
+    for (IExportItem* item : items) {
+      if (item == nullptr) break;
+      auto* folderItem = dynamic_cast<IExportItemMAPIFolder*>(item);
+      if (folderItem == nullptr) continue;
+      MAPIFolder& folder = *folderItem->Folder();
+      // The fresh " (n)" directories are chosen as ExportSelection will meet the stores.
+      MeetFolder(changes, folder, {_lastStoreSuffix, _storeTreePending, _lastPSTSuffix, _pstTreePending});
+      detail::PlannedFolder planned;
+      planned.folder = &folder;
+      if (const auto format = detail::FormatOf(_exportSettings, folder.DefaultItemType())) {
+        planned.format = *format;
+        const auto created = Utilities::CreateFolderHierarchy(folder, output, _storeTreePending, _lastStoreSuffix,
+                                                              _pstTreePending, _lastPSTSuffix, &planned.shortened,
+                                                              &planned.made);
+        plan.push_back(std::move(planned));
+        if (!created) throw std::runtime_error("no output folder");
+        plan.back().directory = *created;
+        _storeTreePending = false;
+        _pstTreePending = false;
+      } else {
+        plan.push_back(std::move(planned));
+      }
+    }
+  } catch (...) {
+    // The run goes on one thread, meeting the same error where it would have.
+    for (auto folder = plan.rbegin(); folder != plan.rend(); ++folder)
+      for (auto made = folder->made.rbegin(); made != folder->made.rend(); ++made) {
+        std::error_code ignored;
+        fs::remove(*made, ignored);
+      }
+    std::tie(_lastStoreSuffix, _lastPSTSuffix, _storeTreePending, _pstTreePending) = suffixes;
+    return;
+  }
+  detail::AssignWorkers(plan);
+  _parallel = std::make_unique<detail::ParallelFolders>(
+      std::move(plan), _exportSettings.FolderThreads,
+      detail::ParallelFolders::Shared{_exportSettings, _numbers, [this] { return Canceled(); }, _fileStreamFailMessage});
+}
+
+std::optional<ExportResult> OutlookAssetsExportAgent::ReplayFromWorker(MAPIFolder& folder,
+                                                                       IProgressPresenter& progressPresenter,
+                                                                       ILogger& logger) {
+  if (!_parallel) return std::nullopt;
+  using Kind = detail::FolderEventQueue::Kind;
+  std::int32_t converted = 0;
+  const std::int32_t folderTotal = folder.ContentCount;
+  const std::optional<detail::WorkerOutcome> outcome =
+      _parallel->Release(folder, [&](const detail::FolderEventQueue::Event& event) {
+        switch (event.kind) {
+          case Kind::kLog: logger.WriteLog(event.text); break;
+          case Kind::kReport:
+            WriteReport(event.text);
+            FlushReport();
+            break;
+          case Kind::kItemWritten: CountItem(progressPresenter, converted, folderTotal); break;
+          case Kind::kCurrentValue: progressPresenter.SetCurrentProgressValue(event.value); break;
+          case Kind::kCurrentLabel: progressPresenter.SetCurrentProgressLabel(event.text); break;
+          case Kind::kOverallValue: progressPresenter.SetOverAllProgressValue(event.value); break;
+          case Kind::kFoldersLabel: progressPresenter.SetOverAllFoldersLabel(event.text); break;
+          case Kind::kItemsLabel: progressPresenter.SetOverAllItemsLabel(event.text); break;
+          case Kind::kProgressMessage: progressPresenter.SetProgressMessage(event.text); break;
+        }
+      });
+  if (!outcome) return std::nullopt;
+  if (const detail::PlannedFolder* planned = _parallel->PlanOf(folder))
+    _shortenedDirectories.insert(_shortenedDirectories.end(), planned->shortened.begin(), planned->shortened.end());
+  if (outcome->error) {
+    _failureText = std::u16string(kAbortPrefix) + *outcome->error;
+    logger.WriteLog(_failureText);
+    return ExportResult::Failed;
+  }
+  return outcome->result;
 }
 
 void OutlookAssetsExportAgent::CloseReport(ExportResult result) {

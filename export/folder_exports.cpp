@@ -3,19 +3,30 @@
 #include "export/folder_export_run.h"
 #include "export/folder_formats.h"
 #include "export/outlook_assets_export_agent.h"
+#include "export/utf_text.h"
 
 namespace Morwick {
 
 namespace fs = std::filesystem;
 
 FolderExportRun OutlookAssetsExportAgent::RunFor(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter) {
+  // A planned tree was made in selection order before the first folder began.
+  const auto tree = [this, &sourceFolder](const fs::path& base) {
+    const detail::PlannedFolder* planned = _parallel ? _parallel->PlanOf(sourceFolder) : nullptr;
+    if (planned == nullptr || planned->directory.empty() || base != ExportText::ToPath(_exportSettings.OutputFolderPath))
+      return FolderTree(sourceFolder, base);
+    _shortenedDirectories.insert(_shortenedDirectories.end(), planned->shortened.begin(), planned->shortened.end());
+    return planned->directory;
+  };
   return FolderExportRun{
       .settings = _exportSettings,
       .numbers = _numbers,
       .entourage = IsEntourage(),
       .canceled = [this] { return Canceled(); },
-      .folderDirectory = [this, &sourceFolder](const fs::path& base) { return FolderDirectory(sourceFolder, base); },
-      .folderTree = [this, &sourceFolder](const fs::path& base) { return FolderTree(sourceFolder, base); },
+      .folderDirectory = [this, &sourceFolder, tree](const fs::path& base) {
+        return _parallel && _exportSettings.PreserveFolderHierarchy ? tree(base) : FolderDirectory(sourceFolder, base);
+      },
+      .folderTree = tree,
       .writeReport =
           [this](std::u16string_view text) {
             WriteReport(text);

@@ -65,9 +65,9 @@ std::u16string ChooseSuffixed(const fs::path& parent, const std::u16string& name
   }
 }
 
-fs::path CreateLevel(const fs::path& parent, const std::u16string& name) {
+fs::path CreateLevel(const fs::path& parent, const std::u16string& name, std::vector<fs::path>* made) {
   fs::path level = JoinName(parent, name);
-  fs::create_directories(level);
+  if (fs::create_directories(level) && made != nullptr) made->push_back(level);
   return level;
 }
 
@@ -102,16 +102,17 @@ std::optional<std::u16string> ValidateMaxPathLength(const MAPIFolder& mapiFolder
 
 std::optional<fs::path> CreateFolderHierarchy(const MAPIFolder& mapiFolder, const fs::path& rootDiskFolder,
                                               bool createNewStoreDirectory, std::int32_t& lastStoreSuffix, bool newPST,
-                                              std::int32_t& lastPSTSuffixP, std::vector<std::u16string>* shortened) {
+                                              std::int32_t& lastPSTSuffixP, std::vector<std::u16string>* shortened,
+                                              std::vector<fs::path>* made) {
   const std::vector<const MAPIFolder*> chain = FolderChain(mapiFolder);
   if (!fs::is_directory(rootDiskFolder)) return std::nullopt;
   fs::path path = rootDiskFolder;
   if (const PSTSession* session = OwningPSTSession(mapiFolder))
-    path = CreateLevel(path, ChooseSuffixed(path, PSTDirectoryName(*session), newPST, lastPSTSuffixP));
+    path = CreateLevel(path, ChooseSuffixed(path, PSTDirectoryName(*session), newPST, lastPSTSuffixP), made);
   const std::u16string storeName = mapiFolder.OwnerStore != nullptr ? mapiFolder.OwnerStore->StoreName : u"";
   const std::u16string storeDirectory = DirectoryComponent(SanitizeFileName(storeName, kStoreNameLimit), kSuffixBytes);
-  path = CreateLevel(path, ChooseSuffixed(path, storeDirectory, createNewStoreDirectory, lastStoreSuffix));
-  for (const std::u16string& name : FittedLevelNames(path, chain, shortened)) path = CreateLevel(path, name);
+  path = CreateLevel(path, ChooseSuffixed(path, storeDirectory, createNewStoreDirectory, lastStoreSuffix), made);
+  for (const std::u16string& name : FittedLevelNames(path, chain, shortened)) path = CreateLevel(path, name, made);
   return path;
 }
 

@@ -38,11 +38,13 @@ std::optional<std::u16string> ValidateMaxPathLength(const MAPIFolder& mapiFolder
 // is not an existing directory. A new store or PST file takes the first free " (n)" suffix and
 // records n; later folders of the same one reuse the recorded suffix. A folder level that would
 // take the path past kMaxPathBytes, with room left for a file name, gets a shorter name; each
-// such folder's path and its new name, joined by " -> ", are added to `shortened` when given.
+// such folder's path and its new name, joined by " -> ", are added to `shortened` when given;
+// the directories that did not exist yet are added to `made`, top down, when given.
 std::optional<std::filesystem::path> CreateFolderHierarchy(const MAPIFolder& mapiFolder,
                                                            const std::filesystem::path& rootDiskFolder,
                                                            bool createNewStoreDirectory, std::int32_t& lastStoreSuffix,
                                                            bool newPST, std::int32_t& lastPSTSuffixP,
-                                                           std::vector<std::u16string>* shortened = nullptr);
+                                                           std::vector<std::u16string>* shortened = nullptr,
+                                                           std::vector<std::filesystem::path>* made = nullptr);
 
 }  // namespace Morwick::Utilities

@@ -16,6 +16,7 @@
 #include "export/conversion_report.h"
 #include "export/folder_export_run.h"
 #include "export/folder_formats.h"
+#include "export/parallel_folders.h"
 #include "export/run_files.h"
 
 namespace Morwick {
@@ -90,6 +91,8 @@ class OutlookAssetsExportAgent : public IExportAgent {
   std::u16string _failureText;
   // Folder levels whose directory names were cut to fit the path limit, not logged yet.
   std::vector<std::u16string> _shortenedDirectories;
+  // The folders of a run on several threads; null on one.
+  std::unique_ptr<detail::ParallelFolders> _parallel;
 
  private:
   void ResetRun();
@@ -104,6 +107,12 @@ class OutlookAssetsExportAgent : public IExportAgent {
   ExportResult ExportFolder(MAPIFolder& folder, IProgressPresenter& progressPresenter, ILogger& logger, bool newStore,
                             bool newPST, ExportResult current);
   void CloseReport(ExportResult result);
+  // Makes every folder's tree in selection order and starts the workers, when the settings ask
+  // for more than one thread and the layout allows it.
+  void StartParallel(const std::vector<IExportItem*>& items);
+  // The folder's export done on a worker, replayed in its place; none when this thread exports it.
+  std::optional<ExportResult> ReplayFromWorker(MAPIFolder& folder, IProgressPresenter& progressPresenter,
+                                               ILogger& logger);
 };
 
 }  // namespace Morwick

@@ -13,6 +13,10 @@
 # are taken from it, and the Date of a reference mail is the run's. Both builds therefore run
 # under faketime with one frozen clock (two runs of one build are then identical); nothing
 # else is normalised. Exits 1 when the trees differ.
+#
+# COMPARE_OPTIONS adds options to every export of BUILD_B, COMPARE_OPTIONS_A to those of
+# BUILD_A: COMPARE_OPTIONS="--jobs 8" compares a run of one store on eight threads with the
+# other build's, COMPARE_OPTIONS="--jobs 1" one on a single thread.
 set -euo pipefail
 
 if [[ $# -lt 2 ]]; then
@@ -59,7 +63,7 @@ layouts=(
 # Every run writes into the same path, so that the absolute paths in logs and reports agree;
 # the tree is moved aside afterwards.
 export_all() {
-  local side="$1" build="$2"
+  local side="$1" build="$2" extra="$3"
   local out="$work/out"
   for store in "${stores[@]}"; do
     local name
@@ -74,7 +78,7 @@ export_all() {
       for ((run = 1; run <= runs; run++)); do
         local code=0
         # shellcheck disable=SC2086
-        faketime -f "$clock" "$build/cli/brackwater" export "$store" -o "$out/tree" $options \
+        faketime -f "$clock" "$build/cli/brackwater" export "$store" -o "$out/tree" $options $extra \
           --log "$out/conversion-$run.log" --report "$out/conversion-$run.report" \
           </dev/null >"$out/stdout-$run.txt" 2>"$out/stderr-$run.txt" || code=$?
         echo "$code" >"$out/exit-code-$run.txt"
@@ -85,13 +89,13 @@ export_all() {
   done
 }
 
-export_all a "$build_a"
-export_all b "$build_b"
+export_all a "$build_a" "${COMPARE_OPTIONS_A:-}"
+export_all b "$build_b" "${COMPARE_OPTIONS:-}"
 
 trees=$(( ${#stores[@]} * ${#layouts[@]} ))
 files=$(find "$work/a" -type f | wc -l)
 if diff -r "$work/a" "$work/b" >"$work/differences.txt"; then
-  echo "identical: $trees export trees ($files files) of ${#stores[@]} stores in ${#layouts[@]} layouts"
+  echo "identical: $trees export trees${COMPARE_OPTIONS:+ (B with $COMPARE_OPTIONS)} ($files files) of ${#stores[@]} stores in ${#layouts[@]} layouts"
   echo "trees kept in $work"
   exit 0
 fi

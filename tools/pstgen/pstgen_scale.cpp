@@ -5,6 +5,7 @@
 
 #include "platform/providers/pst/writer/pst_writer.h"
 #include "tools/pstgen/pstgen_props.h"
+#include "tools/pstgen/pstgen_sample.h"
 
 namespace Morwick::pstgen {
 namespace {
@@ -84,7 +85,14 @@ void WriteScaleStore(const std::filesystem::path& path, const ScaleOptions& opti
       writer.CloseFolder(folder);
       folder = writer.AddFolder(top, u"Part " + Ascii(std::to_string(n / options.folderSize)), u"IPF.Note");
     }
-    writer.AddMessage(folder, ScaleMessage(n, options));
+    if (options.appointmentEvery > 0 && n % options.appointmentEvery == options.appointmentEvery - 1) {
+      const FILETIME start = FileTimeOf(2020, 2, 1 + static_cast<int>(n % 28), 9, 0);
+      const FILETIME end = FileTimeOf(2020, 2, 1 + static_cast<int>(n % 28), 10, 0);
+      writer.AddMessage(folder, Appointment(writer, u"Scale meeting " + Ascii(std::to_string(n)), u"Room 1", start, end,
+                                            false, -1));
+    } else {
+      writer.AddMessage(folder, ScaleMessage(n, options));
+    }
   }
   writer.Finish();
 }

@@ -14,6 +14,8 @@ struct ScaleOptions {
   std::uint64_t attachmentKiB = 0;
   std::uint64_t folderSize = 10000;  // messages per folder
   std::uint64_t bodyBytes = 2048;
+  // Every this many messages one is an appointment, as mail folders now and then hold; 0 for none.
+  std::uint64_t appointmentEvery = 0;
   platform::pst::StoreFormat format;
 };
 

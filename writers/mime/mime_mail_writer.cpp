@@ -31,8 +31,8 @@ std::uint32_t ClockBoundaryNumber() {
 
 }  // namespace
 
-std::uint32_t MIMEMailWriter::_boundaryFixer = 0;
-unsigned MIMEMailWriter::_embeddingDepth = 0;
+thread_local std::uint32_t MIMEMailWriter::_boundaryFixer = 0;
+thread_local unsigned MIMEMailWriter::_embeddingDepth = 0;
 
 MIMEMailWriter::MIMEMailWriter(bool writeSeparator, bool mboxFormat)
     : _writeSeparator(writeSeparator), _mboxFormat(mboxFormat), _lineEnd(mboxFormat ? "\n" : "\r\n") {

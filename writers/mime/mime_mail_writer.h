@@ -82,11 +82,11 @@ class MIMEMailWriter : public IMailWriter {
   void CloseRelatedPart(std::ostream& out);
   void WriteClosingDelimiter(std::ostream& out);
 
-  // The boundary numbers of all writers of the process; a new outermost writer sets it from
-  // the clock, the writers of embedded messages go on from where it is.
-  static std::uint32_t _boundaryFixer;
+  // The boundary numbers of the writers of one thread, whose messages nest; a new outermost
+  // writer sets it from the clock, the writers of embedded messages go on from where it is.
+  static thread_local std::uint32_t _boundaryFixer;
   // How deep the writers of embedded messages are nested right now.
-  static unsigned _embeddingDepth;
+  static thread_local unsigned _embeddingDepth;
 
   bool _writeSeparator;
   bool _mboxFormat;

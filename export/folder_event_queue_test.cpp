@@ -1,0 +1,86 @@
+#include "export/folder_event_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Morwick::detail {
+namespace {
+
+using Kind = FolderEventQueue::Kind;
+
+std::u16string TextOf(int i) { return u"event " + std::u16string(static_cast<std::size_t>(i % 7 + 1), u'x'); }
+
+// What a folder tells, in the order it told it, whatever moved it into the file, and however the
+// replay started before, during or after the telling.
+TEST(FolderEventQueue, ReplaysEveryEventInOrderThroughMemoryAndFile) {
+  struct Case {
+    const char* name;
+    std::size_t memoryLimit;
+    bool replayFirst;
+  };
+  const Case cases[] = {
+      {"all in memory, replayed after", 1 << 20, false},
+      {"into the file, replayed after", 256, false},
+      {"tiny memory, replayed while told", 256, true},
+      {"all in memory, replayed while told", 1 << 20, true},
+  };
+  constexpr int kEvents = 5000;
+  for (const Case& c : cases) {
+    FolderEventQueue queue(std::filesystem::temp_directory_path(), c.memoryLimit);
+    std::vector<FolderEventQueue::Event> seen;
+    const auto tell = [&queue] {
+      for (int i = 0; i < kEvents; ++i) {
+        switch (i % 4) {
+          case 0: queue.WriteLog(TextOf(i)); break;
+          case 1: queue.WriteReport(TextOf(i)); break;
+          case 2: queue.ItemWritten(); break;
+          case 3: queue.SetCurrentProgressValue(i); break;
+        }
+      }
+      queue.Finish();
+    };
+    const auto replay = [&] { queue.Replay([&seen](const FolderEventQueue::Event& event) { seen.push_back(event); }); };
+    if (c.replayFirst) {
+      std::thread teller(tell);
+      replay();
+      teller.join();
+    } else {
+      tell();
+      replay();
+    }
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kEvents)) << c.name;
+    for (int i = 0; i < kEvents; ++i) {
+      const FolderEventQueue::Event& event = seen[static_cast<std::size_t>(i)];
+      const Kind expected[] = {Kind::kLog, Kind::kReport, Kind::kItemWritten, Kind::kCurrentValue};
+      ASSERT_EQ(event.kind, expected[i % 4]) << c.name << " at " << i;
+      if (i % 4 < 2) {
+        EXPECT_EQ(event.text, TextOf(i)) << c.name << " at " << i;
+      } else if (i % 4 == 3) {
+        EXPECT_EQ(event.value, i) << c.name << " at " << i;
+      }
+    }
+    if (!c.replayFirst) {
+      EXPECT_EQ(queue.Spilled(), c.memoryLimit < 1024) << c.name;
+    }
+  }
+}
+
+// A producer far ahead of a replay that has begun waits for it instead of growing without end.
+TEST(FolderEventQueue, AReplayedFolderWaitsForTheReplayInsteadOfGrowing) {
+  FolderEventQueue queue(std::filesystem::temp_directory_path(), 1024);
+  std::size_t taken = 0;
+  std::thread teller([&queue] {
+    for (int i = 0; i < 20000; ++i) queue.WriteLog(u"a line of the log");
+    queue.Finish();
+  });
+  queue.Replay([&taken](const FolderEventQueue::Event&) { ++taken; });
+  teller.join();
+  EXPECT_EQ(taken, 20000u);
+}
+
+}  // namespace
+}  // namespace Morwick::detail
