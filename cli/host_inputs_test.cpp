@@ -63,7 +63,7 @@ class HostInputs : public ::testing::Test {
 
 std::vector<std::u16string> PathsOf(const std::vector<Morwick::MAPIFolder*>& folders) {
   std::vector<std::u16string> paths;
-  for (const auto* folder : folders) paths.push_back(folder->FullFolderPath);
+  for (const auto* folder : folders) paths.push_back(folder->FullFolderPath());
   return paths;
 }
 
@@ -83,7 +83,7 @@ TEST_F(HostInputs, OpensTheTreeInOrderAndSelectsByPathAndBelow) {
   ASSERT_EQ(inputs[0].stores.size(), 1u);
   const auto& folders = inputs[0].stores[0].folders;
   ASSERT_EQ(folders.size(), 5u);
-  EXPECT_EQ(folders[2].folder->FullFolderPath, u"Alpha\\Inbox\\Work");
+  EXPECT_EQ(folders[2].folder->FullFolderPath(), u"Alpha\\Inbox\\Work");
   EXPECT_EQ(folders[2].depth, 2);
 
   struct Case {
@@ -122,9 +122,10 @@ TEST_F(HostInputs, HierarchyThatLeadsBackToAnAncestorIsWalkedOnce) {
   ASSERT_TRUE(input);
   const StoreTree& tree = input->stores.at(0);
   std::vector<std::u16string> paths;
-  for (const TreeFolder& node : tree.folders) paths.push_back(node.folder->FullFolderPath);
+  for (const TreeFolder& node : tree.folders) paths.push_back(node.folder->FullFolderPath());
   EXPECT_EQ(paths, (std::vector<std::u16string>{u"Looped", u"Looped\\Top", u"Looped\\Top\\Inner"}));
-  EXPECT_EQ(tree.repeated, (std::vector<std::u16string>{u"Looped\\Top\\Inner\\Top"}));
+  ASSERT_EQ(tree.repeated.size(), 1u);
+  EXPECT_EQ(tree.repeated[0].Path(), u"Looped\\Top\\Inner\\Top");
 }
 
 TEST_F(HostInputs, HierarchyRowsThatOpenNoFolderAreCountedForTheirParent) {
@@ -137,12 +138,13 @@ TEST_F(HostInputs, HierarchyRowsThatOpenNoFolderAreCountedForTheirParent) {
   const StoreTree& tree = input->stores.at(0);
   EXPECT_EQ(tree.folders.size(), 3u);
   ASSERT_EQ(tree.unreadSubfolders.size(), 1u);
-  EXPECT_EQ(tree.unreadSubfolders[0].first, u"Damaged\\Top");
+  EXPECT_EQ(tree.unreadSubfolders[0].first->FullFolderPath(), u"Damaged\\Top");
   EXPECT_EQ(tree.unreadSubfolders[0].second, 1u);
 }
 
 // Nesting as deep as a damaged file may claim: the walk keeps its own stack, so depth costs no
-// call frames.
+// call frames, and folders are named through their parents, so it costs no memory beyond a
+// folder's own.
 TEST_F(HostInputs, DeeplyNestedFoldersAreWalkedInOrder) {
   constexpr int kDepth = 4000;
   auto store = memory::Store::Create(u"S");
@@ -155,6 +157,9 @@ TEST_F(HostInputs, DeeplyNestedFoldersAreWalkedInOrder) {
   ASSERT_EQ(folders.size(), static_cast<std::size_t>(kDepth) + 1);
   EXPECT_EQ(folders.back().depth, kDepth);
   EXPECT_EQ(folders.back().folder->ContentCount, 1);
+  std::u16string deepest = u"S";
+  for (int i = 0; i < kDepth; ++i) deepest += u"\\d";
+  EXPECT_EQ(folders.back().folder->FullFolderPath(), deepest);
   EXPECT_EQ(input->stores.at(0).repeated.size(), 0u);
 }
 

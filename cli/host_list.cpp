@@ -94,7 +94,7 @@ void PrintInput(OpenedInput& input, std::ostream& out) {
     for (const TreeFolder& node : tree.folders) {
       char type[16];
       std::snprintf(type, sizeof type, "%-8s", FolderTypeName(node.folder->DefaultItemType()).c_str());
-      out << "  " << Counted(node.folder->ContentCount) << "  " << type << "  " << Printable(Utf8FromUtf16(node.folder->FullFolderPath))
+      out << "  " << Counted(node.folder->ContentCount) << "  " << type << "  " << Printable(Utf8FromUtf16(node.folder->FullFolderPath()))
           << '\n';
     }
   }

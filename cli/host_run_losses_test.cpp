@@ -61,7 +61,7 @@ TEST(HostRunLosses, EveryAnnouncedItemThatIsNotWrittenIsCountedAndSaid) {
          for (int i = 0; i < 40; ++i) level = &level->AddAttachment().Embedded();
        },
        kExitLosses, "Embedded message left out: nested deeper than 32 levels\n", "; 1 item could not be read",
-       "\r\nConversion completed successfully."},
+       "\r\nConversion completed, but 1 item could not be read."},
   };
   for (const LossCase& c : cases) {
     SCOPED_TRACE(c.name);

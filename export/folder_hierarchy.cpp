@@ -43,7 +43,7 @@ std::vector<std::u16string> FittedLevelNames(const fs::path& path, const std::ve
     const std::size_t budget = kMaxPathBytes > used + 1 + later ? kMaxPathBytes - used - 1 - later : 1;
     if (ExportText::Utf8Length(name) > budget) {
       name = DirectoryComponent(name, budget < kMaxComponentBytes ? kMaxComponentBytes - budget : 0);
-      if (shortened != nullptr) shortened->push_back(chain[i]->FullFolderPath + u" -> " + name);
+      if (shortened != nullptr) shortened->push_back(chain[i]->FullFolderPath() + u" -> " + name);
     }
     used += 1 + ExportText::Utf8Length(name);
     names.push_back(std::move(name));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/export_interfaces.h"
+#include "export/log_text.h"
 #include "export/utf_text.h"
 #include "mapi/mapi_folder.h"
 #include "mapi/message.h"
@@ -37,8 +38,8 @@ void LogFolderDone(ILogger& logger, std::int32_t converted, const std::filesyste
 }
 
 void TellUnreadable(ILogger& logger, const Message& message, const std::function<void(std::u16string_view)>& report) {
-  logger.WriteLog(u"Not converted, the message could not be read : From : " + SenderText(message) + u" Subject : " +
-                  SubjectText(message) + u"\r\n");
+  logger.WriteLog(u"Not converted, the message could not be read : From : " + ExportText::LogName(SenderText(message)) +
+                  u" Subject : " + ExportText::LogName(SubjectText(message)) + u"\r\n");
   report(u"\r\nNot converted: the message could not be read.");
 }
 

@@ -130,6 +130,10 @@ ItemOutcome MboxFolderExport::WriteItem(Message& item) {
   return written == S_OK ? ItemOutcome::kWritten : ItemOutcome::kUnreadable;
 }
 
+std::uint32_t MboxFolderExport::NestedItemsLeftOut() const {
+  return _writer.EmbeddedLeftOut() + (_otherItems ? _otherItems->EmbeddedLeftOut() : 0);
+}
+
 bool MboxFolderExport::Close() {
   bool clean = true;
   for (auto& entry : _files) {

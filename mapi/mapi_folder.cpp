@@ -50,11 +50,24 @@ MAPIFolder::MAPIFolder(IMAPIFolder* pMAPIFolder, MessageStore* ownerStore, MAPIF
   if (!_isValidFolder) return;
   OwnerStore = ownerStore;
   ParentFolder = parent;
-  if (parent != nullptr)
-    FullFolderPath = parent->FullFolderPath + u"\\" + FolderName;
-  else if (ownerStore != nullptr)
-    FullFolderPath = ownerStore->StoreName;
   _pIMAPIFolder->GetContentsTable(MAPI_UNICODE, &_pContentsTable);
+}
+
+// Built from the parents when asked for: a path kept by every folder would cost the square of
+// the depth in a deeply nested tree, which a damaged store may claim.
+std::u16string MAPIFolder::FullFolderPath() const {
+  if (!_isValidFolder) return {};
+  std::vector<const MAPIFolder*> chain;
+  const MAPIFolder* top = this;
+  std::size_t size = 0;
+  for (; top->ParentFolder != nullptr; top = top->ParentFolder) {
+    chain.push_back(top);
+    size += 1 + top->FolderName.size();
+  }
+  std::u16string path = top->OwnerStore != nullptr ? top->OwnerStore->StoreName : std::u16string();
+  path.reserve(path.size() + size);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) path.append(u"\\").append((*it)->FolderName);
+  return path;
 }
 
 void MAPIFolder::ReadProperties(const std::u16string* replacementNameP) {

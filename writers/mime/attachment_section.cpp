@@ -126,10 +126,10 @@ void MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
   out.flush();
 }
 
-void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) const {
+void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) {
   if (_embeddingDepth >= kMaxEmbeddingDepth) {
-    // The host counts every such notice as an item lost.
     OutputDebugStringW(u"Embedded message left out: nested deeper than 32 levels");
+    ++_embeddedLeftOut;
     return;
   }
   IUnknown* opened = nullptr;
@@ -147,6 +147,7 @@ void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) c
   // A message that cannot be read leaves its part empty rather than a message/rfc822 part
   // without a message.
   nested.WriteMessageAfter(out, embedded.Get(), nullptr, partHeader);
+  _embeddedLeftOut += nested._embeddedLeftOut;
   out.flush();
 }
 
