@@ -110,8 +110,14 @@ std::optional<fs::path> CreateFolderHierarchy(const MAPIFolder& mapiFolder, cons
   const std::u16string storeName = mapiFolder.OwnerStore != nullptr ? mapiFolder.OwnerStore->StoreName : u"";
   const std::u16string storeDirectory = DirectoryComponent(SanitizeFileName(storeName, kStoreNameLimit), kSuffixBytes);
   path = CreateLevel(path, ChooseSuffixed(path, storeDirectory, createNewStoreDirectory, lastStoreSuffix));
-  for (const std::u16string& name : FittedLevelNames(path, chain, shortened)) path = CreateLevel(path, name);
-  return path;
+  // The folder levels joined first and made in one call: a call per level would walk the path
+  // once for each of them, which grows with the cube of the depth over a deep tree.
+  std::u16string levels;
+  for (const std::u16string& name : FittedLevelNames(path, chain, shortened)) {
+    if (!levels.empty()) levels += ExportText::kPathSeparator;
+    levels += name;
+  }
+  return levels.empty() ? path : CreateLevel(path, levels);
 }
 
 }  // namespace Morwick::Utilities

@@ -57,16 +57,20 @@ MAPIFolder::MAPIFolder(IMAPIFolder* pMAPIFolder, MessageStore* ownerStore, MAPIF
 // the depth in a deeply nested tree, which a damaged store may claim.
 std::u16string MAPIFolder::FullFolderPath() const {
   if (!_isValidFolder) return {};
-  std::vector<const MAPIFolder*> chain;
   const MAPIFolder* top = this;
-  std::size_t size = 0;
-  for (; top->ParentFolder != nullptr; top = top->ParentFolder) {
-    chain.push_back(top);
-    size += 1 + top->FolderName.size();
+  std::size_t below = 0;
+  for (; top->ParentFolder != nullptr; top = top->ParentFolder) below += 1 + top->FolderName.size();
+  static const std::u16string kNoStore;
+  const std::u16string& storeName = top->OwnerStore != nullptr ? top->OwnerStore->StoreName : kNoStore;
+  // Filled from its end, each name in front of the one below it; the separators are there.
+  std::u16string path(storeName.size() + below, u'\\');
+  std::copy(storeName.begin(), storeName.end(), path.begin());
+  std::size_t end = path.size();
+  for (const MAPIFolder* folder = this; folder != top; folder = folder->ParentFolder) {
+    end -= folder->FolderName.size();
+    std::copy(folder->FolderName.begin(), folder->FolderName.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
+    --end;
   }
-  std::u16string path = top->OwnerStore != nullptr ? top->OwnerStore->StoreName : std::u16string();
-  path.reserve(path.size() + size);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) path.append(u"\\").append((*it)->FolderName);
   return path;
 }
 
