@@ -99,5 +99,36 @@ TEST(HostRunLosses, EveryAnnouncedItemThatIsNotWrittenIsCountedAndSaid) {
   fs::remove_all(dir);
 }
 
+// The log names an item that could not be read by its sender and subject, and its folder by
+// its path: a CR LF inside them is shown escaped, so the line stays one line.
+TEST(HostRunLosses, AnUnreadItemsNamesStayOnTheirLogLines) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("brackwater_loss_names_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto store = memory::Store::Create(u"Store");
+  auto& inbox = store->Root().AddFolder(u"In\r\nbox", u"IPF.Note");
+  inbox.AddMessage()
+      .Set(PR_SUBJECT_W, u"one\r\ntwo")
+      .Set(PR_SENDER_NAME_W, u"Ann\r\nLee")
+      .Set(PR_MESSAGE_CLASS_W, u"IPM.Note")
+      .Faults()
+      .FailCall("GetProps", MAPI_E_CALL_FAILED);
+  const std::string input = (dir / "store.pst").string();
+  memory::ScopedPathStore registration(std::u16string(input.begin(), input.end()), store);
+  HostOptions options;
+  options.inputs = {input};
+  options.outputDir = (dir / "out").string();
+  options.logPath = (dir / "log.txt").string();
+  std::ostringstream out;
+  std::ostringstream err;
+  RunOptions(options, out, err, false, {});
+  const std::string log = ReadAll(dir / "log.txt");
+  EXPECT_TRUE(Holds(log, "\nFolder : Store\\In\\x0d\\x0abox [1]\n")) << log;
+  EXPECT_TRUE(Holds(log, "\nItems of Store\\In\\x0d\\x0abox that could not be read : 1\n")) << log;
+  EXPECT_TRUE(Holds(log, "could not be read : From : Ann\\x0d\\x0aLee Subject : one\\x0d\\x0atwo\n")) << log;
+  for (const char* broken : {"\nbox", "\ntwo", "\nLee"}) EXPECT_FALSE(Holds(log, broken)) << log;
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace brackwater

@@ -22,8 +22,8 @@ std::u16string ItemProgressLabel(const MAPIFolder& folder, std::int32_t converte
 }
 
 std::u16string MailReportEntry(const Message& message) {
-  return u"\r\n\r\nFrom : " + SenderText(message) + u"\r\nDate : " + SentOnText(message) + u"\r\nSubject : " +
-         SubjectText(message);
+  return u"\r\n\r\nFrom : " + ExportText::LogName(SenderText(message)) + u"\r\nDate : " + SentOnText(message) +
+         u"\r\nSubject : " + ExportText::LogName(SubjectText(message));
 }
 
 void OpenForAppend(std::ofstream& stream, const std::filesystem::path& path) {
