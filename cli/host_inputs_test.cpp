@@ -2,6 +2,10 @@
 // registered under a path, so the real PST-session flow runs in process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <limits.h>
+
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +294,51 @@ TEST(HostPasswords, AForgottenPasswordAnswersNoMoreQuestions) {
     EXPECT_EQ(password, u"");
   }
   EXPECT_EQ(asked, 1);
+}
+
+// The bytes a wiped text kept: none of the password may be left in its buffer, also where a
+// short text moved away left them behind.
+bool HoldsNothing(const std::string& text) {
+  const char* bytes = text.data();
+  return std::all_of(bytes, bytes + text.capacity(), [](char c) { return c == '\0'; });
+}
+
+TEST(HostPasswords, WipingLeavesNoByteOfThePassword) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {{"short", "s\xc3\xa9same"}, {"long", std::string(200, 'p')}, {"empty", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string held = c.text;
+    Wipe(held);
+    EXPECT_TRUE(held.empty());
+    EXPECT_TRUE(HoldsNothing(held));
+    std::string left = c.text;
+    const std::string taken = std::move(left);
+    Wipe(left);
+    EXPECT_TRUE(HoldsNothing(left));
+    EXPECT_EQ(taken, c.text);
+  }
+}
+
+// The form a password waits in for a worker: out of memory, and whole when read back once.
+TEST(HostPasswords, APasswordSealedInAPipeComesBackWholeOnceAndLeavesNoCopy) {
+  for (const std::string& text : {std::string("s\xc3\xa9same"), std::string(1000, 'x'), std::string()}) {
+    std::string password = text;
+    const int fd = SealInPipe(password);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(password.empty());
+    EXPECT_TRUE(HoldsNothing(password));
+    EXPECT_EQ(TakeFromPipe(fd), std::optional<std::string>(text));
+    // The pipe is closed once read.
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+  }
+  // Longer than a pipe holds unread: kept in memory rather than left to block.
+  std::string huge(PIPE_BUF, 'h');
+  EXPECT_EQ(SealInPipe(huge), -1);
+  EXPECT_EQ(huge, std::string(PIPE_BUF, 'h'));
 }
 
 TEST(HostFiles, PasswordFileGivesItsFirstLineWithoutTheLineEnd) {

@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "cli/host_exit_codes.h"
+#include "cli/host_password.h"
 #include "cli/host_run.h"
 
 namespace brackwater {
@@ -113,10 +114,16 @@ HostOptions WorkerOptions(const HostOptions& options, const InputPlan& plan, con
   return worker;
 }
 
-[[noreturn]] void RunWorker(const HostOptions& options, const InputPlan& plan, const WorkerFiles& files, int channel) {
+[[noreturn]] void RunWorker(const HostOptions& options, const InputPlan& plan, const WorkerFiles& files, int channel,
+                            std::optional<std::string> password) {
   std::ofstream errors(files.errors, std::ios::binary | std::ios::trunc);
   RunHooks hooks;
-  hooks.password = plan.password;
+  hooks.password = [&password] {
+    std::optional<std::string> taken = std::move(password);
+    if (password) Wipe(*password);
+    password.reset();
+    return taken;
+  };
   auto lastSent = std::chrono::steady_clock::now();
   hooks.itemWritten = [&lastSent, channel](const RunDisplay& display) {
     const auto now = std::chrono::steady_clock::now();
@@ -185,8 +192,10 @@ std::optional<StartedWorker> StartWorker(const HostOptions& options, const Input
   }
   if (child == 0) {
     ::close(pipe[0]);
+    // Before the inherited descriptors are closed: the password waits in one of them.
+    std::optional<std::string> password = plan.passwordPipe >= 0 ? TakeFromPipe(plan.passwordPipe) : plan.password;
     BecomeWorker(parent, pipe[1]);
-    RunWorker(options, plan, files, pipe[1]);
+    RunWorker(options, plan, files, pipe[1], std::move(password));
   }
   ::close(pipe[1]);
   return StartedWorker{child, pipe[0]};

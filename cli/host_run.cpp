@@ -56,7 +56,11 @@ class MapiRun {
 };
 
 std::optional<PasswordSource> MakePasswordSource(const HostOptions& options, const RunHooks& hooks, std::ostream& err) {
-  if (hooks.password) return PasswordSource::FromLine(*hooks.password);
+  if (std::optional<std::string> given = hooks.password ? hooks.password() : std::nullopt) {
+    PasswordSource source = PasswordSource::FromLine(std::move(*given));
+    Wipe(*given);
+    return source;
+  }
   if (!options.passwordFile) return PasswordSource::FromTerminal(AskOnTerminal);
   std::string error;
   std::optional<std::string> line = ReadPasswordFile(*options.passwordFile, error);
