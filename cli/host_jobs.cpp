@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -368,8 +369,11 @@ void Batch::Settle(Job& job, int status) {
   job.counts.skipped = job.plan.skipped.items;
   // What was cut short by a Ctrl-C is redone by --resume; what a finished or failed export did
   // not write is lost, and said so.
-  if (job.outcome != Outcome::kCancelled && job.plan.expected > written.Total())
-    job.counts.lost = job.plan.expected - written.Total();
+  if (job.outcome != Outcome::kCancelled) {
+    // The worker's own count also holds what was left out of items it wrote.
+    const std::uint64_t unwritten = job.plan.expected > written.Total() ? job.plan.expected - written.Total() : 0;
+    job.counts.lost = std::max(unwritten, written.lost);
+  }
   if (job.outcome != Outcome::kCancelled) MoveIn(job);
 }
 

@@ -45,7 +45,8 @@ void Send(int channel, const RunDisplay& display) {
                         std::to_string(display.ItemsOf(ItemKind::kEvent)) + " " +
                         std::to_string(display.ItemsOf(ItemKind::kTask)) + " " +
                         std::to_string(display.ItemsOf(ItemKind::kJournal)) + " " +
-                        std::to_string(display.ItemsOf(ItemKind::kNote)) + "\n");
+                        std::to_string(display.ItemsOf(ItemKind::kNote)) + " " + std::to_string(display.ItemsLost()) +
+                        "\n");
 }
 
 // Nothing of the parent's stays open in the worker but the standard streams and its own pipe,
@@ -215,7 +216,7 @@ void WorkerChannel::Feed(std::string_view bytes) {
     const char* const stop = line.data() + line.size();
     bool good = true;
     for (std::uint64_t* field :
-         {&counts.mails, &counts.contacts, &counts.events, &counts.tasks, &counts.journal, &counts.notes}) {
+         {&counts.mails, &counts.contacts, &counts.events, &counts.tasks, &counts.journal, &counts.notes, &counts.lost}) {
       while (at < stop && *at == ' ') ++at;
       const auto [next, failure] = std::from_chars(at, stop, *field);
       good = good && failure == std::errc();
