@@ -666,6 +666,36 @@ TEST_F(Brackwater, AHostileFolderNameIsShownEscapedOnATerminalAndInTheLog) {
   for (const std::string& text : {log, logged.err}) EXPECT_FALSE(Holds(text, "\x1b")) << text;
 }
 
+// CR LF inside a folder name or a subject would pass for the end of a line of the log or the
+// report: there it shows as an escape, and the log and the report keep their own line ends.
+TEST_F(Brackwater, ALineEndInsideANameStaysInsideItsLogAndReportLines) {
+  const fs::path store = Dir("line-ends.pst");
+  {
+    Morwick::platform::pst::PstWriter writer(store, {});
+    const auto folder = writer.AddFolder(writer.IpmSubtree(), u"Two\r\nLines", u"IPF.Note");
+    Morwick::platform::pst::MessageSpec mail;
+    mail.props.Set(PR_MESSAGE_CLASS_W, std::u16string(u"IPM.Note"));
+    mail.props.Set(PR_SUBJECT_W, std::u16string(u"Hello\r\nWorld\rand\nmore"));
+    writer.AddMessage(folder, mail);
+    writer.Finish();
+  }
+  const ChildRun run = RunChild({"export", store.string(), "-o", Dir("out").string(), "--log", Dir("log.txt").string(),
+                                 "--report", Dir("report.txt").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string log = ReadAll(Dir("log.txt"));
+  const std::string report = ReadAll(Dir("report.txt"));
+  EXPECT_TRUE(Holds(log, "\nFolder : Personal Folders\\Two\\x0d\\x0aLines [1]\n")) << log;
+  EXPECT_TRUE(Holds(report, "\r\nFolder : Personal Folders\\Two\\x0d\\x0aLines [1]\r\n")) << report;
+  EXPECT_TRUE(Holds(report, "\r\nSubject : Hello\\x0d\\x0aWorld\\x0dand\\x0amore\r\n")) << report;
+  for (const std::string& text : {log, report}) {
+    for (const char* broken : {"\nLines", "\nWorld", "\nmore", "\rand"}) EXPECT_FALSE(Holds(text, broken)) << text;
+  }
+  // The log file has LF line ends, the report the library's CR LF: no other CR or LF is left.
+  EXPECT_FALSE(Holds(log, "\r")) << log;
+  for (std::size_t at = report.find('\n'); at != std::string::npos; at = report.find('\n', at + 1))
+    EXPECT_TRUE(at > 0 && report[at - 1] == '\r') << report;
+}
+
 TEST_F(Brackwater, HelpAndVersion) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"export", "--help"}, {"list", "--help"}}) {

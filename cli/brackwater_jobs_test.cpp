@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cli/brackwater_jobs_testutil.h"
 #include "cli/child_process_testutil.h"
+#include "cli/host_exit_codes.h"
+#include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/writer/pst_writer.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 
 namespace brackwater {
@@ -55,7 +59,8 @@ class BrackwaterJobs : public ::testing::Test {
     for (const std::string& store : kStores)
       if (!fs::exists(Sample(store))) TESSALY_SKIP_OR_FAIL() << "no sample store " << store;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    _dir = fs::path(::testing::TempDir()) / ("brackwater_jobs_" + std::string(info->name()));
+    // The process id keeps apart the runs of several checkouts on one machine.
+    _dir = fs::path(::testing::TempDir()) / ("brackwater_jobs_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
     fs::remove_all(_dir);
     fs::create_directories(_dir);
     for (const std::string& store : kStores) _stores.push_back(Sample(store));
@@ -356,6 +361,43 @@ TEST_F(BrackwaterJobs, OneOutputFolderTakesOneRunAtATime) {
   EXPECT_TRUE(Holds(run.err, ": another brackwater run is exporting into this folder; wait for it to end\n")) << run.err;
   // A shard has a state file of its own, so shards share an output folder.
   EXPECT_EQ(RunChild({"export", "-q", "--shard", "1/1", "--resume", Sample("single-mail.pst"), "-o", out.string()}).status, 0);
+}
+
+// A message nested deeper than the mail writer's limit is written without what lies below it:
+// an item lost, which a batch run counts in its summary, its report and its exit status as one
+// process does, whichever of its files holds it.
+TEST_F(BrackwaterJobs, AMessageLeftOutOfAWrittenMailIsCountedLostByTheBatch) {
+  namespace pst = Morwick::platform::pst;
+  const fs::path deep = Dir("deep-embedded.pst");
+  {
+    pst::PstWriter writer(deep, {});
+    const auto inbox = writer.AddFolder(writer.IpmSubtree(), u"Inbox", u"IPF.Note");
+    auto level = std::make_shared<pst::MessageSpec>();
+    for (int i = 0; i < 40; ++i) {
+      level->props.Set(PR_MESSAGE_CLASS_W, std::u16string(u"IPM.Note"));
+      level->props.Set(PR_SUBJECT_W, std::u16string(u"Level ") + static_cast<char16_t>(u'A' + i % 26));
+      auto outer = std::make_shared<pst::MessageSpec>();
+      pst::AttachmentSpec attached;
+      attached.props.Set(PR_ATTACH_METHOD, std::int32_t{5});
+      attached.embedded = level;
+      outer->attachments.push_back(attached);
+      level = outer;
+    }
+    level->props.Set(PR_MESSAGE_CLASS_W, std::u16string(u"IPM.Note"));
+    writer.AddMessage(inbox, *level);
+    writer.Finish();
+  }
+  for (const bool deepFirst : {true, false}) {
+    SCOPED_TRACE(deepFirst ? "the store with the loss first" : "the store with the loss last");
+    const fs::path out = Dir(deepFirst ? "out-first" : "out-last");
+    const fs::path report = Dir(deepFirst ? "report-first.txt" : "report-last.txt");
+    std::vector<std::string> inputs = {deep.string(), Sample("single-mail.pst")};
+    if (!deepFirst) std::swap(inputs[0], inputs[1]);
+    const ChildRun run = RunChild(Concat({"export", "--jobs", "2", "-o", out.string(), "--report", report.string()}, inputs));
+    EXPECT_EQ(run.status, kExitLosses) << run.err;
+    EXPECT_TRUE(Holds(run.err, "1 item could not be read")) << run.err;
+    EXPECT_TRUE(Holds(ReadFile(report), "\r\nConversion completed, but 1 item could not be read.\r\n")) << ReadFile(report);
+  }
 }
 
 }  // namespace

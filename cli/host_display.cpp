@@ -14,8 +14,6 @@ constexpr std::string_view kWriteFailurePrefix = "CONVERSION FAILED.";
 // "Items of <folder path> that could not be read : <count>"; the path may hold anything.
 constexpr std::string_view kLossPrefix = "Items of ";
 constexpr std::string_view kLossCountMark = " that could not be read : ";
-// A writer's notice for each embedded message cut off below its nesting limit.
-constexpr std::string_view kEmbeddingCutNotice = "Embedded message left out: ";
 constexpr int kBarWidth = 20;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
@@ -154,7 +152,7 @@ void RunDisplay::SetOverAllFoldersLabel(const std::u16string&) {
   _itemLabel.clear();
   if (_mode == DisplayMode::kPlain && _log != &_status && _folderNumber <= _folders.size())
     _status << "brackwater: folder " << _folderNumber << " of " << _folders.size() << ": "
-            << Printable(Utf8FromUtf16(_folders[_folderNumber - 1].path)) << '\n'
+            << Printable(Utf8FromUtf16(_folders[_folderNumber - 1].Path())) << '\n'
             << std::flush;
   Redraw(false);
 }
@@ -198,7 +196,6 @@ void RunDisplay::NoteFailure(const std::string& text) {
 }
 
 void RunDisplay::NoteLoss(const std::string& text) {
-  if (text.rfind(kEmbeddingCutNotice, 0) == 0) ++_lost;
   if (text.rfind(kLossPrefix, 0) != 0) return;
   const std::size_t mark = text.rfind(kLossCountMark);
   if (mark == std::string::npos) return;

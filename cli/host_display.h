@@ -13,6 +13,7 @@
 #include "api/export_interfaces.h"
 #include "cli/host_cancel.h"
 #include "mapi/enums.h"
+#include "mapi/mapi_folder.h"
 
 namespace brackwater {
 
@@ -25,9 +26,13 @@ ItemKind KindOf(Morwick::ContainerClass folderType);
 // theirs, wherever the item came from); nullopt for one that names none, a mail's.
 std::optional<ItemKind> AnnouncedKind(const std::u16string& progressMessage);
 
+// A folder by its path, or by the folder itself, whose path is built only when shown: the paths
+// of every folder of a deeply nested tree would cost the square of its depth.
 struct SelectedFolder {
   std::u16string path;
   Morwick::ContainerClass type = Morwick::ContainerClass::Note;
+  const Morwick::MAPIFolder* folder = nullptr;
+  std::u16string Path() const { return folder != nullptr ? folder->FullFolderPath() : path; }
 };
 
 // What the status line shows at one moment.

@@ -78,7 +78,7 @@ void WalkTree(StoreTree& tree, std::unique_ptr<MAPIFolder> root) {
     pending.pop_back();
     const std::string key = EntryKey(*next.folder);
     if (!key.empty() && !seen.insert(key).second) {
-      tree.repeated.push_back(next.folder->FullFolderPath);
+      tree.repeated.push_back({next.folder->ParentFolder, next.folder->FolderName});
       next.folder->Dispose();
       continue;
     }
@@ -86,7 +86,7 @@ void WalkTree(StoreTree& tree, std::unique_ptr<MAPIFolder> root) {
     tree.owned.push_back(std::move(next.folder));
     tree.folders.push_back({current, next.depth});
     std::vector<std::unique_ptr<MAPIFolder>> children = current->GetFolders();
-    if (current->UnreadSubfolders > 0) tree.unreadSubfolders.emplace_back(current->FullFolderPath, current->UnreadSubfolders);
+    if (current->UnreadSubfolders > 0) tree.unreadSubfolders.emplace_back(current, current->UnreadSubfolders);
     for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({std::move(*it), next.depth + 1});
   }
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,15 +22,23 @@ struct TreeFolder {
   int depth = 0;
 };
 
+// A folder met again, by the folder whose table listed it and the name it came by: folders
+// are named by their parents, not by whole paths, which would cost the square of the depth.
+struct RepeatedFolder {
+  const Morwick::MAPIFolder* parent = nullptr;
+  std::u16string name;
+  std::u16string Path() const { return parent->FullFolderPath() + u"\\" + name; }
+};
+
 struct StoreTree {
   Morwick::MessageStore* store = nullptr;
   // Owns every folder of the tree; parents come before their children.
   std::vector<std::unique_ptr<Morwick::MAPIFolder>> owned;
   std::vector<TreeFolder> folders;
-  // Where a damaged hierarchy listed a folder already walked (a loop): the path it came by.
-  std::vector<std::u16string> repeated;
+  // Where a damaged hierarchy listed a folder already walked (a loop).
+  std::vector<RepeatedFolder> repeated;
   // Folders whose subfolders could not all be read, with how many were not.
-  std::vector<std::pair<std::u16string, std::uint32_t>> unreadSubfolders;
+  std::vector<std::pair<const Morwick::MAPIFolder*, std::uint32_t>> unreadSubfolders;
 };
 
 struct OpenedInput {

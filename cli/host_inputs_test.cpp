@@ -2,6 +2,10 @@
 // registered under a path, so the real PST-session flow runs in process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <limits.h>
+
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -63,7 +67,7 @@ class HostInputs : public ::testing::Test {
 
 std::vector<std::u16string> PathsOf(const std::vector<Morwick::MAPIFolder*>& folders) {
   std::vector<std::u16string> paths;
-  for (const auto* folder : folders) paths.push_back(folder->FullFolderPath);
+  for (const auto* folder : folders) paths.push_back(folder->FullFolderPath());
   return paths;
 }
 
@@ -83,7 +87,7 @@ TEST_F(HostInputs, OpensTheTreeInOrderAndSelectsByPathAndBelow) {
   ASSERT_EQ(inputs[0].stores.size(), 1u);
   const auto& folders = inputs[0].stores[0].folders;
   ASSERT_EQ(folders.size(), 5u);
-  EXPECT_EQ(folders[2].folder->FullFolderPath, u"Alpha\\Inbox\\Work");
+  EXPECT_EQ(folders[2].folder->FullFolderPath(), u"Alpha\\Inbox\\Work");
   EXPECT_EQ(folders[2].depth, 2);
 
   struct Case {
@@ -122,9 +126,10 @@ TEST_F(HostInputs, HierarchyThatLeadsBackToAnAncestorIsWalkedOnce) {
   ASSERT_TRUE(input);
   const StoreTree& tree = input->stores.at(0);
   std::vector<std::u16string> paths;
-  for (const TreeFolder& node : tree.folders) paths.push_back(node.folder->FullFolderPath);
+  for (const TreeFolder& node : tree.folders) paths.push_back(node.folder->FullFolderPath());
   EXPECT_EQ(paths, (std::vector<std::u16string>{u"Looped", u"Looped\\Top", u"Looped\\Top\\Inner"}));
-  EXPECT_EQ(tree.repeated, (std::vector<std::u16string>{u"Looped\\Top\\Inner\\Top"}));
+  ASSERT_EQ(tree.repeated.size(), 1u);
+  EXPECT_EQ(tree.repeated[0].Path(), u"Looped\\Top\\Inner\\Top");
 }
 
 TEST_F(HostInputs, HierarchyRowsThatOpenNoFolderAreCountedForTheirParent) {
@@ -137,12 +142,13 @@ TEST_F(HostInputs, HierarchyRowsThatOpenNoFolderAreCountedForTheirParent) {
   const StoreTree& tree = input->stores.at(0);
   EXPECT_EQ(tree.folders.size(), 3u);
   ASSERT_EQ(tree.unreadSubfolders.size(), 1u);
-  EXPECT_EQ(tree.unreadSubfolders[0].first, u"Damaged\\Top");
+  EXPECT_EQ(tree.unreadSubfolders[0].first->FullFolderPath(), u"Damaged\\Top");
   EXPECT_EQ(tree.unreadSubfolders[0].second, 1u);
 }
 
 // Nesting as deep as a damaged file may claim: the walk keeps its own stack, so depth costs no
-// call frames.
+// call frames, and folders are named through their parents, so it costs no memory beyond a
+// folder's own.
 TEST_F(HostInputs, DeeplyNestedFoldersAreWalkedInOrder) {
   constexpr int kDepth = 4000;
   auto store = memory::Store::Create(u"S");
@@ -155,6 +161,9 @@ TEST_F(HostInputs, DeeplyNestedFoldersAreWalkedInOrder) {
   ASSERT_EQ(folders.size(), static_cast<std::size_t>(kDepth) + 1);
   EXPECT_EQ(folders.back().depth, kDepth);
   EXPECT_EQ(folders.back().folder->ContentCount, 1);
+  std::u16string deepest = u"S";
+  for (int i = 0; i < kDepth; ++i) deepest += u"\\d";
+  EXPECT_EQ(folders.back().folder->FullFolderPath(), deepest);
   EXPECT_EQ(input->stores.at(0).repeated.size(), 0u);
 }
 
@@ -285,6 +294,51 @@ TEST(HostPasswords, AForgottenPasswordAnswersNoMoreQuestions) {
     EXPECT_EQ(password, u"");
   }
   EXPECT_EQ(asked, 1);
+}
+
+// The bytes a wiped text kept: none of the password may be left in its buffer, also where a
+// short text moved away left them behind.
+bool HoldsNothing(const std::string& text) {
+  const char* bytes = text.data();
+  return std::all_of(bytes, bytes + text.capacity(), [](char c) { return c == '\0'; });
+}
+
+TEST(HostPasswords, WipingLeavesNoByteOfThePassword) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {{"short", "s\xc3\xa9same"}, {"long", std::string(200, 'p')}, {"empty", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string held = c.text;
+    Wipe(held);
+    EXPECT_TRUE(held.empty());
+    EXPECT_TRUE(HoldsNothing(held));
+    std::string left = c.text;
+    const std::string taken = std::move(left);
+    Wipe(left);
+    EXPECT_TRUE(HoldsNothing(left));
+    EXPECT_EQ(taken, c.text);
+  }
+}
+
+// The form a password waits in for a worker: out of memory, and whole when read back once.
+TEST(HostPasswords, APasswordSealedInAPipeComesBackWholeOnceAndLeavesNoCopy) {
+  for (const std::string& text : {std::string("s\xc3\xa9same"), std::string(1000, 'x'), std::string()}) {
+    std::string password = text;
+    const int fd = SealInPipe(password);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(password.empty());
+    EXPECT_TRUE(HoldsNothing(password));
+    EXPECT_EQ(TakeFromPipe(fd), std::optional<std::string>(text));
+    // The pipe is closed once read.
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+  }
+  // Longer than a pipe holds unread: kept in memory rather than left to block.
+  std::string huge(PIPE_BUF, 'h');
+  EXPECT_EQ(SealInPipe(huge), -1);
+  EXPECT_EQ(huge, std::string(PIPE_BUF, 'h'));
 }
 
 TEST(HostFiles, PasswordFileGivesItsFirstLineWithoutTheLineEnd) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -43,6 +44,13 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   for (std::size_t at = 0; !from.empty() && (at = text.find(from, at)) != std::string::npos; at += to.size())
     text.replace(at, from.size(), to);
   return text;
+}
+
+void ForgetPassword(InputPlan& plan) {
+  if (plan.password) Wipe(*plan.password);
+  plan.password.reset();
+  if (plan.passwordPipe >= 0) ::close(plan.passwordPipe);
+  plan.passwordPipe = -1;
 }
 
 struct Job {
@@ -147,6 +155,16 @@ const char* StateName(Outcome outcome) {
   }
 }
 
+// Kept in a pipe until its worker starts, so that no worker inherits another file's password.
+void SealPassword(Job& job) {
+  if (!job.plan.password) return;
+  if (job.outcome != Outcome::kPending) return ForgetPassword(job.plan);
+  const int fd = SealInPipe(*job.plan.password);
+  if (fd < 0) return;
+  job.plan.passwordPipe = fd;
+  job.plan.password.reset();
+}
+
 class Batch {
  public:
   Batch(const HostOptions& options, std::ostream& err, bool errIsTerminal, RunFolder& folder, ResumeState& state,
@@ -241,7 +259,10 @@ void Batch::StartNext(BatchDisplay& display) {
     _state.Set(entry);
     SaveState();
     job.started = Clock::now();
-    if (std::optional<StartedWorker> worker = StartWorker(_options, job.plan, job.files, error)) {
+    std::optional<StartedWorker> worker = StartWorker(_options, job.plan, job.files, error);
+    // The worker has the password now, or never will: the parent keeps none.
+    ForgetPassword(job.plan);
+    if (worker) {
       job.worker = *worker;
       job.outcome = Outcome::kRunning;
       ++_running;
@@ -348,8 +369,11 @@ void Batch::Settle(Job& job, int status) {
   job.counts.skipped = job.plan.skipped.items;
   // What was cut short by a Ctrl-C is redone by --resume; what a finished or failed export did
   // not write is lost, and said so.
-  if (job.outcome != Outcome::kCancelled && job.plan.expected > written.Total())
-    job.counts.lost = job.plan.expected - written.Total();
+  if (job.outcome != Outcome::kCancelled) {
+    // The worker's own count also holds what was left out of items it wrote.
+    const std::uint64_t unwritten = job.plan.expected > written.Total() ? job.plan.expected - written.Total() : 0;
+    job.counts.lost = std::max(unwritten, written.lost);
+  }
   if (job.outcome != Outcome::kCancelled) MoveIn(job);
 }
 
@@ -514,8 +538,7 @@ int Batch::Run(Clock::time_point started) {
     SignalsToPipe signals;
     Loop(display);
   }
-  for (Job& job : _jobs)
-    if (job.plan.password) Wipe(*job.plan.password);
+  for (Job& job : _jobs) ForgetPassword(job.plan);
   return Finish(started, display);
 }
 
@@ -603,6 +626,9 @@ int RunJobs(const HostOptions& options, std::ostream& err, bool errIsTerminal) {
       job.outcome = Outcome::kDone;
     }
   }
+  // What moving the plans left behind of their passwords.
+  for (InputPlan& moved : planned.inputs) ForgetPassword(moved);
+  for (Job& job : jobs) SealPassword(job);
   Batch batch(options, err, errIsTerminal, *folder, *state, std::move(jobs));
   return batch.Run(started);
 }

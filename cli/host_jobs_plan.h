@@ -29,6 +29,8 @@ struct InputPlan {
   // A selected mail, contact or calendar folder makes the input's own folder in the output.
   bool makesFolder = false;
   std::optional<std::string> password;
+  // The pipe the password waits in for the worker, once sealed there (-1: none).
+  int passwordPipe = -1;
 };
 
 struct PlanResult {

@@ -15,7 +15,7 @@ struct WorkerReport {
 };
 
 // Each report's sections without its closing block, then the worst closing block with the run's
-// total of items. A run cancelled while every running worker still finished its file (the rest
+// total of items; a completed run's tells the items every input could not read. A run cancelled while every running worker still finished its file (the rest
 // never started) ends as cancelled all the same: its report must not tell of success.
 std::string JoinReports(const std::vector<WorkerReport>& reports, std::uint64_t itemsConverted,
                         bool runCancelled = false);

@@ -39,6 +39,31 @@ TEST(JoinReports, TheWorstInputsClosingTellsHowTheRunEnded) {
   EXPECT_EQ(JoinReports({}, 0), "");
 }
 
+// Whichever input comes last, a completed run tells every item its inputs could not read.
+TEST(JoinReports, ACompletedRunTellsTheLossesOfEveryInput) {
+  const std::string whole = Report("A", "Conversion completed successfully.", 3);
+  const std::string oneLost = Report("B", "Conversion completed, but 1 item could not be read.", 2);
+  const std::string twelveLost = Report("C", "Conversion completed, but 12 items could not be read.", 5);
+  const std::string failed = Report("D", "Conversion failed.", 0);
+  struct Case {
+    const char* name;
+    std::vector<WorkerReport> reports;
+    std::string end;
+  };
+  const std::vector<Case> cases = {
+      {"losses first, a whole input last", {{oneLost, 0}, {whole, 0}}, "Conversion completed, but 1 item could not be read."},
+      {"losses in two inputs", {{twelveLost, 0}, {whole, 0}, {oneLost, 0}}, "Conversion completed, but 13 items could not be read."},
+      {"none", {{whole, 0}, {whole, 0}}, "Conversion completed successfully."},
+      {"a failure wins", {{oneLost, 0}, {failed, 1}}, "Conversion failed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string joined = JoinReports(c.reports, 9);
+    EXPECT_NE(joined.find("\r\n" + c.end + "\r\nTotal number of items converted : 9\r\n" + kDashes), std::string::npos) << joined;
+    EXPECT_EQ(joined.find("Conversion completed"), joined.rfind("Conversion completed")) << joined;
+  }
+}
+
 TEST(JoinReports, ACancelledRunIsToldCancelledWhenEveryStartedFileFinished) {
   const std::string done = Report("A", "Conversion completed successfully.", 3);
   const std::string failed = Report("B", "Conversion failed.\r\nThe folder could not be written.", 0);

@@ -17,6 +17,7 @@
 
 #include "cli/host_batch_options.h"
 #include "cli/host_exit_codes.h"
+#include "cli/host_password.h"
 #include "cli/host_run.h"
 
 namespace brackwater {
@@ -46,7 +47,8 @@ void Send(int channel, const RunDisplay& display) {
                         std::to_string(display.ItemsOf(ItemKind::kEvent)) + " " +
                         std::to_string(display.ItemsOf(ItemKind::kTask)) + " " +
                         std::to_string(display.ItemsOf(ItemKind::kJournal)) + " " +
-                        std::to_string(display.ItemsOf(ItemKind::kNote)) + "\n");
+                        std::to_string(display.ItemsOf(ItemKind::kNote)) + " " + std::to_string(display.ItemsLost()) +
+                        "\n");
 }
 
 // Nothing of the parent's stays open in the worker but the standard streams and its own pipe,
@@ -118,10 +120,16 @@ HostOptions WorkerOptions(const HostOptions& options, const InputPlan& plan, con
   return worker;
 }
 
-[[noreturn]] void RunWorker(const HostOptions& options, const InputPlan& plan, const WorkerFiles& files, int channel) {
+[[noreturn]] void RunWorker(const HostOptions& options, const InputPlan& plan, const WorkerFiles& files, int channel,
+                            std::optional<std::string> password) {
   std::ofstream errors(files.errors, std::ios::binary | std::ios::trunc);
   RunHooks hooks;
-  hooks.password = plan.password;
+  hooks.password = [&password] {
+    std::optional<std::string> taken = std::move(password);
+    if (password) Wipe(*password);
+    password.reset();
+    return taken;
+  };
   auto lastSent = std::chrono::steady_clock::now();
   hooks.itemWritten = [&lastSent, channel](const RunDisplay& display) {
     const auto now = std::chrono::steady_clock::now();
@@ -190,8 +198,10 @@ std::optional<StartedWorker> StartWorker(const HostOptions& options, const Input
   }
   if (child == 0) {
     ::close(pipe[0]);
+    // Before the inherited descriptors are closed: the password waits in one of them.
+    std::optional<std::string> password = plan.passwordPipe >= 0 ? TakeFromPipe(plan.passwordPipe) : plan.password;
     BecomeWorker(parent, pipe[1]);
-    RunWorker(options, plan, files, pipe[1]);
+    RunWorker(options, plan, files, pipe[1], std::move(password));
   }
   ::close(pipe[1]);
   return StartedWorker{child, pipe[0]};
@@ -211,7 +221,7 @@ void WorkerChannel::Feed(std::string_view bytes) {
     const char* const stop = line.data() + line.size();
     bool good = true;
     for (std::uint64_t* field :
-         {&counts.mails, &counts.contacts, &counts.events, &counts.tasks, &counts.journal, &counts.notes}) {
+         {&counts.mails, &counts.contacts, &counts.events, &counts.tasks, &counts.journal, &counts.notes, &counts.lost}) {
       while (at < stop && *at == ' ') ++at;
       const auto [next, failure] = std::from_chars(at, stop, *field);
       good = good && failure == std::errc();

@@ -29,6 +29,8 @@ struct WorkerCounts {
   std::uint64_t tasks = 0;
   std::uint64_t journal = 0;
   std::uint64_t notes = 0;
+  // Items the worker's log counted as lost so far, those inside written items included.
+  std::uint64_t lost = 0;
   std::uint64_t Total() const { return mails + contacts + events + tasks + journal + notes; }
 };
 

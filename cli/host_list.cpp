@@ -91,11 +91,24 @@ void PrintInput(OpenedInput& input, std::ostream& out) {
     out << "  store: " << Printable(Utf8FromUtf16(tree.store->StoreName)) << "  (provider " << ProviderName(tree.store->StoreProvider())
         << (tree.store->IsDefaultStore() ? ", default" : "") << ")\n";
     out << "      items  type      folder\n";
+    // Each path is its parent's, which came just before it in tree order, and its own name: built
+    // so, a deep tree's paths cost what they print, not a walk up to the top for every folder.
+    std::string path;
+    std::vector<std::size_t> ends;
     for (const TreeFolder& node : tree.folders) {
+      const auto depth = static_cast<std::size_t>(node.depth);
+      if (depth == 0 || depth > ends.size()) {
+        path = Printable(Utf8FromUtf16(node.folder->FullFolderPath()));
+      } else {
+        path.resize(ends[depth - 1]);
+        path += '\\';
+        path += Printable(Utf8FromUtf16(node.folder->FolderName));
+      }
+      ends.resize(depth);
+      ends.push_back(path.size());
       char type[16];
       std::snprintf(type, sizeof type, "%-8s", FolderTypeName(node.folder->DefaultItemType()).c_str());
-      out << "  " << Counted(node.folder->ContentCount) << "  " << type << "  " << Printable(Utf8FromUtf16(node.folder->FullFolderPath))
-          << '\n';
+      out << "  " << Counted(node.folder->ContentCount) << "  " << type << "  " << path << '\n';
     }
   }
   Morwick::AddressBook addressBook(*input.session);

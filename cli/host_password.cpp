@@ -5,6 +5,11 @@
 #include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
+#include <limits.h>
+#include <string.h>
+#include <unistd.h>
+
 #include "cli/host_text.h"
 
 namespace brackwater {
@@ -18,16 +23,54 @@ std::string BaseName(const std::u16string& path) {
 
 }  // namespace
 
-void Wipe(std::string& text) {
-  volatile char* p = text.data();
-  for (std::size_t i = 0; i < text.size(); ++i) p[i] = '\0';
+namespace {
+
+template <typename Text>
+void WipeWhole(Text& text) {
+  text.resize(text.capacity());
+  // explicit_bzero, unlike a memset before the free, is never left out by the compiler.
+  explicit_bzero(text.data(), text.size() * sizeof(typename Text::value_type));
   text.clear();
 }
 
-void Wipe(std::u16string& text) {
-  volatile char16_t* p = text.data();
-  for (std::size_t i = 0; i < text.size(); ++i) p[i] = u'\0';
-  text.clear();
+}  // namespace
+
+void Wipe(std::string& text) { WipeWhole(text); }
+void Wipe(std::u16string& text) { WipeWhole(text); }
+
+int SealInPipe(std::string& password) {
+  int ends[2];
+  // A password longer than what a pipe holds unread stays in memory rather than block.
+  if (password.size() >= PIPE_BUF || ::pipe2(ends, O_CLOEXEC) != 0) return -1;
+  const bool written = ::write(ends[1], password.data(), password.size()) == static_cast<ssize_t>(password.size());
+  ::close(ends[1]);
+  if (!written) {
+    ::close(ends[0]);
+    return -1;
+  }
+  Wipe(password);
+  return ends[0];
+}
+
+std::optional<std::string> TakeFromPipe(int fd) {
+  std::string password;
+  password.reserve(PIPE_BUF);
+  char buffer[PIPE_BUF];
+  bool failed = false;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      failed = got < 0;
+      break;
+    }
+    password.append(buffer, static_cast<std::size_t>(got));
+  }
+  explicit_bzero(buffer, sizeof buffer);
+  ::close(fd);
+  if (!failed) return password;
+  Wipe(password);
+  return std::nullopt;
 }
 
 PasswordSource PasswordSource::FromLine(std::string password) {

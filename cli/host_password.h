@@ -58,8 +58,16 @@ std::optional<std::string> ReadPasswordFile(const std::string& path, std::string
 // The failure as the one-line reason a user reads.
 std::string PasswordFailureText(PasswordFailure failure);
 
-// Overwrites the text before it is freed, so no copy of a password lingers in the heap.
+// Overwrites the text's whole buffer before it is freed, so no copy of a password lingers in
+// the heap: also what a short text moved away left behind in it.
 void Wipe(std::string& text);
 void Wipe(std::u16string& text);
+
+// Puts the password into a pipe of its own and wipes the text: a process forked afterwards
+// inherits no copy of it, and only the one that reads the pipe gets it. The pipe's read end,
+// or -1 (the text kept) when no pipe could be had.
+int SealInPipe(std::string& password);
+// The password from a pipe SealInPipe made, which is closed; nullopt when it cannot be read.
+std::optional<std::string> TakeFromPipe(int fd);
 
 }  // namespace brackwater

@@ -56,7 +56,11 @@ class MapiRun {
 };
 
 std::optional<PasswordSource> MakePasswordSource(const HostOptions& options, const RunHooks& hooks, std::ostream& err) {
-  if (hooks.password) return PasswordSource::FromLine(*hooks.password);
+  if (std::optional<std::string> given = hooks.password ? hooks.password() : std::nullopt) {
+    PasswordSource source = PasswordSource::FromLine(std::move(*given));
+    Wipe(*given);
+    return source;
+  }
   if (!options.passwordFile) return PasswordSource::FromTerminal(AskOnTerminal);
   std::string error;
   std::optional<std::string> line = ReadPasswordFile(*options.passwordFile, error);
@@ -72,18 +76,18 @@ std::optional<PasswordSource> MakePasswordSource(const HostOptions& options, con
 // A damaged hierarchy that leads back to a folder already walked: each such folder is taken once.
 void PrintRepeatedFolders(const OpenedInput& input, std::ostream& err) {
   for (const StoreTree& tree : input.stores)
-    for (const std::u16string& path : tree.repeated)
+    for (const RepeatedFolder& repeated : tree.repeated)
       err << "brackwater: " << input.path << ": the folder tree is damaged and leads back to a folder already "
-          << "read, at " << Printable(Utf8FromUtf16(path)) << "; that folder is taken once\n";
+          << "read, at " << Printable(Utf8FromUtf16(repeated.Path())) << "; that folder is taken once\n";
 }
 
 // Folders the store lists and that cannot be read: their items are lost, however many.
 bool PrintUnreadFolders(const OpenedInput& input, std::ostream& err) {
   bool any = false;
   for (const StoreTree& tree : input.stores)
-    for (const auto& [path, count] : tree.unreadSubfolders) {
+    for (const auto& [folder, count] : tree.unreadSubfolders) {
       err << "brackwater: " << input.path << ": " << Plural(count, "subfolder", "subfolders") << " of "
-          << Printable(Utf8FromUtf16(path)) << " could not be read; their items are not exported\n";
+          << Printable(Utf8FromUtf16(folder->FullFolderPath())) << " could not be read; their items are not exported\n";
       any = true;
     }
   return any;
@@ -198,7 +202,7 @@ ExportItems MakeExportItems(const std::vector<Morwick::MAPIFolder*>& folders, bo
     if (skipTasks && IsPimFolder(*folder)) continue;
     made.items.emplace_back(*folder);
     made.pointers.push_back(&made.items.back());
-    made.shown.push_back({folder->FullFolderPath, folder->DefaultItemType()});
+    made.shown.push_back({{}, folder->DefaultItemType(), folder});
     made.total += static_cast<std::uint64_t>(std::max(0, folder->ContentCount));
   }
   return made;

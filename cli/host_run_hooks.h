@@ -13,8 +13,9 @@
 namespace brackwater {
 
 struct RunHooks {
-  // Answers every password question instead of --password-file or the terminal.
-  std::optional<std::string> password;
+  // Answers every password question instead of --password-file or the terminal, when it gives
+  // one; asked once, and what it gives is the run's to keep and wipe.
+  std::function<std::optional<std::string>()> password;
   // Sees every answer given for the store at `storePath`; the last one before a file opened is its password.
   std::function<void(const std::u16string& storePath, const std::u16string& password)> passwordGiven;
   // Once Ctrl-C cancels the run, before anything is opened.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,34 @@ namespace fs = std::filesystem;
 namespace memory = Morwick::platform::memory;
 using testing::Holds;
 using testing::ReadAll;
+
+struct HostRun {
+  int status = 0;
+  std::string log;
+  std::string report;
+  std::string err;
+};
+
+// A run over `store`, as the host exports a file, into `dir`, which starts empty.
+HostRun RunOver(std::shared_ptr<memory::Store> store, const fs::path& dir) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string input = (dir / "store.pst").string();
+  memory::ScopedPathStore registration(std::u16string(input.begin(), input.end()), std::move(store));
+  HostOptions options;
+  options.inputs = {input};
+  options.outputDir = (dir / "out").string();
+  options.logPath = (dir / "log.txt").string();
+  options.reportPath = (dir / "report.txt").string();
+  std::ostringstream out;
+  std::ostringstream err;
+  HostRun run;
+  run.status = RunOptions(options, out, err, false, {});
+  run.log = ReadAll(dir / "log.txt");
+  run.report = ReadAll(dir / "report.txt");
+  run.err = err.str();
+  return run;
+}
 
 struct LossCase {
   const char* name;
@@ -61,41 +90,49 @@ TEST(HostRunLosses, EveryAnnouncedItemThatIsNotWrittenIsCountedAndSaid) {
          for (int i = 0; i < 40; ++i) level = &level->AddAttachment().Embedded();
        },
        kExitLosses, "Embedded message left out: nested deeper than 32 levels\n", "; 1 item could not be read",
-       "\r\nConversion completed successfully."},
+       "\r\nConversion completed, but 1 item could not be read."},
   };
   for (const LossCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     auto store = memory::Store::Create(u"Store");
     auto& inbox = store->Root().AddFolder(u"Inbox", u"IPF.Note");
     inbox.AddMessage().Set(PR_SUBJECT_W, u"one").Set(PR_MESSAGE_CLASS_W, u"IPM.Note");
     inbox.AddMessage().Set(PR_SUBJECT_W, u"two").Set(PR_MESSAGE_CLASS_W, u"IPM.Note");
     c.damage(inbox);
-    const std::string input = (dir / "store.pst").string();
-    memory::ScopedPathStore registration(std::u16string(input.begin(), input.end()), store);
-
-    HostOptions options;
-    options.inputs = {input};
-    options.outputDir = (dir / "out").string();
-    options.logPath = (dir / "log.txt").string();
-    options.reportPath = (dir / "report.txt").string();
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(RunOptions(options, out, err, false, {}), c.status) << err.str();
-    const std::string log = ReadAll(dir / "log.txt");
+    const HostRun run = RunOver(store, dir);
+    EXPECT_EQ(run.status, c.status) << run.err;
     if (c.logLine.empty()) {
-      EXPECT_FALSE(Holds(log, "could not be read")) << log;
+      EXPECT_FALSE(Holds(run.log, "could not be read")) << run.log;
     } else {
-      EXPECT_TRUE(Holds(log, c.logLine)) << log;
+      EXPECT_TRUE(Holds(run.log, c.logLine)) << run.log;
     }
-    EXPECT_TRUE(Holds(err.str(), "brackwater: exported ")) << err.str();
-    EXPECT_EQ(Holds(err.str(), "could not be read"), !c.summary.empty()) << err.str();
+    EXPECT_TRUE(Holds(run.err, "brackwater: exported ")) << run.err;
+    EXPECT_EQ(Holds(run.err, "could not be read"), !c.summary.empty()) << run.err;
     if (!c.summary.empty()) {
-      EXPECT_TRUE(Holds(err.str(), c.summary)) << err.str();
+      EXPECT_TRUE(Holds(run.err, c.summary)) << run.err;
     }
-    EXPECT_TRUE(Holds(ReadAll(dir / "report.txt"), c.reportEnd)) << ReadAll(dir / "report.txt");
+    EXPECT_TRUE(Holds(run.report, c.reportEnd)) << run.report;
   }
+  fs::remove_all(dir);
+}
+
+// The log names an item that could not be read by its sender and subject, and its folder by
+// its path: a CR LF inside them is shown escaped, so the line stays one line.
+TEST(HostRunLosses, AnUnreadItemsNamesStayOnTheirLogLines) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("brackwater_loss_names_" + std::to_string(::getpid()));
+  auto store = memory::Store::Create(u"Store");
+  auto& inbox = store->Root().AddFolder(u"In\r\nbox", u"IPF.Note");
+  inbox.AddMessage()
+      .Set(PR_SUBJECT_W, u"one\r\ntwo")
+      .Set(PR_SENDER_NAME_W, u"Ann\r\nLee")
+      .Set(PR_MESSAGE_CLASS_W, u"IPM.Note")
+      .Faults()
+      .FailCall("GetProps", MAPI_E_CALL_FAILED);
+  const std::string log = RunOver(store, dir).log;
+  EXPECT_TRUE(Holds(log, "\nFolder : Store\\In\\x0d\\x0abox [1]\n")) << log;
+  EXPECT_TRUE(Holds(log, "\nItems of Store\\In\\x0d\\x0abox that could not be read : 1\n")) << log;
+  EXPECT_TRUE(Holds(log, "could not be read : From : Ann\\x0d\\x0aLee Subject : one\\x0d\\x0atwo\n")) << log;
+  for (const char* broken : {"\nbox", "\ntwo", "\nLee"}) EXPECT_FALSE(Holds(log, broken)) << log;
   fs::remove_all(dir);
 }
 

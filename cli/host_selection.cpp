@@ -21,9 +21,10 @@ FolderSelection SelectFolders(const std::vector<OpenedInput>& inputs, const std:
       for (const TreeFolder& node : tree.folders) {
         Morwick::MAPIFolder& folder = *node.folder;
         bool wanted = paths.empty();
+        const std::u16string folderPath = paths.empty() ? std::u16string() : folder.FullFolderPath();
         for (std::size_t i = 0; i < paths.size(); ++i) {
-          if (folder.FullFolderPath == paths[i]) matched[i] = true;
-          if (IsAtOrBelow(folder.FullFolderPath, paths[i])) wanted = true;
+          if (folderPath == paths[i]) matched[i] = true;
+          if (IsAtOrBelow(folderPath, paths[i])) wanted = true;
         }
         const bool isRoot = folder.ParentFolder == nullptr;
         if (wanted && (!isRoot || folder.ContentCount > 0)) selection.folders.push_back(&folder);

@@ -111,6 +111,10 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
 
 bool EmlFolderExport::Close() { return !_otherItems || _otherItems->Close(); }
 
+std::uint32_t EmlFolderExport::NestedItemsLeftOut() const {
+  return _writer.EmbeddedLeftOut() + (_otherItems ? _otherItems->EmbeddedLeftOut() : 0);
+}
+
 void EmlFolderExport::LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const {
   if (_otherItems) _otherItems->LogDone(logger);
   detail::LogFolderDone(logger, converted, _directory, unreadable);

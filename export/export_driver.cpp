@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -6,6 +7,7 @@
 
 #include "export/export_texts.h"
 #include "export/folder_hierarchy.h"
+#include "export/log_text.h"
 #include "export/outlook_assets_export_agent.h"
 #include "export/run_sinks.h"
 #include "export/utf_text.h"
@@ -145,7 +147,7 @@ bool OutlookAssetsExportAgent::CountSelection(const std::vector<IExportItem*>& i
       _totalItemsToExport += static_cast<std::uint32_t>(folder->ContentCount);
       if (const auto tooLong = Utilities::ValidateMaxPathLength(*folder, _exportSettings.OutputFolderPath)) {
         logger.WriteLog(u"Conversion aborted due to following error :\r\n");
-        logger.WriteLog(u"Following folder path is too long: " + *tooLong);
+        logger.WriteLog(u"Following folder path is too long: " + ExportText::LogName(*tooLong));
         logger.WriteLog(
             u"\r\nPlease choose a shorter output path or rearrange folder hierarchy in Outlook such that it is not "
             u"very deep.\r\n");
@@ -187,9 +189,10 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
                                              Decimal(static_cast<std::int64_t>(items.size())) + u" ]");
     ++folderNumber;
     const std::uint32_t writtenBefore = _numberOfItemsExported;
+    _nestedItemsLost = 0;
     result = ExportFolder(folder, progressPresenter, logger, newStore, newPST, result);
     for (const std::u16string& shortened : _shortenedDirectories)
-      logger.WriteLog(u"Directory name shortened to fit the path limit : " + shortened + u"\r\n");
+      logger.WriteLog(u"Directory name shortened to fit the path limit : " + ExportText::LogName(shortened) + u"\r\n");
     _shortenedDirectories.clear();
     if (result == ExportResult::Completed) CountLost(folder, _numberOfItemsExported - writtenBefore, logger);
   }
@@ -197,12 +200,14 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
 }
 
 // Every item the folder announces and the run did not write is lost to the user, whatever kept
-// it back: an unreadable message, a contents table cut short, rows that name nothing.
+// it back: an unreadable message, a contents table cut short, rows that name nothing; and so is
+// a message inside a written one that was left out.
 void OutlookAssetsExportAgent::CountLost(const MAPIFolder& folder, std::uint32_t written, ILogger& logger) {
-  const std::int64_t lost = static_cast<std::int64_t>(folder.ContentCount) - static_cast<std::int64_t>(written);
+  const std::int64_t unwritten = static_cast<std::int64_t>(folder.ContentCount) - static_cast<std::int64_t>(written);
+  const std::int64_t lost = std::max<std::int64_t>(unwritten, 0) + _nestedItemsLost;
   if (lost <= 0) return;
   _numberOfItemsLost += static_cast<std::uint64_t>(lost);
-  logger.WriteLog(u"Items of " + folder.FullFolderPath + u" that could not be read : " + Decimal(lost) + u"\r\n");
+  logger.WriteLog(u"Items of " + ExportText::LogName(folder.FullFolderPath()) + u" that could not be read : " + Decimal(lost) + u"\r\n");
   WriteReport(u"\r\n\r\nItems of this folder that could not be read : " + Decimal(lost));
   FlushReport();
 }
@@ -211,7 +216,7 @@ void OutlookAssetsExportAgent::LogSessionHeader(const MAPIFolder& folder, ILogge
   logger.WriteLog(LineBreak(kDashLine));
   WriteReport(LineBreak(kDashLine));
   if (const PSTSession* pst = Utilities::OwningPSTSession(folder)) {
-    logger.WriteLog(u"Converting content from PST File : " + pst->PSTFilePath() + u"\r\n");
+    logger.WriteLog(u"Converting content from PST File : " + ExportText::LogName(pst->PSTFilePath()) + u"\r\n");
     WriteReport(u"Converting content from PST File.\r\n");
   } else {
     logger.WriteLog(u"Converting content from Outlook\r\n");
@@ -229,7 +234,7 @@ ExportResult OutlookAssetsExportAgent::ExportFolder(MAPIFolder& folder, IProgres
                                                     ExportResult current) {
   try {
     const std::u16string folderLine =
-        u"Folder : " + folder.FullFolderPath + u" [" + Decimal(folder.ContentCount) + u"]" + u"\r\n";
+        u"Folder : " + ExportText::LogName(folder.FullFolderPath()) + u" [" + Decimal(folder.ContentCount) + u"]" + u"\r\n";
     logger.WriteLog(folderLine);
     WriteReport(u"\r\n\r\n" + kDashLine + u"\r\n");
     WriteReport(folderLine);

@@ -42,6 +42,8 @@ struct FolderExportRun {
       [](std::int32_t& converted, std::int32_t) { ++converted; };
   // Logged when the folder failed.
   std::u16string fileStreamFailMessage;
+  // Items inside the folder's written items that are not in the files, told back to the run.
+  std::uint32_t nestedItemsLost = 0;
   // Opens a file that items of this run share (a merged file, an MBOX file): appended to when
   // this run made it, else made new; the path opened.
   std::function<std::filesystem::path(std::ofstream& stream, const std::filesystem::path& path,

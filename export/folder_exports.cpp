@@ -43,7 +43,9 @@ FolderExportRun OutlookAssetsExportAgent::RunFor(MAPIFolder& sourceFolder, IProg
 ExportResult OutlookAssetsExportAgent::ExportFolderAs(FolderFormat format, MAPIFolder& sourceFolder,
                                                       IProgressPresenter& progressPresenter, ILogger& logger) {
   FolderExportRun run = RunFor(sourceFolder, progressPresenter);
-  return Morwick::ExportFolderAs(format, run, sourceFolder, progressPresenter, logger);
+  const ExportResult result = Morwick::ExportFolderAs(format, run, sourceFolder, progressPresenter, logger);
+  _nestedItemsLost += run.nestedItemsLost;
+  return result;
 }
 
 ExportResult OutlookAssetsExportAgent::ExportFolderToMBOX(MAPIFolder& sourceFolder, IProgressPresenter& progressPresenter,

@@ -44,7 +44,7 @@ std::vector<std::u16string> FittedLevelNames(const fs::path& path, const std::ve
     const std::size_t budget = kMaxPathBytes > used + 1 + later ? kMaxPathBytes - used - 1 - later : 1;
     if (Utf8Size(name) > budget) {
       name = DirectoryComponent(name, budget < kMaxComponentBytes ? kMaxComponentBytes - budget : 0);
-      if (shortened != nullptr) shortened->push_back(chain[i]->FullFolderPath + u" -> " + name);
+      if (shortened != nullptr) shortened->push_back(chain[i]->FullFolderPath() + u" -> " + name);
     }
     used += 1 + Utf8Size(name);
     names.push_back(std::move(name));
@@ -69,6 +69,18 @@ fs::path CreateLevel(const fs::path& parent, const std::u16string& name, std::ve
   fs::path level = JoinName(parent, name);
   if (fs::create_directories(level) && made != nullptr) made->push_back(level);
   return level;
+}
+
+// Several levels below `parent` at once; those that did not exist go to `made`, top down. Most
+// folders add one level to their parent's, so the walk up stops after a step or two.
+fs::path CreateLevels(const fs::path& parent, const std::u16string& levels, std::vector<fs::path>* made) {
+  fs::path deepest = JoinName(parent, levels);
+  std::vector<fs::path> missing;
+  if (made != nullptr)
+    for (fs::path level = deepest; level != parent && !fs::exists(level); level = level.parent_path())
+      missing.push_back(level);
+  if (fs::create_directories(deepest) && made != nullptr) made->insert(made->end(), missing.rbegin(), missing.rend());
+  return deepest;
 }
 
 }  // namespace
@@ -112,8 +124,14 @@ std::optional<fs::path> CreateFolderHierarchy(const MAPIFolder& mapiFolder, cons
   const std::u16string storeName = mapiFolder.OwnerStore != nullptr ? mapiFolder.OwnerStore->StoreName : u"";
   const std::u16string storeDirectory = DirectoryComponent(SanitizeFileName(storeName, kStoreNameLimit), kSuffixBytes);
   path = CreateLevel(path, ChooseSuffixed(path, storeDirectory, createNewStoreDirectory, lastStoreSuffix), made);
-  for (const std::u16string& name : FittedLevelNames(path, chain, shortened)) path = CreateLevel(path, name, made);
-  return path;
+  // The folder levels joined first and made in one call: a call per level would walk the path
+  // once for each of them, which grows with the cube of the depth over a deep tree.
+  std::u16string levels;
+  for (const std::u16string& name : FittedLevelNames(path, chain, shortened)) {
+    if (!levels.empty()) levels += ExportText::kPathSeparator;
+    levels += name;
+  }
+  return levels.empty() ? path : CreateLevels(path, levels, made);
 }
 
 }  // namespace Morwick::Utilities

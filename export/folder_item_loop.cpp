@@ -37,6 +37,7 @@ class FolderItemWalk {
       }
     }
     if (!_format.Close() && result == ExportResult::Completed) result = ExportResult::Failed;
+    _run.nestedItemsLost += _format.NestedItemsLeftOut();
     _format.LogDone(_logger, _converted, _unreadable);
     if (result == ExportResult::Failed) _logger.WriteLog(_run.fileStreamFailMessage);
     _folder.ResetQuery();

@@ -42,6 +42,9 @@ class FolderItemExport {
   virtual void TellUnreadable(ILogger& logger, const Message& item, const FolderExportRun& run) const;
   // Closes the files the items shared; false when one did not close cleanly.
   virtual bool Close() = 0;
+  // Items inside written items that are not in the files (embedded messages nested too deep):
+  // lost, as unread items are.
+  virtual std::uint32_t NestedItemsLeftOut() const { return 0; }
   // The log lines that end the folder: what was written, and where.
   virtual void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const = 0;
 

@@ -3,6 +3,7 @@
 #include "export/file_names.h"
 #include "export/folder_export_run.h"
 #include "export/folder_hierarchy.h"
+#include "export/log_text.h"
 #include "export/mail_export_steps.h"
 #include "export/run_files.h"
 #include "export/utf_text.h"
@@ -106,7 +107,7 @@ ItemOutcome IcalItemFolderExport::WriteItem(Message& item) {
 }
 
 void IcalItemFolderExport::TellUnreadable(ILogger& logger, const Message& item, const FolderExportRun&) const {
-  logger.WriteLog(u"Not converted, its values could not be read : " + detail::SubjectText(item) + u"\r\n");
+  logger.WriteLog(u"Not converted, its values could not be read : " + ExportText::LogName(detail::SubjectText(item)) + u"\r\n");
 }
 
 bool IcalItemFolderExport::Close() {

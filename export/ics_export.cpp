@@ -191,6 +191,8 @@ ItemOutcome CalendarFolderExport::WriteItem(Message& item) {
   return ItemOutcome::kWritten;
 }
 
+std::uint32_t CalendarFolderExport::NestedItemsLeftOut() const { return _writer ? _writer->EmbeddedLeftOut() : 0; }
+
 bool CalendarFolderExport::Close() {
   bool clean = true;
   if (_layout.merged) {

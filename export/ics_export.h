@@ -25,6 +25,7 @@ class CalendarFolderExport final : public FolderItemExport {
   std::u16string ProgressMessage(const Message& item) const override;
   ItemOutcome WriteItem(Message& item) override;
   bool Close() override;
+  std::uint32_t NestedItemsLeftOut() const override;
   void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
 
   // Where one folder's events and references go, and how the events' notes name the latter.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "api/export_interfaces.h"
+#include "export/log_text.h"
 #include "export/utf_text.h"
 #include "mapi/mapi_folder.h"
 #include "mapi/message.h"
@@ -51,7 +52,10 @@ std::u16string MessageLines(const Message& message, std::u16string_view dateName
 }
 
 const std::u16string& MailReportEntry(std::u16string& room, const Message& message) {
-  return MessageLines(room, u"\r\n\r\n", message, u"\r\nDate : ");
+  room.assign(u"\r\n\r\nFrom : ").append(ExportText::LogName(SenderText(message)));
+  room.append(u"\r\nDate : ").append(SentOnText(message));
+  room.append(u"\r\nSubject : ").append(ExportText::LogName(SubjectText(message)));
+  return room;
 }
 
 void OpenForAppend(std::ofstream& stream, const std::filesystem::path& path) {
@@ -66,8 +70,8 @@ void LogFolderDone(ILogger& logger, std::int32_t converted, const std::filesyste
 }
 
 void TellUnreadable(ILogger& logger, const Message& message, const std::function<void(std::u16string_view)>& report) {
-  logger.WriteLog(u"Not converted, the message could not be read : From : " + SenderText(message) + u" Subject : " +
-                  SubjectText(message) + u"\r\n");
+  logger.WriteLog(u"Not converted, the message could not be read : From : " + ExportText::LogName(SenderText(message)) +
+                  u" Subject : " + ExportText::LogName(SubjectText(message)) + u"\r\n");
   report(u"\r\nNot converted: the message could not be read.");
 }
 

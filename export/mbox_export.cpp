@@ -155,6 +155,10 @@ void MboxFolderExport::Split(MboxFile& file) {
   file.out.Attach(file.stream, file.current);
 }
 
+std::uint32_t MboxFolderExport::NestedItemsLeftOut() const {
+  return _writer.EmbeddedLeftOut() + (_otherItems ? _otherItems->EmbeddedLeftOut() : 0);
+}
+
 bool MboxFolderExport::Close() {
   bool clean = true;
   for (auto& entry : _files) {

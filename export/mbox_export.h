@@ -29,6 +29,7 @@ class MboxFolderExport final : public FolderItemExport {
   const std::u16string& ShownProgressMessage(const Message& item) override;
   ItemOutcome WriteItem(Message& item) override;
   bool Close() override;
+  std::uint32_t NestedItemsLeftOut() const override;
   void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
 
  private:

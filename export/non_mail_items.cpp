@@ -166,6 +166,8 @@ std::optional<ItemOutcome> NonMailItems::WriteEventBesideEml(Message& message, c
   return outcome;
 }
 
+std::uint32_t NonMailItems::EmbeddedLeftOut() const { return _eventWriter ? _eventWriter->EmbeddedLeftOut() : 0; }
+
 bool NonMailItems::Close() {
   bool clean = true;
   if (_cardWriter) {

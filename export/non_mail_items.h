@@ -54,6 +54,8 @@ class NonMailItems {
   bool Close();
   // What went where, before the folder's own count; nothing for a folder of mail only.
   void LogDone(ILogger& logger) const;
+  // Embedded messages left out of the events' reference mails, nested too deep to be written.
+  std::uint32_t EmbeddedLeftOut() const;
 
  private:
   ItemOutcome WriteCard(Message& message);

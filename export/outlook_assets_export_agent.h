@@ -78,6 +78,8 @@ class OutlookAssetsExportAgent : public IExportAgent {
   std::uint32_t _numberOfItemsExported = 0;
   // Items the selected folders announced and the run did not write.
   std::uint64_t _numberOfItemsLost = 0;
+  // Items inside the current folder's written items that its exporter left out.
+  std::uint32_t _nestedItemsLost = 0;
   std::int32_t _lastStoreSuffix = -1;
   std::int32_t _lastPSTSuffix = -1;
   RunNumbers _numbers;

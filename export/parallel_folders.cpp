@@ -120,7 +120,7 @@ class ParallelFolders::Reader {
           mapi_detail::OpenEntryAs(*store.GetMsgStore(), host.EntryId(), MAPI_BEST_ACCESS, MAPI_FOLDER, opened) != S_OK)
         return nullptr;
       auto folder = std::make_unique<MAPIFolder>(opened.Detach(), &store, host.ParentFolder, &host.FolderName);
-      if (!folder->IsValid() || folder->FullFolderPath != host.FullFolderPath) return nullptr;
+      if (!folder->IsValid() || folder->FullFolderPath() != host.FullFolderPath()) return nullptr;
       return folder;
     } catch (...) {
       return nullptr;

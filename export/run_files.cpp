@@ -70,12 +70,12 @@ std::uint32_t FreePackageItemNumber(const fs::path& directory, std::u16string_vi
 }
 
 fs::path RunFiles::OpenShared(std::ofstream& stream, const fs::path& path, const TakenTest& alsoTaken) {
-  if (const auto made = _chosen.find(path); made != _chosen.end()) {
+  if (const auto made = _chosen.find(path.native()); made != _chosen.end()) {
     stream.open(made->second, std::ios::binary | std::ios::out | std::ios::app | std::ios::ate);
     return made->second;
   }
   const fs::path opened = OpenFirstFree(stream, path, alsoTaken);
-  if (stream.is_open()) _chosen.emplace(path, opened);
+  if (stream.is_open()) _chosen.emplace(path.native(), opened.native());
   return opened;
 }
 

@@ -37,8 +37,9 @@ class RunFiles {
   void Clear() { _chosen.clear(); }
 
  private:
-  // For each path asked for in this run, the file made for it.
-  std::map<std::filesystem::path, std::filesystem::path> _chosen;
+  // For each path asked for in this run, the file made for it; kept as strings, since a path
+  // object keeps every component apart, which a deeply nested tree's files would multiply.
+  std::map<std::filesystem::path::string_type, std::filesystem::path::string_type> _chosen;
 };
 
 }  // namespace Morwick::detail

@@ -35,7 +35,7 @@ void PrintTo(const WalkedFolder& folder, std::ostream* out) {
 }
 
 void Walk(MAPIFolder& folder, std::vector<WalkedFolder>& walked) {
-  walked.push_back({folder.FullFolderPath, folder.ContentCount, folder.DefaultItemType()});
+  walked.push_back({folder.FullFolderPath(), folder.ContentCount, folder.DefaultItemType()});
   for (auto& child : folder.GetFolders()) {
     Walk(*child, walked);
     child->Dispose();

@@ -50,11 +50,28 @@ MAPIFolder::MAPIFolder(IMAPIFolder* pMAPIFolder, MessageStore* ownerStore, MAPIF
   if (!_isValidFolder) return;
   OwnerStore = ownerStore;
   ParentFolder = parent;
-  if (parent != nullptr)
-    FullFolderPath = parent->FullFolderPath + u"\\" + FolderName;
-  else if (ownerStore != nullptr)
-    FullFolderPath = ownerStore->StoreName;
   _pIMAPIFolder->GetContentsTable(MAPI_UNICODE, &_pContentsTable);
+}
+
+// Built from the parents when asked for: a path kept by every folder would cost the square of
+// the depth in a deeply nested tree, which a damaged store may claim.
+std::u16string MAPIFolder::FullFolderPath() const {
+  if (!_isValidFolder) return {};
+  const MAPIFolder* top = this;
+  std::size_t below = 0;
+  for (; top->ParentFolder != nullptr; top = top->ParentFolder) below += 1 + top->FolderName.size();
+  static const std::u16string kNoStore;
+  const std::u16string& storeName = top->OwnerStore != nullptr ? top->OwnerStore->StoreName : kNoStore;
+  // Filled from its end, each name in front of the one below it; the separators are there.
+  std::u16string path(storeName.size() + below, u'\\');
+  std::copy(storeName.begin(), storeName.end(), path.begin());
+  std::size_t end = path.size();
+  for (const MAPIFolder* folder = this; folder != top; folder = folder->ParentFolder) {
+    end -= folder->FolderName.size();
+    std::copy(folder->FolderName.begin(), folder->FolderName.end(), path.begin() + static_cast<std::ptrdiff_t>(end));
+    --end;
+  }
+  return path;
 }
 
 void MAPIFolder::ReadProperties(const std::u16string* replacementNameP) {

@@ -52,6 +52,9 @@ class MAPIFolder {
   void SetRestriction();
   void Dispose();
 
+  // The store's name, then the folder names from the top down, joined by backslashes; empty
+  // for a folder that is not valid.
+  std::u16string FullFolderPath() const;
   ContainerClass DefaultItemType() const { return m_DefaultItemType; }
   bool IsValid() const { return _isValidFolder; }
   IMAPIFolder* GetMAPIFolder() const { return _pIMAPIFolder; }
@@ -66,7 +69,6 @@ class MAPIFolder {
   // Rows of the hierarchy table that the last GetFolders could not open as folders.
   std::uint32_t UnreadSubfolders = 0;
   std::u16string FolderName;
-  std::u16string FullFolderPath;
   // Not owned: the store and the parent must outlive the folder.
   MessageStore* OwnerStore = nullptr;
   MAPIFolder* ParentFolder = nullptr;

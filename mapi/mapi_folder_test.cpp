@@ -87,7 +87,7 @@ TEST_F(FolderTest, TreeOfNamesPathsCountsAndItemTypes) {
   auto root = opened.GetSubTreeFolder();
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->FolderName, u"Renamed Mailbox");
-  EXPECT_EQ(root->FullFolderPath, u"Mailbox");
+  EXPECT_EQ(root->FullFolderPath(), u"Mailbox");
   EXPECT_EQ(root->DefaultItemType(), ContainerClass::Store);
   EXPECT_EQ(root->OwnerStore, &opened);
   EXPECT_EQ(root->ParentFolder, nullptr);
@@ -98,7 +98,7 @@ TEST_F(FolderTest, TreeOfNamesPathsCountsAndItemTypes) {
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
     EXPECT_EQ(top[i + 1]->FolderName, kinds[i].name);
     EXPECT_EQ(top[i + 1]->DefaultItemType(), kinds[i].type) << i;
-    EXPECT_EQ(top[i + 1]->FullFolderPath, u"Mailbox\\" + std::u16string(kinds[i].name));
+    EXPECT_EQ(top[i + 1]->FullFolderPath(), u"Mailbox\\" + std::u16string(kinds[i].name));
   }
   MAPIFolder* inboxFolder = Child(top, u"Inbox");
   EXPECT_EQ(inboxFolder->ContentCount, 3);
@@ -106,7 +106,7 @@ TEST_F(FolderTest, TreeOfNamesPathsCountsAndItemTypes) {
   EXPECT_EQ(inboxFolder->OwnerStore, &opened);
   const FolderList below = inboxFolder->GetFolders();
   ASSERT_EQ(below.size(), 1u);
-  EXPECT_EQ(below[0]->FullFolderPath, u"Mailbox\\Inbox\\Work");
+  EXPECT_EQ(below[0]->FullFolderPath(), u"Mailbox\\Inbox\\Work");
   EXPECT_EQ(below[0]->ContentCount, 1);
   EXPECT_TRUE(below[0]->GetFolders().empty());
 }
@@ -160,7 +160,7 @@ TEST_F(FolderTest, StoreAndFolderFailuresRaiseTheirMessages) {
   auto unnamed = listed.GetSubTreeFolder();
   ASSERT_NE(unnamed, nullptr);
   EXPECT_EQ(unnamed->FolderName, u"archive");
-  EXPECT_EQ(unnamed->FullFolderPath, u"archive");
+  EXPECT_EQ(unnamed->FullFolderPath(), u"archive");
   unnamed.reset();
   store->Faults().Clear();
 

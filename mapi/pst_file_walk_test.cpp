@@ -20,6 +20,7 @@
 #include "platform/mapi/host_callbacks.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
+#include "platform/win32/win32_utf8.h"
 
 #if TESSALY_HAVE_LIBPFF
 // Debian's header asks for libbfio's whenever libpff was built with it; nothing here needs it.
@@ -124,7 +125,7 @@ class PstFileWalk : public testing::MapiTest {
     ++walked.folders;
     walked.messages += facts.messages;
     for (auto& child : children) {
-      EXPECT_EQ(child->FullFolderPath, folder.FullFolderPath + u"\\" + child->FolderName);
+      EXPECT_EQ(child->FullFolderPath(), folder.FullFolderPath() + u"\\" + child->FolderName);
       Walk(*child, false, walked, check);
     }
   }
@@ -153,7 +154,7 @@ TEST_F(PstFileWalk, EveryFolderAgreesWithLibpff) {
     EXPECT_EQ(store->StoreProvider(), StoreProviderTypes::PST);
     MAPIFolder* const root = &file->Root();
     EXPECT_EQ(root->DefaultItemType(), ContainerClass::Store);
-    EXPECT_EQ(root->FullFolderPath, store->StoreName);
+    EXPECT_EQ(root->FullFolderPath(), store->StoreName);
     // An unnamed store (an Exchange cache's) goes by its file's name.
     if (path.extension() == ".ost") {
       EXPECT_EQ(store->StoreName, Wide(path.stem().string()));
@@ -166,7 +167,7 @@ TEST_F(PstFileWalk, EveryFolderAgreesWithLibpff) {
     auto check = [&](MAPIFolder& folder, const FolderFacts& ours, bool isRoot) {
       FolderFacts theirs;
       ASSERT_TRUE(pff.Facts(NodeIdOf(folder.EntryId()), theirs))
-          << std::string(folder.FullFolderPath.begin(), folder.FullFolderPath.end());
+          << Morwick::platform::Utf8FromUtf16(folder.FullFolderPath());
       if (!isRoot && unicodeNames) {
         EXPECT_EQ(ours.name, theirs.name);
       }

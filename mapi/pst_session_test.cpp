@@ -96,7 +96,7 @@ TEST_F(PSTSessionTest, AnUnnamedStoreGoesByItsFilesNameWithoutExtension) {
     std::unique_ptr<MAPIFolder> root = stores[0]->GetSubTreeFolder();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->FolderName, c.name);
-    EXPECT_EQ(root->FullFolderPath, c.name);
+    EXPECT_EQ(root->FullFolderPath(), c.name);
     root.reset();
     session.Logoff(0, SessionLogoffFlags::kNone);
   }

@@ -1,7 +1,7 @@
 // pstgen: writes the bundled sample store, or stores of any size for benchmarks.
 //
 //   pstgen sample OUT [--password TEXT] [--permute] [FORMAT]
-//   pstgen scale OUT --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B] [--appointment-every A] [FORMAT]
+//   pstgen scale OUT --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B] [--appointment-every A] [--nesting L] [FORMAT]
 //
 // FORMAT: --ost writes a cache file laid out as Outlook keeps an Exchange mailbox; with it,
 // --page-size 4096 gives the 4 KiB pages of Outlook 2013 and later, and --compress (with 4 KiB
@@ -25,7 +25,7 @@ int Usage(const char* why = nullptr) {
   if (why != nullptr) std::fprintf(stderr, "pstgen: %s\n", why);
   std::fprintf(stderr,
                "usage: pstgen sample OUT [--password TEXT] [--permute] [FORMAT]\n"
-               "       pstgen scale OUT --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B] [--appointment-every A] [FORMAT]\n"
+               "       pstgen scale OUT --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B] [--appointment-every A] [--nesting L] [FORMAT]\n"
                "FORMAT: [--ost [--page-size 512|4096] [--compress]]\n");
   return 2;
 }
@@ -107,6 +107,7 @@ int Scale(const char* path, int argc, char** argv) {
     else if (std::strcmp(name, "--folder-size") == 0 && value > 0) options.folderSize = value;
     else if (std::strcmp(name, "--body-bytes") == 0) options.bodyBytes = value;
     else if (std::strcmp(name, "--appointment-every") == 0) options.appointmentEvery = value;
+    else if (std::strcmp(name, "--nesting") == 0) options.nesting = value;
     else return Usage();
   }
   if (const char* problem = FormatProblem(options.format)) return Usage(problem);

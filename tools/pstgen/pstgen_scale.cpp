@@ -78,7 +78,9 @@ void WriteScaleStore(const std::filesystem::path& path, const ScaleOptions& opti
   // Outlook leaves the store of a cache file unnamed.
   storeOptions.displayName = options.format.ost ? u"" : u"Scale store";
   platform::pst::PstWriter writer(path, storeOptions);
-  const auto top = writer.AddFolder(writer.IpmSubtree(), u"Inbox", u"IPF.Note");
+  platform::pst::FolderId parent = writer.IpmSubtree();
+  for (std::uint64_t level = 0; level < options.nesting; ++level) parent = writer.AddFolder(parent, u"d", u"IPF.Note");
+  const auto top = writer.AddFolder(parent, u"Inbox", u"IPF.Note");
   platform::pst::FolderId folder = top;
   for (std::uint64_t n = 0; n < options.messages; ++n) {
     if (n % options.folderSize == 0 && n > 0) {

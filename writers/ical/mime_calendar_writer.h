@@ -42,6 +42,8 @@ class MIMECalendarWriter {
   virtual std::int32_t WriteEvent(std::ostream& out, std::ostream* referenceStream, IMessage* message,
                                   const char16_t* subjectPrefix, const char16_t* noteText,
                                   std::vector<std::string>* writtenZones);
+  // Embedded messages left out of the reference mails, nested too deep to be written.
+  std::uint32_t EmbeddedLeftOut() const { return _mailWriter.EmbeddedLeftOut(); }
 
  private:
   using Values = const SPropValue*;

@@ -128,10 +128,10 @@ void MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
   }
 }
 
-void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) const {
+void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) {
   if (_embeddingDepth >= kMaxEmbeddingDepth) {
-    // The host counts every such notice as an item lost.
     OutputDebugStringW(u"Embedded message left out: nested deeper than 32 levels");
+    ++_embeddedLeftOut;
     return;
   }
   IUnknown* opened = nullptr;
@@ -149,6 +149,7 @@ void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) c
   // A message that cannot be read leaves its part empty rather than a message/rfc822 part
   // without a message.
   nested.WriteMessageAfter(out, embedded.Get(), nullptr, partHeader);
+  _embeddedLeftOut += nested._embeddedLeftOut;
 }
 
 }  // namespace Morwick

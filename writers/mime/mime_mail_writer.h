@@ -34,7 +34,6 @@ class MIMEMailWriter : public IMailWriter {
     return WriteMessage(static_cast<std::ostream&>(out), pMessage, subjectPrefix);
   }
 
-
   // A boundary or a delimiter line as it is written out; made for each line, held by none.
   struct BoundaryText {
     const char* lead;
@@ -43,6 +42,10 @@ class MIMEMailWriter : public IMailWriter {
     const char* tail;
     friend std::ostream& operator<<(std::ostream& out, const BoundaryText& text);
   };
+
+  // Embedded messages left out of all this writer wrote, nested too deep to be written, those
+  // below other embedded messages included: items the caller counts as lost.
+  std::uint32_t EmbeddedLeftOut() const { return _embeddedLeftOut; }
 
  private:
   enum StructureFlag : std::uint32_t { kRelatedFlag = 1, kMixedFlag = 2, kAlternativeFlag = 4 };
@@ -78,7 +81,7 @@ class MIMEMailWriter : public IMailWriter {
   void WriteAttachmentSection(std::ostream& out, IMessage* pMessage);
   void WriteAttachment(std::ostream& out, IMessage* pMessage, const SRow& row, bool related);
   void WriteAttachmentPart(std::ostream& out, IAttach* pAttach) const;
-  void WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) const;
+  void WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach);
   void CloseRelatedPart(std::ostream& out);
   void WriteClosingDelimiter(std::ostream& out);
 
@@ -101,6 +104,7 @@ class MIMEMailWriter : public IMailWriter {
   std::uint32_t _codePage = 0;
   // The related part nested in a mixed message, from its opening until it is closed.
   bool _relatedOpen = false;
+  std::uint32_t _embeddedLeftOut = 0;
 };
 
 }  // namespace Morwick

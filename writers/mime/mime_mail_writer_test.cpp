@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "writers/mime/mime_fixture_testutil.h"
 #include "writers/mime/mime_testutil.h"
@@ -521,6 +522,37 @@ TEST_F(MailWriterBytes, EmbeddingStopsAtItsDepthLimit) {
   EXPECT_THAT(written.text, Not(HasSubstr("deepest")));
   if (const auto parsed = GMimeParseMessage(written.text)) {
     EXPECT_THAT(parsed->body.children, ::testing::SizeIs(2));
+  }
+}
+
+// What the depth limit leaves out is told to the writer's caller, which counts it as lost:
+// each chain cut once, what nested writers cut added up, and every message a writer wrote.
+TEST_F(MailWriterBytes, EmbeddedMessagesLeftOutAreCountedForTheCaller) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<int>> messages;  // per message, the depth of each chain of embedded messages
+    std::uint32_t leftOut;
+  };
+  const Case cases[] = {
+      {"at the limit", {{32}}, 0},
+      {"one past it", {{33}}, 1},
+      {"far past it", {{40}}, 1},
+      {"two chains past it", {{40, 35}}, 2},
+      {"two messages", {{40}, {33, 2, 50}}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MIMEMailWriter writer(true, true);
+    std::ostringstream out;
+    for (const std::vector<int>& chains : c.messages) {
+      auto& message = NewMessage();
+      for (const int depth : chains) {
+        memory::Message* level = &message;
+        for (int i = 0; i < depth; ++i) level = &level->AddAttachment().Embedded();
+      }
+      EXPECT_EQ(writer.WriteMessage(out, message.Open().get(), nullptr), S_OK);
+    }
+    EXPECT_EQ(writer.EmbeddedLeftOut(), c.leftOut);
   }
 }
 

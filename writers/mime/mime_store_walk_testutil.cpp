@@ -93,7 +93,7 @@ void CheckMessage(const StrictMessage& read, const SourceMessage& source, const 
 
 void WriteFolder(MAPIFolder& folder, const std::string& storeName, StoreWalkCounts& counts) {
   if (folder.DefaultItemType() == ContainerClass::Note) {
-    const std::string where = storeName + ": " + Utf8(folder.FullFolderPath);
+    const std::string where = storeName + ": " + Utf8(folder.FullFolderPath());
     std::ostringstream mbox;
     MIMEMailWriter folderWriter(true, true);
     std::vector<StrictInput> inputs(1);
