@@ -122,19 +122,19 @@ TEST_F(PstDamaged, AChecksumFailedSubnodeBlockKeepsItsSoundEntries) {
     const Header& header = db->GetHeader();
     if (header.IsAnsi()) continue;  // its leaves have no padding to flip
     // A node with a leaf subnode block of a few entries, stored uncompressed.
-    const NodeEntry* owner = nullptr;
-    const BlockEntry* block = nullptr;
+    std::optional<NodeEntry> owner;
+    std::optional<BlockEntry> block;
     const auto bytes = ReadAll(path);
     for (const NodeEntry& node : db->Nodes()) {
-      const BlockEntry* b = node.bidSub != 0 ? db->FindBlock(node.bidSub) : nullptr;
-      if (b == nullptr || b->Compressed() || b->ib + 8 > bytes.size()) continue;
+      const auto b = node.bidSub != 0 ? db->FindBlock(node.bidSub) : std::nullopt;
+      if (!b || b->Compressed() || b->ib + 8 > bytes.size()) continue;
       if (bytes[b->ib] == 0x02 && bytes[b->ib + 1] == 0 && static_cast<std::uint8_t>(bytes[b->ib + 2]) >= 2) {
-        owner = &node;
+        owner = node;
         block = b;
         break;
       }
     }
-    if (owner == nullptr) continue;
+    if (!owner) continue;
     SCOPED_TRACE(path.filename().string());
     const std::vector<SubnodeEntry> whole = db->SubnodeTree(owner->bidSub);
     for (bool spoilEntry : {false, true}) {
@@ -224,17 +224,17 @@ TEST_F(PstDamaged, AChecksumFailedLeafPageKeepsItsSoundEntries) {
       if (c.ptype == kPageNbt) {
         for (const NodeEntry& node : db->Nodes()) {
           if (node.nid == lostKey) continue;
-          const NodeEntry* found = damaged->FindNode(node.nid);
+          const auto found = damaged->FindNode(node.nid);
           ASSERT_NE(found, nullptr) << node.nid << " data " << node.bidData << " sub " << node.bidSub << " parent " << node.nidParent;
           EXPECT_EQ(found->bidData, node.bidData) << node.nid;
         }
         if (lostKey != 0) {
-          const NodeEntry* spoilt = damaged->FindNode((lostKey & ~0x1Fu) | 0x09);
+          const auto spoilt = damaged->FindNode((lostKey & ~0x1Fu) | 0x09);
           EXPECT_EQ(spoilt, nullptr);
         }
       } else {
         for (const BlockEntry& block : db->Blocks()) {
-          const BlockEntry* found = damaged->FindBlock(block.bid);
+          const auto found = damaged->FindBlock(block.bid);
           if (BlockKey(block.bid) == BlockKey(lostKey)) {
             if (found != nullptr) {
               EXPECT_EQ(found->ib, block.ib) << "a scanned copy, never the spoilt entry";

@@ -53,8 +53,8 @@ class Folder final : public PropObject<IMAPIFolder> {
 
 LPMAPIFOLDER NewFolder(std::shared_ptr<const StoreContext> store, std::uint32_t nid) {
   try {
-    const NodeEntry* entry = store->db->FindNode(nid);
-    if (entry == nullptr) return nullptr;
+    const auto entry = store->db->FindNode(nid);
+    if (!entry) return nullptr;
     PropertyContext pc(Node(store->db, entry->bidData, entry->bidSub));
     LoadedProps props = LoadProps(pc, store->codePage != 0 ? store->codePage : 1252);
     props.bag.Set(PR_ENTRYID, store->EntryId(nid));

@@ -9,8 +9,8 @@ Node::Node(std::shared_ptr<const NodeDatabase> db, std::uint64_t bidData, std::u
     : db_(std::move(db)), bidData_(bidData), bidSub_(bidSub) {}
 
 std::optional<Node> Node::Find(std::shared_ptr<const NodeDatabase> db, std::uint32_t nid) {
-  const NodeEntry* entry = db->FindNode(nid);
-  if (entry == nullptr) return std::nullopt;
+  const Found<NodeEntry> entry = db->FindNode(nid);
+  if (!entry) return std::nullopt;
   return Node(db, entry->bidData, entry->bidSub);
 }
 

@@ -1,0 +1,103 @@
+#include "platform/providers/pst/ndb/pst_btree_lookup.h"
+
+#include <algorithm>
+
+namespace Morwick::platform::pst {
+namespace {
+
+// 4 MiB of pages: the upper levels of both trees of a store of millions of messages, and the
+// leaves around where an export is reading.
+constexpr std::size_t kCacheBytes = 4u << 20;
+
+ByteSpan EntryOf(const CachedPage& page, std::size_t i) {
+  return SubSpan(page.bytes, i * page.info.entrySize, page.info.entrySize);
+}
+
+}  // namespace
+
+BTreeLookup::BTreeLookup(const PstFile& file, const Header& header)
+    : file_(file), header_(header), cache_(kCacheBytes / header.PageSize()) {}
+
+const CachedPage& BTreeLookup::Page(std::uint64_t ib, std::uint8_t ptype, int expectedLevel) const {
+  if (expectedLevel > kMaxTreeLevels) throw CorruptData("tree too deep");
+  const CachedPage& page = cache_.Get(ib, [&] {
+    CachedPage read;
+    read.bytes = file_.Read(ib, header_.PageSize());
+    read.info = CheckBTreePage(read.bytes, header_, ptype, -1);
+    return read;
+  });
+  // The same page reached as another tree's, or at another depth, is damage.
+  if (page.bytes[PageLayoutOf(header_).trailer] != ptype || (expectedLevel >= 0 && page.info.level != expectedLevel))
+    throw CorruptData("page of the wrong type or level");
+  return page;
+}
+
+std::uint64_t BTreeLookup::LeafKey(ByteSpan entry, std::uint8_t ptype) const {
+  return ptype == kPageNbt ? Le32(entry, 0) : BlockKey(IdAt(entry, 0, header_));
+}
+
+std::optional<ByteVector> BTreeLookup::Search(std::uint64_t root, std::uint8_t ptype, std::uint64_t key) const {
+  std::lock_guard lock(mutex_);
+  std::uint64_t ib = root;
+  for (int level = -1;;) {
+    const CachedPage& page = Page(ib, ptype, level);
+    const std::size_t count = page.info.entryCount;
+    if (page.info.level == 0) {
+      std::size_t lo = 0, hi = count;
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (LeafKey(EntryOf(page, mid), ptype) < key) lo = mid + 1;
+        else hi = mid;
+      }
+      if (lo == count) return std::nullopt;
+      const ByteSpan entry = EntryOf(page, lo);
+      if (LeafKey(entry, ptype) != key) return std::nullopt;
+      return ByteVector(entry.begin(), entry.end());
+    }
+    // The last branch whose key is at most the one sought.
+    std::size_t lo = 0, hi = count;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (IdAt(EntryOf(page, mid), 0, header_) <= key) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo == 0) return std::nullopt;
+    ib = IdAt(EntryOf(page, lo - 1), 2 * header_.IdSize(), header_);
+    level = page.info.level - 1;
+  }
+}
+
+std::optional<NodeEntry> BTreeLookup::FindNode(std::uint32_t nid) const {
+  auto entry = Search(header_.nbtRoot.ib, kPageNbt, nid);
+  if (!entry) return std::nullopt;
+  return NodeEntryAt(*entry, header_);
+}
+
+std::optional<BlockEntry> BTreeLookup::FindBlock(std::uint64_t bid) const {
+  auto entry = Search(header_.bbtRoot.ib, kPageBbt, BlockKey(bid));
+  if (!entry) return std::nullopt;
+  return BlockEntryAt(*entry, header_);
+}
+
+void BTreeLookup::Visit(std::uint64_t ib, std::uint8_t ptype, int expectedLevel,
+                        const std::function<void(ByteSpan)>& visit) const {
+  // A copy: the pages below evict the cache's.
+  const CachedPage page = Page(ib, ptype, expectedLevel);
+  for (std::size_t i = 0; i < page.info.entryCount; ++i) {
+    const ByteSpan entry = EntryOf(page, i);
+    if (page.info.level == 0) visit(entry);
+    else Visit(IdAt(entry, 2 * header_.IdSize(), header_), ptype, page.info.level - 1, visit);
+  }
+}
+
+void BTreeLookup::ForEachNode(const std::function<void(const NodeEntry&)>& visit) const {
+  std::lock_guard lock(mutex_);
+  Visit(header_.nbtRoot.ib, kPageNbt, -1, [&](ByteSpan entry) { visit(NodeEntryAt(entry, header_)); });
+}
+
+void BTreeLookup::ForEachBlock(const std::function<void(const BlockEntry&)>& visit) const {
+  std::lock_guard lock(mutex_);
+  Visit(header_.bbtRoot.ib, kPageBbt, -1, [&](ByteSpan entry) { visit(BlockEntryAt(entry, header_)); });
+}
+
+}  // namespace Morwick::platform::pst

@@ -1,0 +1,37 @@
+#include "platform/providers/pst/ndb/pst_page_cache.h"
+
+namespace Morwick::platform::pst {
+
+const CachedPage& PageCache::Get(std::uint64_t ib, const std::function<CachedPage()>& load) {
+  if (auto it = slotOf_.find(ib); it != slotOf_.end()) {
+    Slot& slot = slots_[it->second];
+    slot.referenced = true;
+    return slot.page;
+  }
+  CachedPage page = load();
+  std::size_t at = slots_.size();
+  if (at < capacity_) {
+    slots_.emplace_back();
+  } else {
+    at = Victim();
+    slotOf_.erase(slots_[at].ib);
+  }
+  Slot& slot = slots_[at];
+  slot.ib = ib;
+  slot.referenced = false;
+  slot.page = std::move(page);
+  slotOf_[ib] = at;
+  return slot.page;
+}
+
+std::size_t PageCache::Victim() {
+  for (;;) {
+    Slot& slot = slots_[hand_];
+    const std::size_t at = hand_;
+    hand_ = (hand_ + 1) % slots_.size();
+    if (!slot.referenced) return at;
+    slot.referenced = false;
+  }
+}
+
+}  // namespace Morwick::platform::pst
