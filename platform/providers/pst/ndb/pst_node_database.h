@@ -58,6 +58,8 @@ class NodeDatabase {
   std::vector<NodeEntry> Nodes() const;
   std::vector<BlockEntry> Blocks() const;
   std::size_t DamagedPages() const { return Index().damagedPages; }
+  // False while a database opened on demand has had every lookup answered without the check.
+  bool TreesChecked() const { return indexed_; }
   std::uint64_t FileSize() const { return file_->Size(); }
 
   Found<NodeEntry> FindNode(std::uint32_t nid) const;
