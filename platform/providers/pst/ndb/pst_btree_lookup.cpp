@@ -36,7 +36,9 @@ std::uint64_t BTreeLookup::LeafKey(ByteSpan entry, std::uint8_t ptype) const {
   return ptype == kPageNbt ? Le32(entry, 0) : BlockKey(IdAt(entry, 0, header_));
 }
 
-std::optional<ByteVector> BTreeLookup::Search(std::uint64_t root, std::uint8_t ptype, std::uint64_t key) const {
+template <class Entry>
+std::optional<Entry> BTreeLookup::Search(std::uint64_t root, std::uint8_t ptype, std::uint64_t key,
+                                         Entry (*decode)(ByteSpan, const Header&)) const {
   std::lock_guard lock(mutex_);
   std::uint64_t ib = root;
   for (int level = -1;;) {
@@ -52,7 +54,7 @@ std::optional<ByteVector> BTreeLookup::Search(std::uint64_t root, std::uint8_t p
       if (lo == count) return std::nullopt;
       const ByteSpan entry = EntryOf(page, lo);
       if (LeafKey(entry, ptype) != key) return std::nullopt;
-      return ByteVector(entry.begin(), entry.end());
+      return decode(entry, header_);
     }
     // The last branch whose key is at most the one sought.
     std::size_t lo = 0, hi = count;
@@ -68,15 +70,11 @@ std::optional<ByteVector> BTreeLookup::Search(std::uint64_t root, std::uint8_t p
 }
 
 std::optional<NodeEntry> BTreeLookup::FindNode(std::uint32_t nid) const {
-  auto entry = Search(header_.nbtRoot.ib, kPageNbt, nid);
-  if (!entry) return std::nullopt;
-  return NodeEntryAt(*entry, header_);
+  return Search(header_.nbtRoot.ib, kPageNbt, nid, &NodeEntryAt);
 }
 
 std::optional<BlockEntry> BTreeLookup::FindBlock(std::uint64_t bid) const {
-  auto entry = Search(header_.bbtRoot.ib, kPageBbt, BlockKey(bid));
-  if (!entry) return std::nullopt;
-  return BlockEntryAt(*entry, header_);
+  return Search(header_.bbtRoot.ib, kPageBbt, BlockKey(bid), &BlockEntryAt);
 }
 
 void BTreeLookup::Visit(std::uint64_t ib, std::uint8_t ptype, int expectedLevel,

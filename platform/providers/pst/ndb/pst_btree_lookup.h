@@ -25,8 +25,10 @@ class BTreeLookup {
   void ForEachBlock(const std::function<void(const BlockEntry&)>& visit) const;
 
  private:
-  // The entry with `key` in the leaves under `root`, copied out of its page.
-  std::optional<ByteVector> Search(std::uint64_t root, std::uint8_t ptype, std::uint64_t key) const;
+  // The entry with `key` in the leaves under `root`, read by `decode` while its page is held.
+  template <class Entry>
+  std::optional<Entry> Search(std::uint64_t root, std::uint8_t ptype, std::uint64_t key,
+                              Entry (*decode)(ByteSpan, const Header&)) const;
   const CachedPage& Page(std::uint64_t ib, std::uint8_t ptype, int expectedLevel) const;
   void Visit(std::uint64_t ib, std::uint8_t ptype, int expectedLevel,
              const std::function<void(ByteSpan)>& visit) const;

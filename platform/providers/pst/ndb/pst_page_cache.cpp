@@ -2,13 +2,15 @@
 
 namespace Morwick::platform::pst {
 
-const CachedPage& PageCache::Get(std::uint64_t ib, const std::function<CachedPage()>& load) {
-  if (auto it = slotOf_.find(ib); it != slotOf_.end()) {
-    Slot& slot = slots_[it->second];
-    slot.referenced = true;
-    return slot.page;
-  }
-  CachedPage page = load();
+const CachedPage* PageCache::Find(std::uint64_t ib) {
+  auto it = slotOf_.find(ib);
+  if (it == slotOf_.end()) return nullptr;
+  Slot& slot = slots_[it->second];
+  slot.referenced = true;
+  return &slot.page;
+}
+
+const CachedPage& PageCache::Insert(std::uint64_t ib, CachedPage page) {
   std::size_t at = slots_.size();
   if (at < capacity_) {
     slots_.emplace_back();

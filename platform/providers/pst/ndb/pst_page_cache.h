@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -23,9 +22,15 @@ class PageCache {
   explicit PageCache(std::size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
   // The page at `ib`, from `load` when it is not held. Valid until the next call; `load`
   // throwing leaves the cache as it was.
-  const CachedPage& Get(std::uint64_t ib, const std::function<CachedPage()>& load);
+  template <class Load>
+  const CachedPage& Get(std::uint64_t ib, Load&& load) {
+    if (const CachedPage* held = Find(ib)) return *held;
+    return Insert(ib, load());
+  }
 
  private:
+  const CachedPage* Find(std::uint64_t ib);
+  const CachedPage& Insert(std::uint64_t ib, CachedPage page);
   struct Slot {
     std::uint64_t ib = 0;
     bool referenced = false;
