@@ -6,7 +6,31 @@
 namespace Morwick::platform::pst {
 
 Node::Node(std::shared_ptr<const NodeDatabase> db, std::uint64_t bidData, std::uint64_t bidSub)
-    : db_(std::move(db)), bidData_(bidData), bidSub_(bidSub) {}
+    : db_(std::move(db)), bidData_(bidData), bidSub_(bidSub),
+      cache_(std::make_unique<HeldBlocks>(db_->Pool(), kCachedBlocks)) {}
+
+Node::Node(const Node& other)
+    : db_(other.db_), bidData_(other.bidData_), bidSub_(other.bidSub_), blocks_(other.blocks_),
+      starts_(other.starts_), subnodes_(other.subnodes_),
+      cache_(std::make_unique<HeldBlocks>(db_->Pool(), kCachedBlocks)) {}
+
+Node& Node::operator=(Node&& other) noexcept {
+  // Back to the pool first: the database that holds it may go with db_.
+  cache_.reset();
+  db_ = std::move(other.db_);
+  bidData_ = other.bidData_;
+  bidSub_ = other.bidSub_;
+  blocks_ = std::move(other.blocks_);
+  starts_ = std::move(other.starts_);
+  subnodes_ = std::move(other.subnodes_);
+  cache_ = std::move(other.cache_);
+  return *this;
+}
+
+Node& Node::operator=(const Node& other) {
+  if (this != &other) *this = Node(other);
+  return *this;
+}
 
 std::optional<Node> Node::Find(std::shared_ptr<const NodeDatabase> db, std::uint32_t nid) {
   const Found<NodeEntry> entry = db->FindNode(nid);
@@ -43,14 +67,10 @@ std::size_t Node::BlockSize(std::size_t index) const {
 ByteSpan Node::Block(std::size_t index) const {
   const auto& blocks = Blocks();
   if (index >= blocks.size()) throw CorruptData("block index outside the node");
-  auto it = cache_.find(index);
-  if (it == cache_.end()) {
-    if (cache_.size() >= kCachedBlocks) cache_.erase(cache_.begin());
-    ByteVector data = db_->ReadBlock(blocks[index].bid);
-    if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
-    it = cache_.emplace(index, std::move(data)).first;
-  }
-  return it->second;
+  if (const ByteVector* held = cache_->Find(index)) return *held;
+  ByteVector data = db_->ReadBlock(blocks[index].bid);
+  if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
+  return cache_->Hold(index, std::move(data));
 }
 
 std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
@@ -66,7 +86,7 @@ std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const 
     std::memcpy(out.data() + copied, data.data() + from, n);
     copied += n;
     // A stream read passes each block once; keep no more than the one in hand.
-    std::erase_if(cache_, [i](const auto& entry) { return entry.first != i; });
+    cache_->KeepOnly(i);
   }
   return copied;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/providers/pst/ndb/pst_block_cache.h"
+#include "platform/providers/pst/ndb/pst_block_pool.h"
 #include "platform/providers/pst/ndb/pst_btree.h"
 #include "platform/providers/pst/ndb/pst_file.h"
 #include "platform/providers/pst/ndb/pst_header.h"
@@ -61,6 +62,8 @@ class NodeDatabase {
   // False while a database opened on demand has had every lookup answered without the check.
   bool TreesChecked() const { return indexed_; }
   std::uint64_t FileSize() const { return file_->Size(); }
+  // What the store's nodes hold of the blocks they read.
+  BlockPool& Pool() const { return pool_; }
 
   Found<NodeEntry> FindNode(std::uint32_t nid) const;
   Found<BlockEntry> FindBlock(std::uint64_t bid) const;
@@ -108,6 +111,9 @@ class NodeDatabase {
   // the file.
   static constexpr std::size_t kCachedBlocks = 64;
   mutable BlockCache cache_{kCachedBlocks};
+  // Some thousand blocks of 8 KiB, or 128 of 64 KiB: far more than any one read holds at once.
+  static constexpr std::size_t kPoolBytes = std::size_t{8} << 20;
+  mutable BlockPool pool_{kPoolBytes};
 };
 
 inline bool IsInternalBid(std::uint64_t bid) { return (bid & 2) != 0; }
