@@ -36,7 +36,7 @@ const ByteVector& HeldBlocks::Hold(std::size_t index, ByteVector data) {
   std::lock_guard lock(pool_.mutex_);
   if (auto it = blocks_.find(index); it != blocks_.end()) pool_.Drop(it->second.use);
   if (blocks_.size() >= maxBlocks_) pool_.Drop(blocks_.begin()->second.use);
-  const std::size_t bytes = data.capacity() + kHeldOverhead;
+  const std::size_t bytes = data.size() + kHeldOverhead;
   pool_.uses_.push_front({this, index, bytes});
   pool_.held_ += bytes;
   Held& held = blocks_[index];
