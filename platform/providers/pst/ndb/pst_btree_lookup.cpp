@@ -40,8 +40,17 @@ template <class Entry>
 std::optional<Entry> BTreeLookup::Search(std::uint64_t root, std::uint8_t ptype, std::uint64_t key,
                                          Entry (*decode)(ByteSpan, const Header&)) const {
   std::lock_guard lock(mutex_);
+  LastLeaf& last = ptype == kPageNbt ? lastNodeLeaf_ : lastBlockLeaf_;
+  LastLeaf path;
   std::uint64_t ib = root;
-  for (int level = -1;;) {
+  int level = -1;
+  // The same leaf a search from the root would reach: every branch on the way leads there.
+  if (last.valid && key >= last.low && (!last.high || key < *last.high)) {
+    path = last;
+    ib = last.ib;
+    level = 0;
+  }
+  for (;;) {
     const CachedPage& page = Page(ib, ptype, level);
     const std::size_t count = page.info.entryCount;
     if (page.info.level == 0) {
@@ -51,6 +60,9 @@ std::optional<Entry> BTreeLookup::Search(std::uint64_t root, std::uint8_t ptype,
         if (LeafKey(EntryOf(page, mid), ptype) < key) lo = mid + 1;
         else hi = mid;
       }
+      path.ib = ib;
+      path.valid = true;
+      last = path;
       if (lo == count) return std::nullopt;
       const ByteSpan entry = EntryOf(page, lo);
       if (LeafKey(entry, ptype) != key) return std::nullopt;
@@ -64,6 +76,8 @@ std::optional<Entry> BTreeLookup::Search(std::uint64_t root, std::uint8_t ptype,
       else hi = mid;
     }
     if (lo == 0) return std::nullopt;
+    path.low = IdAt(EntryOf(page, lo - 1), 0, header_);
+    if (lo < count) path.high = IdAt(EntryOf(page, lo), 0, header_);
     ib = IdAt(EntryOf(page, lo - 1), 2 * header_.IdSize(), header_);
     level = page.info.level - 1;
   }

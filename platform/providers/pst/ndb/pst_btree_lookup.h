@@ -34,8 +34,19 @@ class BTreeLookup {
              const std::function<void(ByteSpan)>& visit) const;
   std::uint64_t LeafKey(ByteSpan entry, std::uint8_t ptype) const;
 
+  // The leaf the last search of a tree ended in, and the keys that lead there: an export meets
+  // nodes and blocks mostly in key order, and the next key is often in the same leaf.
+  struct LastLeaf {
+    std::uint64_t ib = 0;
+    std::uint64_t low = 0;
+    std::optional<std::uint64_t> high;
+    bool valid = false;
+  };
+
   const PstFile& file_;
   const Header& header_;
+  mutable LastLeaf lastNodeLeaf_;
+  mutable LastLeaf lastBlockLeaf_;
   // Guards the cache, so that objects of one store may be read from several threads.
   mutable std::mutex mutex_;
   mutable PageCache cache_;
