@@ -68,7 +68,7 @@ ByteSpan Node::Block(std::size_t index) const {
   const auto& blocks = Blocks();
   if (index >= blocks.size()) throw CorruptData("block index outside the node");
   if (const ByteVector* held = cache_->Find(index)) return *held;
-  ByteVector data = db_->ReadBlock(blocks[index].bid);
+  ByteVector data = db_->ReadBlock(blocks[index].Entry());
   if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
   return cache_->Hold(index, std::move(data));
 }

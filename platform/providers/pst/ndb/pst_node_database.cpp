@@ -127,10 +127,14 @@ ByteVector NodeDatabase::ReadInternal(const BlockEntry& block) const {
 ByteVector NodeDatabase::ReadBlock(std::uint64_t bid) const {
   const Found<BlockEntry> block = FindBlock(bid);
   if (!block) throw CorruptData("block not in the index");
-  if (auto cached = cache_.Find(block->bid)) return std::move(*cached);
-  const CryptMethod crypt = IsInternalBid(block->bid) ? CryptMethod::kNone : header_.crypt;
-  ByteVector data = BlockContent(ReadRaw(*block), *block, crypt);
-  cache_.Add(block->bid, data);
+  return ReadBlock(*block);
+}
+
+ByteVector NodeDatabase::ReadBlock(const BlockEntry& block) const {
+  if (auto cached = cache_.Find(block.bid)) return std::move(*cached);
+  const CryptMethod crypt = IsInternalBid(block.bid) ? CryptMethod::kNone : header_.crypt;
+  ByteVector data = BlockContent(ReadRaw(block), block, crypt);
+  cache_.Add(block.bid, data);
   return data;
 }
 
@@ -144,7 +148,7 @@ void NodeDatabase::CollectData(std::uint64_t bid, int depth, std::vector<DataBlo
   const Found<BlockEntry> block = FindBlock(bid);
   if (!block) throw CorruptData("data block not in the index");
   if (!IsInternalBid(block->bid)) {
-    out.push_back({block->bid, block->cbInflated});
+    out.push_back({block->bid, block->cbInflated, block->cb, block->ib});
     return;
   }
   if (depth >= kMaxTreeDepth) throw CorruptData("data tree too deep");
@@ -159,7 +163,7 @@ void NodeDatabase::CollectData(std::uint64_t bid, int depth, std::vector<DataBlo
     if (level == 1) {
       const Found<BlockEntry> leaf = FindBlock(child);
       if (!leaf || IsInternalBid(leaf->bid)) throw CorruptData("data tree leaf missing");
-      out.push_back({leaf->bid, leaf->cbInflated});
+      out.push_back({leaf->bid, leaf->cbInflated, leaf->cb, leaf->ib});
     } else {
       CollectData(child, depth + 1, out);
     }

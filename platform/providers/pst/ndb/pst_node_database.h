@@ -23,6 +23,11 @@ namespace Morwick::platform::pst {
 struct DataBlockRef {
   std::uint64_t bid = 0;
   std::uint32_t size = 0;
+  // Where the index puts it, so that reading it takes no second lookup.
+  std::uint16_t cb = 0;
+  std::uint64_t ib = 0;
+
+  BlockEntry Entry() const { return {bid, ib, cb, static_cast<std::uint16_t>(size)}; }
 };
 
 // One entry of a subnode tree.
@@ -73,6 +78,7 @@ class NodeDatabase {
   // The block's data, checked against its trailer and decoded. CorruptData when it is missing
   // or damaged.
   ByteVector ReadBlock(std::uint64_t bid) const;
+  ByteVector ReadBlock(const BlockEntry& block) const;
   // The leaf blocks of a data tree (a data block, an XBLOCK or an XXBLOCK), in stream order.
   std::vector<DataBlockRef> DataTree(std::uint64_t bid) const;
   // The entries of a subnode tree (SLBLOCK or SIBLOCK), sorted by nid.
