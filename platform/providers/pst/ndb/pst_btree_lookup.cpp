@@ -13,6 +13,20 @@ ByteSpan EntryOf(const CachedPage& page, std::size_t i) {
   return SubSpan(page.bytes, i * page.info.entrySize, page.info.entrySize);
 }
 
+template <std::size_t kBytes>
+std::uint64_t LoadLe(const std::uint8_t* p) {
+  std::uint64_t value = 0;
+  for (std::size_t b = 0; b < kBytes; ++b) value |= std::uint64_t{p[b]} << (8 * b);
+  return value;
+}
+
+// The key of entry `i`, read without a bounds check: a page's entries were checked to fit it
+// when it was read. A search compares keys several times on each page it passes.
+std::uint64_t KeyAt(const CachedPage& page, std::size_t i, bool wide) {
+  const std::uint8_t* entry = page.bytes.data() + i * page.info.entrySize;
+  return wide ? LoadLe<8>(entry) : LoadLe<4>(entry);
+}
+
 }  // namespace
 
 BTreeLookup::BTreeLookup(const PstFile& file, const Header& header)
@@ -50,6 +64,9 @@ std::optional<Entry> BTreeLookup::Search(std::uint64_t root, std::uint8_t ptype,
     ib = last.ib;
     level = 0;
   }
+  const bool wide = !header_.IsAnsi();
+  // A node's key is its 32-bit id, whatever the width of the field.
+  const bool wideLeaf = wide && ptype == kPageBbt;
   for (;;) {
     const CachedPage& page = Page(ib, ptype, level);
     const std::size_t count = page.info.entryCount;
@@ -57,7 +74,9 @@ std::optional<Entry> BTreeLookup::Search(std::uint64_t root, std::uint8_t ptype,
       std::size_t lo = 0, hi = count;
       while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (LeafKey(EntryOf(page, mid), ptype) < key) lo = mid + 1;
+        std::uint64_t at = KeyAt(page, mid, wideLeaf);
+        if (ptype == kPageBbt) at = BlockKey(at);
+        if (at < key) lo = mid + 1;
         else hi = mid;
       }
       path.ib = ib;
@@ -72,7 +91,7 @@ std::optional<Entry> BTreeLookup::Search(std::uint64_t root, std::uint8_t ptype,
     std::size_t lo = 0, hi = count;
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo) / 2;
-      if (IdAt(EntryOf(page, mid), 0, header_) <= key) lo = mid + 1;
+      if (KeyAt(page, mid, wide) <= key) lo = mid + 1;
       else hi = mid;
     }
     if (lo == 0) return std::nullopt;
