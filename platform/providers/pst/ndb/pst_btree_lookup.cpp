@@ -8,6 +8,11 @@ namespace {
 // 4 MiB of pages: the upper levels of both trees of a store of millions of messages, and the
 // leaves around where an export is reading.
 constexpr std::size_t kCacheBytes = 4u << 20;
+// A missing page is read with those after it, up to this many bytes in all: a tree's leaves
+// are often written one after another, and one read then serves the next few. A tree whose
+// pages lie apart reads them one by one again, once that many were read for nothing.
+constexpr std::size_t kReadBytes = 4096;
+constexpr std::size_t kReadAheadTrial = 256;
 
 ByteSpan EntryOf(const CachedPage& page, std::size_t i) {
   return SubSpan(page.bytes, i * page.info.entrySize, page.info.entrySize);
@@ -34,16 +39,38 @@ BTreeLookup::BTreeLookup(const PstFile& file, const Header& header)
 
 const CachedPage& BTreeLookup::Page(std::uint64_t ib, std::uint8_t ptype, int expectedLevel) const {
   if (expectedLevel > kMaxTreeLevels) throw CorruptData("tree too deep");
-  const CachedPage& page = cache_.Get(ib, [&] {
-    CachedPage read;
-    read.bytes = file_.Read(ib, header_.PageSize());
-    read.info = CheckBTreePage(read.bytes, header_, ptype, -1);
-    return read;
-  });
+  ReadAhead& ahead = ptype == kPageNbt ? nodeAhead_ : blockAhead_;
+  CachedPage* held = cache_.Find(ib);
+  if (held == nullptr) {
+    held = &ReadAround(ib, ahead);
+  } else if (!held->checked) {
+    ++ahead.used;
+  }
+  if (!held->checked) {
+    held->info = CheckBTreePage(held->bytes, header_, ptype, -1);
+    held->checked = true;
+  }
+  const CachedPage& page = *held;
   // The same page reached as another tree's, or at another depth, is damage.
   if (page.bytes[PageLayoutOf(header_).trailer] != ptype || (expectedLevel >= 0 && page.info.level != expectedLevel))
     throw CorruptData("page of the wrong type or level");
   return page;
+}
+
+CachedPage& BTreeLookup::ReadAround(std::uint64_t ib, ReadAhead& ahead) const {
+  const std::size_t pageSize = header_.PageSize();
+  const std::uint64_t left = ib < file_.Size() ? file_.Size() - ib : 0;
+  const bool worthIt = ahead.read < kReadAheadTrial || ahead.used * 4 >= ahead.read;
+  const auto pages = worthIt ? static_cast<std::size_t>(std::clamp<std::uint64_t>(left / pageSize, 1, kReadBytes / pageSize)) : 1;
+  ahead.read += pages - 1;
+  const ByteVector run = file_.Read(ib, pages * pageSize);
+  auto pageAt = [&](std::size_t k) {
+    const auto from = run.begin() + static_cast<std::ptrdiff_t>(k * pageSize);
+    return CachedPage{ByteVector(from, from + static_cast<std::ptrdiff_t>(pageSize)), {}, false};
+  };
+  for (std::size_t k = 1; k < pages; ++k)
+    if (cache_.Find(ib + k * pageSize) == nullptr) cache_.Insert(ib + k * pageSize, pageAt(k));
+  return cache_.Insert(ib, pageAt(0));
 }
 
 std::uint64_t BTreeLookup::LeafKey(ByteSpan entry, std::uint8_t ptype) const {

@@ -30,6 +30,13 @@ class BTreeLookup {
   std::optional<Entry> Search(std::uint64_t root, std::uint8_t ptype, std::uint64_t key,
                               Entry (*decode)(ByteSpan, const Header&)) const;
   const CachedPage& Page(std::uint64_t ib, std::uint8_t ptype, int expectedLevel) const;
+  // Pages read along with a missing one, and how many of them a search then asked for.
+  struct ReadAhead {
+    std::size_t read = 0;
+    std::size_t used = 0;
+  };
+  // The page at `ib` and, while that pays, those after it, into the cache unchecked.
+  CachedPage& ReadAround(std::uint64_t ib, ReadAhead& ahead) const;
   void Visit(std::uint64_t ib, std::uint8_t ptype, int expectedLevel,
              const std::function<void(ByteSpan)>& visit) const;
   std::uint64_t LeafKey(ByteSpan entry, std::uint8_t ptype) const;
@@ -47,6 +54,8 @@ class BTreeLookup {
   const Header& header_;
   mutable LastLeaf lastNodeLeaf_;
   mutable LastLeaf lastBlockLeaf_;
+  mutable ReadAhead nodeAhead_;
+  mutable ReadAhead blockAhead_;
   // Guards the cache, so that objects of one store may be read from several threads.
   mutable std::mutex mutex_;
   mutable PageCache cache_;

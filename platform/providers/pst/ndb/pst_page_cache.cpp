@@ -2,7 +2,7 @@
 
 namespace Morwick::platform::pst {
 
-const CachedPage* PageCache::Find(std::uint64_t ib) {
+CachedPage* PageCache::Find(std::uint64_t ib) {
   auto it = slotOf_.find(ib);
   if (it == slotOf_.end()) return nullptr;
   Slot& slot = slots_[it->second];
@@ -10,7 +10,7 @@ const CachedPage* PageCache::Find(std::uint64_t ib) {
   return &slot.page;
 }
 
-const CachedPage& PageCache::Insert(std::uint64_t ib, CachedPage page) {
+CachedPage& PageCache::Insert(std::uint64_t ib, CachedPage page) {
   std::size_t at = slots_.size();
   if (at < capacity_) {
     slots_.emplace_back();

@@ -14,6 +14,8 @@ namespace Morwick::platform::pst {
 struct CachedPage {
   ByteVector bytes;
   BTreePage info;
+  // Pages read along with another are checked when first asked for.
+  bool checked = true;
 };
 
 // Not locked: its owner serialises the calls.
@@ -27,10 +29,11 @@ class PageCache {
     if (const CachedPage* held = Find(ib)) return *held;
     return Insert(ib, load());
   }
+  // Null when the page is not held.
+  CachedPage* Find(std::uint64_t ib);
+  CachedPage& Insert(std::uint64_t ib, CachedPage page);
 
  private:
-  const CachedPage* Find(std::uint64_t ib);
-  const CachedPage& Insert(std::uint64_t ib, CachedPage page);
   struct Slot {
     std::uint64_t ib = 0;
     bool referenced = false;
