@@ -28,7 +28,7 @@ const ByteVector* HeldBlocks::Find(std::size_t index) {
   std::lock_guard lock(pool_.mutex_);
   auto it = blocks_.find(index);
   if (it == blocks_.end()) return nullptr;
-  pool_.uses_.splice(pool_.uses_.begin(), pool_.uses_, it->second.use);
+  it->second.use->used = true;
   return &it->second.data;
 }
 
@@ -43,7 +43,15 @@ const ByteVector& HeldBlocks::Hold(std::size_t index, ByteVector data) {
   held.data = std::move(data);
   held.use = pool_.uses_.begin();
   // The block just read stays whatever its size.
-  while (pool_.held_ > pool_.budget_ && pool_.uses_.size() > 1) pool_.Drop(std::prev(pool_.uses_.end()));
+  while (pool_.held_ > pool_.budget_ && pool_.uses_.size() > 1) {
+    const auto oldest = std::prev(pool_.uses_.end());
+    if (oldest == held.use || oldest->used) {
+      oldest->used = false;
+      pool_.uses_.splice(pool_.uses_.begin(), pool_.uses_, oldest);
+    } else {
+      pool_.Drop(oldest);
+    }
+  }
   return held.data;
 }
 

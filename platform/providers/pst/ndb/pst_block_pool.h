@@ -28,8 +28,10 @@ class BlockPool {
     HeldBlocks* owner;
     std::size_t index;
     std::size_t bytes;
+    // Asked for since it last passed the end of the list: spared once.
+    bool used = false;
   };
-  using Uses = std::list<Use>;  // the most recent first
+  using Uses = std::list<Use>;  // the most recently read or spared first
 
   void Drop(Uses::iterator use);
 

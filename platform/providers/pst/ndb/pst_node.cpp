@@ -6,13 +6,11 @@
 namespace Morwick::platform::pst {
 
 Node::Node(std::shared_ptr<const NodeDatabase> db, std::uint64_t bidData, std::uint64_t bidSub)
-    : db_(std::move(db)), bidData_(bidData), bidSub_(bidSub),
-      cache_(std::make_unique<HeldBlocks>(db_->Pool(), kCachedBlocks)) {}
+    : db_(std::move(db)), bidData_(bidData), bidSub_(bidSub) {}
 
 Node::Node(const Node& other)
     : db_(other.db_), bidData_(other.bidData_), bidSub_(other.bidSub_), blocks_(other.blocks_),
-      starts_(other.starts_), subnodes_(other.subnodes_),
-      cache_(std::make_unique<HeldBlocks>(db_->Pool(), kCachedBlocks)) {}
+      starts_(other.starts_), subnodes_(other.subnodes_) {}
 
 Node& Node::operator=(Node&& other) noexcept {
   // Back to the pool first: the database that holds it may go with db_.
@@ -67,6 +65,8 @@ std::size_t Node::BlockSize(std::size_t index) const {
 ByteSpan Node::Block(std::size_t index) const {
   const auto& blocks = Blocks();
   if (index >= blocks.size()) throw CorruptData("block index outside the node");
+  // Made at the first block read: most nodes are found, passed on or copied and never read.
+  if (!cache_) cache_ = std::make_unique<HeldBlocks>(db_->Pool(), kCachedBlocks);
   if (const ByteVector* held = cache_->Find(index)) return *held;
   ByteVector data = db_->ReadBlock(blocks[index].Entry());
   if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
@@ -86,7 +86,7 @@ std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const 
     std::memcpy(out.data() + copied, data.data() + from, n);
     copied += n;
     // A stream read passes each block once; keep no more than the one in hand.
-    cache_->KeepOnly(i);
+    if (cache_) cache_->KeepOnly(i);
   }
   return copied;
 }
