@@ -44,36 +44,35 @@ std::vector<Key> Ordered(std::vector<Key> keys, bool shuffled) {
   return keys;
 }
 
+// Each key in turn, through the database's own search or a binary search of the array.
+template <class Entry, class Key, class Search>
+void Run(benchmark::State& state, const std::vector<Key>& keys, const std::vector<Entry>& sorted, Key Entry::*field,
+         bool paged, Search search) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Key key = keys[i++ % keys.size()];
+    if (paged) {
+      benchmark::DoNotOptimize(search(key));
+    } else {
+      auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                 [field](const Entry& e, Key k) { return e.*field < k; });
+      benchmark::DoNotOptimize(it);
+    }
+  }
+}
+
 void Lookups(benchmark::State& state, bool paged, bool blocks, bool shuffled) {
   const Store& s = TheStore();
   if (!s.db) {
     state.SkipWithError("set TESSALY_INDEX_STORE to a store file");
     return;
   }
-  const auto nids = Ordered(s.nids, shuffled);
-  const auto bids = Ordered(s.bids, shuffled);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    if (blocks) {
-      const std::uint64_t bid = bids[i++ % bids.size()];
-      if (paged) {
-        benchmark::DoNotOptimize(s.db->FindBlock(bid));
-      } else {
-        auto it = std::lower_bound(s.whole.blocks.begin(), s.whole.blocks.end(), bid,
-                                   [](const BlockEntry& b, std::uint64_t k) { return b.bid < k; });
-        benchmark::DoNotOptimize(it);
-      }
-    } else {
-      const std::uint32_t nid = nids[i++ % nids.size()];
-      if (paged) {
-        benchmark::DoNotOptimize(s.db->FindNode(nid));
-      } else {
-        auto it = std::lower_bound(s.whole.nodes.begin(), s.whole.nodes.end(), nid,
-                                   [](const NodeEntry& n, std::uint32_t k) { return n.nid < k; });
-        benchmark::DoNotOptimize(it);
-      }
-    }
-  }
+  if (blocks)
+    Run(state, Ordered(s.bids, shuffled), s.whole.blocks, &BlockEntry::bid, paged,
+        [&](std::uint64_t bid) { return s.db->FindBlock(bid); });
+  else
+    Run(state, Ordered(s.nids, shuffled), s.whole.nodes, &NodeEntry::nid, paged,
+        [&](std::uint32_t nid) { return s.db->FindNode(nid); });
 }
 
 int Register() {
