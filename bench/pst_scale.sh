@@ -11,6 +11,8 @@
 #   PSTSCALE_THREADS="1 2 4 8" PSTSCALE_FOLDER_SIZE=125000 bench/pst_scale.sh build/release 1000000
 #                    (then, for each store, one run of brackwater --jobs T for each T, with its
 #                     time, its multiple of the floor and its speed-up over one thread)
+#   PSTSCALE_WALK=1 bench/pst_scale.sh build/release 1000000
+#                  (two more columns: the reader alone walking the store, seconds and peak KiB)
 #
 # The first table's "ours" is one thread (--jobs 1) unless PSTSCALE_JOBS says otherwise.
 set -eu
@@ -19,6 +21,8 @@ build=${1:?usage: pst_scale.sh <build folder> [message counts...]}
 shift
 [ $# -gt 0 ] || set -- 10000 100000
 attachKiB=${PSTSCALE_ATTACH_KB:-0}
+walk=${PSTSCALE_WALK:-0}
+walker="$build/bench/tessaly_pst_reader_bench"
 format=${PSTSCALE_FORMAT:-}
 jobs=${PSTSCALE_JOBS:-1}
 threads=${PSTSCALE_THREADS:-}
@@ -29,6 +33,7 @@ brackwater="$build/cli/brackwater"
 [ -x "$pstgen" ] && [ -x "$brackwater" ] || { echo "build pstgen and brackwater first" >&2; exit 1; }
 command -v readpst >/dev/null || { echo "readpst (pst-utils) is not installed" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time (package time) is not installed" >&2; exit 1; }
+[ "$walk" = 0 ] || [ -x "$walker" ] || { echo "PSTSCALE_WALK needs $walker (TESSALY_BUILD_BENCHMARKS)" >&2; exit 1; }
 scratch=${PSTSCALE_DIR:-$(mktemp -d)}
 trap 'rm -rf "$scratch"' EXIT INT TERM
 
@@ -41,8 +46,10 @@ measure() {
   tail -1 "$scratch/time"
 }
 
-printf '%10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s\n' messages "pst MiB" "out MiB" "ours s" "ours KiB" \
+printf '%10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s %10s' messages "pst MiB" "out MiB" "ours s" "ours KiB" \
   "readpst s" "readpst KiB" "cat s" "/readpst" "/cat" "us/msg" "MiB/s"
+[ "$walk" = 0 ] || printf ' %10s %10s' "walk s" "walk KiB"
+echo
 for n in "$@"; do
   store="$scratch/scale-$n.$suffix"
   # $format is a list of options, split on purpose.
@@ -63,8 +70,14 @@ for n in "$@"; do
   rm -f "$scratch/cat.out"
   cat=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", (e - s) / 1e9 }')
   awk -v n="$n" -v i="$inBytes" -v o="$outBytes" -v a="$ours" -v ak="$oursKiB" -v b="$theirs" -v bk="$theirsKiB" -v c="$cat" \
-    'BEGIN { printf "%10d %10.1f %10.1f %10.2f %10d %10.2f %10d %10.2f %10.2f %10.2f %10.2f %10.1f\n", n, i / 1048576, o / 1048576, a, ak, b, bk, c,
+    'BEGIN { printf "%10d %10.1f %10.1f %10.2f %10d %10.2f %10d %10.2f %10.2f %10.2f %10.2f %10.1f", n, i / 1048576, o / 1048576, a, ak, b, bk, c,
              (b > 0 ? a / b : 0), (c > 0 ? a / c : 0), a * 1e6 / n, (a > 0 ? i / 1048576 / a : 0) }'
+  if [ "$walk" != 0 ]; then
+    # The scratch folder holds this one store; the walker reads every store of its folder once.
+    set -- $(TESSALY_PST_DIR="$scratch" measure "$walker" --benchmark_min_time=0.001)
+    printf ' %10.2f %10d' "$1" "$2"
+  fi
+  echo
   for t in $threads; do
     rm -rf "$scratch/ours"
     set -- $(measure "$brackwater" export -q --jobs "$t" -o "$scratch/ours" "$store")

@@ -146,7 +146,7 @@ std::optional<InboxBlock> FindInboxBlock(const fs::path& store) {
   if (NodeDatabase::Open(store, db) != OpenVerdict::kOk) return std::nullopt;
   const std::u16string inbox = u"Inbox";
   for (const NodeEntry& node : db->Nodes()) {
-    const BlockEntry* block = db->FindBlock(node.bidData);
+    const auto block = db->FindBlock(node.bidData);
     if ((node.nid & 0x1F) != 0x02 || block == nullptr || IsInternalBid(block->bid) || block->Compressed()) continue;
     const ByteVector data = db->ReadBlock(block->bid);
     const auto* name = reinterpret_cast<const std::uint8_t*>(inbox.data());

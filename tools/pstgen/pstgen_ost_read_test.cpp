@@ -207,7 +207,7 @@ TEST_F(PstgenOstRead, LostTablesAreMadeUpForByTheParentsOfTheNodes) {
       std::string damaged = ReadAll(store);
       std::size_t spoilt = 0;
       for (const auto& node : db->Nodes()) {
-        const auto* block = (node.nid & 0x1F) == table ? db->FindBlock(node.bidData) : nullptr;
+        const platform::pst::Found<platform::pst::BlockEntry> block = (node.nid & 0x1F) == table ? db->FindBlock(node.bidData) : platform::pst::Found<platform::pst::BlockEntry>{};
         if (block == nullptr || platform::pst::IsInternalBid(block->bid)) continue;
         damaged[block->ib + 2] = static_cast<char>(damaged[block->ib + 2] ^ 0x5A);  // the heap's signature
         ++spoilt;

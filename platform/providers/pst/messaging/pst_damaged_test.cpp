@@ -134,19 +134,19 @@ TEST_F(PstDamaged, AChecksumFailedSubnodeBlockKeepsItsSoundEntries) {
     const Header& header = db->GetHeader();
     if (header.IsAnsi()) continue;  // its leaves have no padding to flip
     // A node with a leaf subnode block of a few entries, stored uncompressed.
-    const NodeEntry* owner = nullptr;
-    const BlockEntry* block = nullptr;
+    std::optional<NodeEntry> owner;
+    std::optional<BlockEntry> block;
     const auto bytes = ReadAll(path);
     for (const NodeEntry& node : db->Nodes()) {
-      const BlockEntry* b = node.bidSub != 0 ? db->FindBlock(node.bidSub) : nullptr;
-      if (b == nullptr || b->Compressed() || b->ib + 8 > bytes.size()) continue;
+      const auto b = node.bidSub != 0 ? db->FindBlock(node.bidSub) : std::nullopt;
+      if (!b || b->Compressed() || b->ib + 8 > bytes.size()) continue;
       if (bytes[b->ib] == 0x02 && bytes[b->ib + 1] == 0 && static_cast<std::uint8_t>(bytes[b->ib + 2]) >= 2) {
-        owner = &node;
+        owner = node;
         block = b;
         break;
       }
     }
-    if (owner == nullptr) continue;
+    if (!owner) continue;
     SCOPED_TRACE(path.filename().string());
     const std::vector<SubnodeEntry> whole = db->SubnodeTree(owner->bidSub);
     for (bool spoilEntry : {false, true}) {
@@ -236,17 +236,17 @@ TEST_F(PstDamaged, AChecksumFailedLeafPageKeepsItsSoundEntries) {
       if (c.ptype == kPageNbt) {
         for (const NodeEntry& node : db->Nodes()) {
           if (node.nid == lostKey) continue;
-          const NodeEntry* found = damaged->FindNode(node.nid);
+          const auto found = damaged->FindNode(node.nid);
           ASSERT_NE(found, nullptr) << node.nid << " data " << node.bidData << " sub " << node.bidSub << " parent " << node.nidParent;
           EXPECT_EQ(found->bidData, node.bidData) << node.nid;
         }
         if (lostKey != 0) {
-          const NodeEntry* spoilt = damaged->FindNode((lostKey & ~0x1Fu) | 0x09);
+          const auto spoilt = damaged->FindNode((lostKey & ~0x1Fu) | 0x09);
           EXPECT_EQ(spoilt, nullptr);
         }
       } else {
         for (const BlockEntry& block : db->Blocks()) {
-          const BlockEntry* found = damaged->FindBlock(block.bid);
+          const auto found = damaged->FindBlock(block.bid);
           if (BlockKey(block.bid) == BlockKey(lostKey)) {
             if (found != nullptr) {
               EXPECT_EQ(found->ib, block.ib) << "a scanned copy, never the spoilt entry";
@@ -454,7 +454,7 @@ TEST_F(PstDamaged, AFolderWhosePropertyBlockIsDamagedStillOpensWithItsMessages) 
     std::uint32_t folder = 0;
     std::size_t messages = 0;
     for (const NodeEntry& e : db->Nodes()) {
-      const BlockEntry* block = db->FindBlock(e.bidData);
+      const auto block = db->FindBlock(e.bidData);
       if ((e.nid & 0x1F) != 0x02 || block == nullptr || IsInternalBid(block->bid) || block->Compressed()) continue;
       const auto children = db->ChildrenOf(e.nid);
       const auto count = static_cast<std::size_t>(
@@ -465,7 +465,7 @@ TEST_F(PstDamaged, AFolderWhosePropertyBlockIsDamagedStillOpensWithItsMessages) 
       }
     }
     if (folder == 0) continue;
-    const BlockEntry* block = db->FindBlock(db->FindNode(folder)->bidData);
+    const auto block = db->FindBlock(db->FindNode(folder)->bidData);
     const ByteVector decoded = db->ReadBlock(block->bid);
     const std::size_t map = Le16(decoded, 0);
     std::size_t largest = 0, largestAt = 0;
@@ -569,7 +569,7 @@ TEST_F(PstDamaged, AFlippedBitInAStreamedValueCostsOnlyThatByte) {
     // A message's value in a stream of one uncompressed block.
     std::uint32_t message = 0;
     PcEntry value{};
-    const BlockEntry* block = nullptr;
+    Found<BlockEntry> block;
     for (const NodeEntry& e : db->Nodes()) {
       if ((e.nid & 0x1F) != 0x04 || block != nullptr) continue;
       try {
@@ -577,7 +577,7 @@ TEST_F(PstDamaged, AFlippedBitInAStreamedValueCostsOnlyThatByte) {
         for (const PcEntry& entry : pc.Entries()) {
           if (IsInlineType(entry.type) || IsHeapId(entry.hnid)) continue;
           for (const SubnodeEntry& sub : pc.GetNode().Subnodes()) {
-            const BlockEntry* b = sub.nid == entry.hnid ? db->FindBlock(sub.bidData) : nullptr;
+            const Found<BlockEntry> b = sub.nid == entry.hnid ? db->FindBlock(sub.bidData) : Found<BlockEntry>{};
             if (b == nullptr || IsInternalBid(b->bid) || b->Compressed() || b->cb < 16) continue;
             message = e.nid;
             value = entry;

@@ -90,8 +90,8 @@ std::optional<LoadedProps> RecoveredFolderProps(const StoreContext& store, std::
 
 LPMAPIFOLDER NewFolder(std::shared_ptr<const StoreContext> store, std::uint32_t nid) {
   try {
-    const NodeEntry* entry = store->db->FindNode(nid);
-    if (entry == nullptr) return nullptr;
+    const auto entry = store->db->FindNode(nid);
+    if (!entry) return nullptr;
     std::optional<PropertyContext> pc;
     std::optional<LoadedProps> props;
     try {

@@ -6,7 +6,7 @@
 namespace Morwick::platform::pst {
 
 std::optional<PropertyBag> FolderRowInParent(const StoreContext& store, std::uint32_t nid) {
-  const NodeEntry* entry = store.db->FindNode(nid);
+  const auto entry = store.db->FindNode(nid);
   if (entry == nullptr || entry->nidParent == 0 || entry->nidParent == nid) return std::nullopt;
   const auto table = OpenTableNode(store.db, RelatedNid(entry->nidParent, kNidHierarchyTable));
   if (!table) return std::nullopt;

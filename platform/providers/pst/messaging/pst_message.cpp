@@ -81,7 +81,7 @@ LPMESSAGE NewMessageFrom(std::shared_ptr<const StoreContext> store, PropertyCont
     if (nid != 0) {
       props.bag.Set(PR_ENTRYID, store->EntryId(nid));
       if (!props.bag.Has(PR_RECORD_KEY)) props.bag.Set(PR_RECORD_KEY, store->EntryId(nid));
-      if (const NodeEntry* entry = store->db->FindNode(nid); entry != nullptr && entry->nidParent != 0)
+      if (const auto entry = store->db->FindNode(nid); entry && entry->nidParent != 0)
         props.bag.Set(PR_PARENT_ENTRYID, store->EntryId(entry->nidParent));
     }
     return new Message(std::move(store), std::move(pc), std::move(props));

@@ -64,11 +64,11 @@ Bytes RecordKeyOf(const PropertyContext& pc, const std::u16string& path) {
   return key;
 }
 
-HRESULT OpenStore(const PropertyBag& settings, OpenedStore& out) {
+HRESULT OpenStore(const PropertyBag& settings, OpenDepth depth, OpenedStore& out) {
   std::u16string path;
   if (!PathOf(settings, path)) return MAPI_E_UNCONFIGURED;
   std::shared_ptr<const NodeDatabase> db;
-  switch (NodeDatabase::Open(Utf8FromUtf16(path), db)) {
+  switch (NodeDatabase::Open(Utf8FromUtf16(path), db, depth)) {
     case OpenVerdict::kOk: break;
     case OpenVerdict::kCannotOpen: return MAPI_E_NOT_FOUND;
     case OpenVerdict::kNotAStore: return MAPI_E_CORRUPT_STORE;
@@ -119,7 +119,9 @@ HRESULT AskUntilRight(const std::u16string& path, std::uint32_t crc) {
 
 HRESULT ConfigureFile(PropertyBag& settings, ULONG_PTR, ULONG flags) {
   OpenedStore opened;
-  if (const HRESULT hr = OpenStore(settings, opened); FAILED(hr)) return hr;
+  // The store is let go on return and opened again at logon: only the few nodes read here are
+  // looked up, and the trees are checked once, at logon, unless one of them was not found.
+  if (const HRESULT hr = OpenStore(settings, OpenDepth::kOnDemand, opened); FAILED(hr)) return hr;
   if (opened.passwordCrc == 0 || PasswordChecked(settings)) return S_OK;
   if ((flags & SERVICE_UI_ALLOWED) == 0) return MAPI_E_LOGON_FAILED;
   const HRESULT hr = AskUntilRight(opened.context->path, opened.passwordCrc);
@@ -129,7 +131,7 @@ HRESULT ConfigureFile(PropertyBag& settings, ULONG_PTR, ULONG flags) {
 
 HRESULT LogonFile(const PropertyBag& settings, ULONG_PTR, ULONG, std::vector<ProviderStore>& stores) {
   OpenedStore opened;
-  if (const HRESULT hr = OpenStore(settings, opened); FAILED(hr)) return hr;
+  if (const HRESULT hr = OpenStore(settings, OpenDepth::kChecked, opened); FAILED(hr)) return hr;
   // A protected store opens only after its password was given to ConfigureMsgService.
   if (opened.passwordCrc != 0 && !PasswordChecked(settings)) return MAPI_E_LOGON_FAILED;
   std::shared_ptr<const StoreContext> context = opened.context;

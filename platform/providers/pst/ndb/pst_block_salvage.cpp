@@ -21,8 +21,8 @@ bool ChecksumVouchesForData(ByteSpan raw, const BlockEntry& block, const Header&
 }  // namespace
 
 ByteVector NodeDatabase::SalvageBlock(std::uint64_t bid, bool& checksumFailed) const {
-  const BlockEntry* block = FindBlock(bid);
-  if (block == nullptr) throw CorruptData("block not in the index");
+  const auto block = FindBlock(bid);
+  if (!block) throw CorruptData("block not in the index");
   ByteVector raw = file_->Read(block->ib, BlockSpan(*block, header_));
   checksumFailed = false;
   ByteVector stored;

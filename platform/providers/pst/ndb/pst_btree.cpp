@@ -1,6 +1,7 @@
 #include "platform/providers/pst/ndb/pst_btree.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/providers/pst/ndb/pst_page.h"
@@ -8,8 +9,6 @@
 namespace Morwick::platform::pst {
 namespace {
 
-// The format allows far fewer; a deeper tree is a loop in a damaged file.
-constexpr int kMaxLevels = 8;
 // Pages never lie in the header's region.
 constexpr std::uint64_t kFirstScannedPage = 1024;
 // Pages start on 512-byte boundaries: in 4 KiB-page files they come from the same 512-byte
@@ -24,10 +23,22 @@ bool HasBlock(const std::vector<BlockEntry>& blocks, std::uint64_t bid) {
   return it != blocks.end() && it->bid == key;
 }
 
+// The keys a page may hold: from `low`, up to but not including `high` when there is one.
+struct Bounds {
+  std::uint64_t low = 0;
+  std::optional<std::uint64_t> high;
+  bool Hold(std::uint64_t key) const { return key >= low && (!high || key < *high); }
+};
+
 class TreeReader {
  public:
-  TreeReader(const PstFile& file, const Header& header, BTreeIndex& index)
-      : file_(file), header_(header), index_(index) {}
+  // With kCheck, the walk keeps no entry (a node's parent aside) and stops at the first fault;
+  // with kCollect it reads on past damage, into the index.
+  enum class Mode { kCheck, kCollect };
+
+  TreeReader(const PstFile& file, const Header& header, BTreeIndex& index, Mode mode,
+             ParentIndex* parents = nullptr)
+      : file_(file), header_(header), index_(index), mode_(mode), parents_(parents) {}
 
   // Every page-sized run of the file, at each step of kScanStep, that is a sound leaf page of
   // either tree.
@@ -51,8 +62,8 @@ class TreeReader {
           const BTreePage info = CheckBTreePage(page, header_, ptype, 0);
           for (std::size_t i = 0; i < info.entryCount; ++i) {
             const ByteSpan entry = SubSpan(page, i * info.entrySize, info.entrySize);
-            if (ptype == kPageNbt) AddNode(entry, recoveredNodes);
-            else AddBlock(entry, recoveredBlocks);
+            if (ptype == kPageNbt) recoveredNodes.push_back(NodeEntryAt(entry, header_));
+            else recoveredBlocks.push_back(BlockEntryAt(entry, header_));
           }
         } catch (const CorruptData&) {
           // Not a page after all, or a damaged one.
@@ -70,8 +81,10 @@ class TreeReader {
   std::vector<NodeEntry> salvagedNodes;
   std::vector<BlockEntry> salvagedBlocks;
 
-  void Walk(std::uint64_t ib, std::uint8_t ptype, int expectedLevel) {
-    if (expectedLevel > kMaxLevels || !visited_.insert(ib).second) {
+  void Walk(std::uint64_t ib, std::uint8_t ptype, int expectedLevel, Bounds bounds = {}) {
+    if (Stopped()) return;
+    // A check remembers branches and empty leaves only: a leaf met twice breaks the order.
+    if (expectedLevel > kMaxTreeLevels || (mode_ == Mode::kCollect && !visited_.insert(ib).second)) {
       ++index_.damagedPages;
       return;
     }
@@ -80,17 +93,30 @@ class TreeReader {
       const BTreePage info = CheckBTreePage(page, header_, ptype, expectedLevel, true);
       if (info.checksumFailed) {
         ++index_.damagedPages;
-        SalvageLeaf(page, info, ptype);
+        if (mode_ == Mode::kCollect) SalvageLeaf(page, info, ptype);
         return;
       }
-      for (std::size_t i = 0; i < info.entryCount; ++i) {
+      if (mode_ == Mode::kCheck && (info.level > 0 || info.entryCount == 0) && !visited_.insert(ib).second) {
+        ++index_.damagedPages;
+        return;
+      }
+      for (std::size_t i = 0; i < info.entryCount && !Stopped(); ++i) {
         const ByteSpan entry = SubSpan(page, i * info.entrySize, info.entrySize);
         if (info.level > 0) {
-          Walk(Id(entry, 2 * header_.IdSize()), ptype, info.level - 1);
+          const std::uint64_t key = Id(entry, 0);
+          Bounds child{key, bounds.high};
+          if (i + 1 < info.entryCount) child.high = Id(SubSpan(page, (i + 1) * info.entrySize, info.entrySize), 0);
+          if (!bounds.Hold(key) || (child.high && *child.high <= key)) ordered_ = false;
+          Walk(Id(entry, 2 * header_.IdSize()), ptype, info.level - 1, child);
         } else if (ptype == kPageNbt) {
-          AddNode(entry, index_.nodes);
+          const NodeEntry node = NodeEntryAt(entry, header_);
+          InOrder(nodeKeys_, node.nid, bounds);
+          if (mode_ == Mode::kCollect) index_.nodes.push_back(node);
+          else if (parents_ != nullptr) parents_->Add(node.nidParent, node.nid);
         } else {
-          AddBlock(entry, index_.blocks);
+          const BlockEntry block = BlockEntryAt(entry, header_);
+          InOrder(blockKeys_, block.bid, bounds);
+          if (mode_ == Mode::kCollect) index_.blocks.push_back(block);
         }
       }
     } catch (const CorruptData&) {
@@ -98,20 +124,20 @@ class TreeReader {
     }
   }
 
+  bool Sound() const { return index_.damagedPages == 0 && ordered_; }
+
  private:
-  std::uint64_t Id(ByteSpan entry, std::size_t offset) const {
-    return header_.IsAnsi() ? Le32(entry, offset) : Le64(entry, offset);
-  }
+  std::uint64_t Id(ByteSpan entry, std::size_t offset) const { return IdAt(entry, offset, header_); }
 
   void SalvageLeaf(ByteSpan page, const BTreePage& info, std::uint8_t ptype) {
     for (std::size_t i = 0; i < info.entryCount; ++i) {
       const ByteSpan entry = SubSpan(page, i * info.entrySize, info.entrySize);
       if (ptype == kPageNbt) {
-        AddNode(entry, salvagedNodes);
-        if (!PlausibleNode(salvagedNodes.back())) salvagedNodes.pop_back();
+        const NodeEntry node = NodeEntryAt(entry, header_);
+        if (PlausibleNode(node)) salvagedNodes.push_back(node);
       } else {
-        AddBlock(entry, salvagedBlocks);
-        if (!PlausibleBlock(salvagedBlocks.back())) salvagedBlocks.pop_back();
+        const BlockEntry block = BlockEntryAt(entry, header_);
+        if (PlausibleBlock(block)) salvagedBlocks.push_back(block);
       }
     }
   }
@@ -130,30 +156,24 @@ class TreeReader {
            span <= file_.Size() - block.ib;
   }
 
-  void AddNode(ByteSpan entry, std::vector<NodeEntry>& out) {
-    const std::size_t id = header_.IdSize();
-    NodeEntry node;
-    node.nid = Le32(entry, 0);
-    node.bidData = Id(entry, id);
-    node.bidSub = Id(entry, 2 * id);
-    node.nidParent = Le32(entry, 3 * id);
-    out.push_back(node);
+  // Leaf keys rise from one entry to the next, across pages, and stay within their page's
+  // bounds.
+  void InOrder(std::optional<std::uint64_t>& last, std::uint64_t key, const Bounds& bounds) {
+    if (!bounds.Hold(key) || (last && key <= *last)) ordered_ = false;
+    last = key;
   }
 
-  void AddBlock(ByteSpan entry, std::vector<BlockEntry>& out) {
-    const std::size_t id = header_.IdSize();
-    BlockEntry block;
-    block.bid = BlockKey(Id(entry, 0));
-    block.ib = Id(entry, id);
-    block.cb = Le16(entry, 2 * id);
-    block.cbInflated = header_.HasLargePages() ? Le16(entry, 2 * id + 2) : block.cb;
-    out.push_back(block);
-  }
+  bool Stopped() const { return mode_ == Mode::kCheck && !Sound(); }
 
   const PstFile& file_;
   const Header& header_;
   BTreeIndex& index_;
+  Mode mode_;
+  ParentIndex* parents_;
   std::unordered_set<std::uint64_t> visited_;
+  bool ordered_ = true;
+  std::optional<std::uint64_t> nodeKeys_;
+  std::optional<std::uint64_t> blockKeys_;
 };
 
 // Stable, so that of two entries with one key the first added (the trees') is kept.
@@ -186,9 +206,38 @@ bool KnownNidType(std::uint32_t nid) {
   return nid > 0x1F && ((type >= 0x01 && type <= 0x13 && type != 0x09) || type == 0x1F);
 }
 
+NodeEntry NodeEntryAt(ByteSpan entry, const Header& header) {
+  const std::size_t id = header.IdSize();
+  NodeEntry node;
+  node.nid = Le32(entry, 0);
+  node.bidData = IdAt(entry, id, header);
+  node.bidSub = IdAt(entry, 2 * id, header);
+  node.nidParent = Le32(entry, 3 * id);
+  return node;
+}
+
+BlockEntry BlockEntryAt(ByteSpan entry, const Header& header) {
+  const std::size_t id = header.IdSize();
+  BlockEntry block;
+  block.bid = BlockKey(IdAt(entry, 0, header));
+  block.ib = IdAt(entry, id, header);
+  block.cb = Le16(entry, 2 * id);
+  block.cbInflated = header.HasLargePages() ? Le16(entry, 2 * id + 2) : block.cb;
+  return block;
+}
+
+bool CheckBTrees(const PstFile& file, const Header& header, ParentIndex& parents) {
+  BTreeIndex counts;
+  TreeReader reader(file, header, counts, TreeReader::Mode::kCheck, &parents);
+  reader.Walk(header.nbtRoot.ib, kPageNbt, -1);
+  reader.Walk(header.bbtRoot.ib, kPageBbt, -1);
+  parents.Seal();
+  return reader.Sound();
+}
+
 BTreeIndex LoadBTrees(const PstFile& file, const Header& header) {
   BTreeIndex index;
-  TreeReader reader(file, header, index);
+  TreeReader reader(file, header, index, TreeReader::Mode::kCollect);
   // The root's level is whatever its page says.
   reader.Walk(header.nbtRoot.ib, kPageNbt, -1);
   reader.Walk(header.bbtRoot.ib, kPageBbt, -1);

@@ -1,5 +1,6 @@
-// The node and block B-trees, read once into sorted arrays. Lookups are binary searches; the
-// pages are never walked again after the open.
+// The node and block B-trees. A sound tree is walked once to check it, and looked up through
+// its own pages afterwards; a damaged one is read whole into sorted arrays, with what a scan
+// of the file recovers.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "platform/providers/pst/ndb/pst_file.h"
 #include "platform/providers/pst/ndb/pst_header.h"
+#include "platform/providers/pst/ndb/pst_parent_index.h"
 
 namespace Morwick::platform::pst {
 
@@ -37,15 +39,27 @@ struct BTreeIndex {
   std::size_t recoveredEntries = 0;
 };
 
+// Walks both trees, keeping only each node's parent. True when every page is sound and every
+// key lies in order under the key that leads to it, so that a search from the root finds
+// exactly what a walk of the whole tree does; it stops at the first fault.
+bool CheckBTrees(const PstFile& file, const Header& header, ParentIndex& parents);
+
 // Reads both trees. Damaged pages are skipped and counted; when there are any, the file is
 // scanned for the leaf pages the trees can no longer reach (a file cut short loses its roots,
 // which Outlook writes last), so that a damaged or truncated file still yields every entry
 // that can be found. Entries reached through the trees win over scanned ones.
 BTreeIndex LoadBTrees(const PstFile& file, const Header& header);
 
+// The entries of leaf pages.
+NodeEntry NodeEntryAt(ByteSpan entry, const Header& header);
+BlockEntry BlockEntryAt(ByteSpan entry, const Header& header);
+
 // True for a node id of a type the format defines (the heap's own, 0, aside).
 bool KnownNidType(std::uint32_t nid);
 
 inline std::uint64_t BlockKey(std::uint64_t bid) { return bid & ~std::uint64_t{1}; }
+
+// The format allows far fewer; a deeper tree is a loop in a damaged file.
+inline constexpr int kMaxTreeLevels = 8;
 
 }  // namespace Morwick::platform::pst

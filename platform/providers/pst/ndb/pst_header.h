@@ -40,6 +40,11 @@ struct Header {
   std::size_t MaxBlockData() const { return MaxBlockSize() - BlockTrailerSize(); }
 };
 
+// A block id, byte index or other id field: 4 bytes in the 32-bit variant, 8 in the others.
+inline std::uint64_t IdAt(ByteSpan data, std::size_t offset, const Header& header) {
+  return header.IsAnsi() ? Le32(data, offset) : Le64(data, offset);
+}
+
 // Bytes the header parse needs from the start of the file.
 inline constexpr std::size_t kHeaderReadSize = 564;
 

@@ -8,9 +8,31 @@ namespace Morwick::platform::pst {
 Node::Node(std::shared_ptr<const NodeDatabase> db, std::uint64_t bidData, std::uint64_t bidSub)
     : db_(std::move(db)), bidData_(bidData), bidSub_(bidSub) {}
 
+Node::Node(const Node& other)
+    : db_(other.db_), bidData_(other.bidData_), bidSub_(other.bidSub_), blocks_(other.blocks_),
+      starts_(other.starts_), subnodes_(other.subnodes_) {}
+
+Node& Node::operator=(Node&& other) noexcept {
+  // Back to the pool first: the database that holds it may go with db_.
+  cache_.reset();
+  db_ = std::move(other.db_);
+  bidData_ = other.bidData_;
+  bidSub_ = other.bidSub_;
+  blocks_ = std::move(other.blocks_);
+  starts_ = std::move(other.starts_);
+  subnodes_ = std::move(other.subnodes_);
+  cache_ = std::move(other.cache_);
+  return *this;
+}
+
+Node& Node::operator=(const Node& other) {
+  if (this != &other) *this = Node(other);
+  return *this;
+}
+
 std::optional<Node> Node::Find(std::shared_ptr<const NodeDatabase> db, std::uint32_t nid) {
-  const NodeEntry* entry = db->FindNode(nid);
-  if (entry == nullptr) return std::nullopt;
+  const Found<NodeEntry> entry = db->FindNode(nid);
+  if (!entry) return std::nullopt;
   return Node(db, entry->bidData, entry->bidSub);
 }
 
@@ -49,19 +71,19 @@ ByteSpan Node::BlockCheckedBy(std::size_t index, bool (*sound)(ByteSpan, std::si
 ByteSpan Node::Load(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const {
   const auto& blocks = Blocks();
   if (index >= blocks.size()) throw CorruptData("block index outside the node");
-  auto it = cache_.find(index);
-  if (it != cache_.end()) return it->second;
+  // Made at the first block read: most nodes are found, passed on or copied and never read.
+  if (!cache_) cache_ = std::make_unique<HeldBlocks>(db_->Pool(), kCachedBlocks);
+  if (const ByteVector* held = cache_->Find(index)) return *held;
   ByteVector data;
   try {
-    data = db_->ReadBlock(blocks[index].bid);
+    data = db_->ReadBlock(blocks[index].Entry());
   } catch (const CorruptData&) {
     bool checksumFailed = false;
     data = db_->SalvageBlock(blocks[index].bid, checksumFailed);
     if (checksumFailed && (sound == nullptr || data.size() != blocks[index].size || !sound(data, index))) throw;
   }
   if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
-  if (cache_.size() >= kCachedBlocks) cache_.erase(cache_.begin());
-  return cache_.emplace(index, std::move(data)).first->second;
+  return cache_->Hold(index, std::move(data));
 }
 
 std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
@@ -79,7 +101,7 @@ std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const 
     std::memcpy(out.data() + copied, data.data() + from, n);
     copied += n;
     // A stream read passes each block once; keep no more than the one in hand.
-    std::erase_if(cache_, [i](const auto& entry) { return entry.first != i; });
+    if (cache_) cache_->KeepOnly(i);
   }
   return copied;
 }

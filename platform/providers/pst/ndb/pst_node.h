@@ -2,11 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/providers/pst/ndb/pst_block_pool.h"
 #include "platform/providers/pst/ndb/pst_node_database.h"
 
 namespace Morwick::platform::pst {
@@ -14,6 +14,11 @@ namespace Morwick::platform::pst {
 class Node {
  public:
   Node(std::shared_ptr<const NodeDatabase> db, std::uint64_t bidData, std::uint64_t bidSub);
+  // A copy reads its blocks anew; spans of the original stay the original's.
+  Node(const Node& other);
+  Node& operator=(const Node& other);
+  Node(Node&&) noexcept = default;
+  Node& operator=(Node&& other) noexcept;
   // The top-level node `nid`, or nullopt when the index has no such node.
   static std::optional<Node> Find(std::shared_ptr<const NodeDatabase> db, std::uint32_t nid);
 
@@ -22,7 +27,8 @@ class Node {
   // The size of block `index` as the index records it, without reading the block.
   std::size_t BlockSize(std::size_t index) const;
   std::uint64_t Size() const;
-  // Block `index` of the stream, decoded; kept while the node lives.
+  // Block `index` of the stream, decoded. Kept while the node lives, until it reads
+  // kCachedBlocks others or the store's nodes read more than their pool holds.
   ByteSpan Block(std::size_t index) const;
   // Block `index` also when its only fault is its checksum and `sound` accepts its decoded
   // bytes: content whose structure checks out is worth more than a lost object.
@@ -48,9 +54,9 @@ class Node {
   mutable std::vector<std::uint64_t> starts_;
   mutable std::optional<std::vector<SubnodeEntry>> subnodes_;
   // Decoded blocks. Heap and table reads come back to the same few blocks; a stream read
-  // keeps at most kCachedBlocks of them.
-  mutable std::map<std::size_t, ByteVector> cache_;
+  // keeps the one in hand.
   static constexpr std::size_t kCachedBlocks = 32;
+  mutable std::unique_ptr<HeldBlocks> cache_;
 };
 
 }  // namespace Morwick::platform::pst

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/providers/pst/ndb/pst_block.h"
+#include "platform/providers/pst/ndb/pst_btree_lookup.h"
 
 namespace Morwick::platform::pst {
 namespace {
@@ -14,7 +15,11 @@ constexpr int kMaxTreeDepth = 2;
 
 }  // namespace
 
-OpenVerdict NodeDatabase::Open(const std::filesystem::path& path, std::shared_ptr<const NodeDatabase>& out) {
+NodeDatabase::NodeDatabase() = default;
+NodeDatabase::~NodeDatabase() = default;
+
+OpenVerdict NodeDatabase::Open(const std::filesystem::path& path, std::shared_ptr<const NodeDatabase>& out,
+                               OpenDepth depth) {
   auto file = PstFile::Open(path);
   if (!file) return OpenVerdict::kCannotOpen;
   std::shared_ptr<NodeDatabase> db(new NodeDatabase());
@@ -25,38 +30,91 @@ OpenVerdict NodeDatabase::Open(const std::filesystem::path& path, std::shared_pt
     case HeaderVerdict::kNotAStore: return OpenVerdict::kNotAStore;
     case HeaderVerdict::kUnsupportedVersion: return OpenVerdict::kUnsupportedVersion;
   }
-  db->index_ = LoadBTrees(*file, db->header_);
-  db->byParent_.reserve(db->index_.nodes.size());
-  for (const NodeEntry& node : db->index_.nodes) db->byParent_.emplace_back(node.nidParent, node.nid);
-  std::sort(db->byParent_.begin(), db->byParent_.end());
   db->file_ = std::move(file);
+  db->lookup_ = std::make_unique<BTreeLookup>(*db->file_, db->header_);
+  if (depth == OpenDepth::kChecked) db->Index();
   out = std::move(db);
   return OpenVerdict::kOk;
 }
 
-const NodeEntry* NodeDatabase::FindNode(std::uint32_t nid) const {
-  auto it = std::lower_bound(index_.nodes.begin(), index_.nodes.end(), nid,
-                             [](const NodeEntry& n, std::uint32_t key) { return n.nid < key; });
-  return it != index_.nodes.end() && it->nid == nid ? &*it : nullptr;
+const BTreeIndex& NodeDatabase::Index() const {
+  std::call_once(indexOnce_, [this] {
+    paged_ = CheckBTrees(*file_, header_, parents_);
+    if (!paged_) {
+      index_ = LoadBTrees(*file_, header_);
+      parents_ = ParentIndex();
+      for (const NodeEntry& node : index_.nodes) parents_.Add(node.nidParent, node.nid);
+      parents_.Seal();
+    }
+    indexed_ = true;
+  });
+  return index_;
+}
+
+namespace {
+
+template <class Entry, class Key>
+Found<Entry> FindSorted(const std::vector<Entry>& entries, Key key, Key Entry::*field) {
+  auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                             [field](const Entry& e, Key k) { return e.*field < k; });
+  if (it == entries.end() || (*it).*field != key) return std::nullopt;
+  return *it;
+}
+
+}  // namespace
+
+Found<NodeEntry> NodeDatabase::FindNode(std::uint32_t nid) const {
+  // Before the check, a search that finds the node gives what the check would in a sound
+  // tree; one that fails may have met damage, which the check settles.
+  if (!indexed_) {
+    try {
+      if (auto node = lookup_->FindNode(nid)) return node;
+    } catch (const CorruptData&) {
+    }
+  }
+  if (!Paged()) return FindSorted(index_.nodes, nid, &NodeEntry::nid);
+  try {
+    return lookup_->FindNode(nid);
+  } catch (const CorruptData&) {
+    return std::nullopt;  // a page that read sound at the check no longer does
+  }
+}
+
+Found<BlockEntry> NodeDatabase::FindBlock(std::uint64_t bid) const {
+  if (!indexed_) {
+    try {
+      if (auto block = lookup_->FindBlock(bid)) return block;
+    } catch (const CorruptData&) {
+    }
+  }
+  if (!Paged()) return FindSorted(index_.blocks, BlockKey(bid), &BlockEntry::bid);
+  try {
+    return lookup_->FindBlock(bid);
+  } catch (const CorruptData&) {
+    return std::nullopt;
+  }
 }
 
 std::vector<std::uint32_t> NodeDatabase::ChildrenOf(std::uint32_t parent) const {
-  std::vector<std::uint32_t> children;
-  auto it = std::lower_bound(byParent_.begin(), byParent_.end(), std::make_pair(parent, std::uint32_t{0}));
-  for (; it != byParent_.end() && it->first == parent; ++it) children.push_back(it->second);
-  return children;
+  Index();
+  return parents_.ChildrenOf(parent);
 }
 
-const BlockEntry* NodeDatabase::FindBlock(std::uint64_t bid) const {
-  const std::uint64_t key = BlockKey(bid);
-  auto it = std::lower_bound(index_.blocks.begin(), index_.blocks.end(), key,
-                             [](const BlockEntry& b, std::uint64_t k) { return b.bid < k; });
-  return it != index_.blocks.end() && it->bid == key ? &*it : nullptr;
+std::vector<NodeEntry> NodeDatabase::Nodes() const {
+  if (!Paged()) return index_.nodes;
+  std::vector<NodeEntry> nodes;
+  lookup_->ForEachNode([&](const NodeEntry& node) { nodes.push_back(node); });
+  return nodes;
 }
 
-std::uint64_t NodeDatabase::Id(ByteSpan data, std::size_t offset) const {
-  return header_.IsAnsi() ? Le32(data, offset) : Le64(data, offset);
+std::vector<BlockEntry> NodeDatabase::Blocks() const {
+  if (!Paged()) return index_.blocks;
+  std::vector<BlockEntry> blocks;
+  lookup_->ForEachBlock([&](const BlockEntry& block) { blocks.push_back(block); });
+  return blocks;
 }
+
+std::uint64_t NodeDatabase::Id(ByteSpan data, std::size_t offset) const { return IdAt(data, offset, header_); }
 
 ByteVector NodeDatabase::ReadRaw(const BlockEntry& block) const {
   return CheckedStoredData(file_->Read(block.ib, BlockSpan(block, header_)), block, header_);
@@ -67,12 +125,16 @@ ByteVector NodeDatabase::ReadInternal(const BlockEntry& block) const {
 }
 
 ByteVector NodeDatabase::ReadBlock(std::uint64_t bid) const {
-  const BlockEntry* block = FindBlock(bid);
-  if (block == nullptr) throw CorruptData("block not in the index");
-  if (auto cached = cache_.Find(block->bid)) return std::move(*cached);
-  const CryptMethod crypt = IsInternalBid(block->bid) ? CryptMethod::kNone : header_.crypt;
-  ByteVector data = BlockContent(ReadRaw(*block), *block, crypt);
-  cache_.Add(block->bid, data);
+  const Found<BlockEntry> block = FindBlock(bid);
+  if (!block) throw CorruptData("block not in the index");
+  return ReadBlock(*block);
+}
+
+ByteVector NodeDatabase::ReadBlock(const BlockEntry& block) const {
+  if (auto cached = cache_.Find(block.bid)) return std::move(*cached);
+  const CryptMethod crypt = IsInternalBid(block.bid) ? CryptMethod::kNone : header_.crypt;
+  ByteVector data = BlockContent(ReadRaw(block), block, crypt);
+  cache_.Add(block.bid, data);
   return data;
 }
 
@@ -83,10 +145,10 @@ std::vector<DataBlockRef> NodeDatabase::DataTree(std::uint64_t bid) const {
 }
 
 void NodeDatabase::CollectData(std::uint64_t bid, int depth, std::vector<DataBlockRef>& out) const {
-  const BlockEntry* block = FindBlock(bid);
-  if (block == nullptr) throw CorruptData("data block not in the index");
+  const Found<BlockEntry> block = FindBlock(bid);
+  if (!block) throw CorruptData("data block not in the index");
   if (!IsInternalBid(block->bid)) {
-    out.push_back({block->bid, block->cbInflated});
+    out.push_back({block->bid, block->cbInflated, block->cb, block->ib});
     return;
   }
   if (depth >= kMaxTreeDepth) throw CorruptData("data tree too deep");
@@ -99,9 +161,9 @@ void NodeDatabase::CollectData(std::uint64_t bid, int depth, std::vector<DataBlo
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t child = Id(x, 8 + i * header_.IdSize());
     if (level == 1) {
-      const BlockEntry* leaf = FindBlock(child);
-      if (leaf == nullptr || IsInternalBid(leaf->bid)) throw CorruptData("data tree leaf missing");
-      out.push_back({leaf->bid, leaf->cbInflated});
+      const Found<BlockEntry> leaf = FindBlock(child);
+      if (!leaf || IsInternalBid(leaf->bid)) throw CorruptData("data tree leaf missing");
+      out.push_back({leaf->bid, leaf->cbInflated, leaf->cb, leaf->ib});
     } else {
       CollectData(child, depth + 1, out);
     }
@@ -122,8 +184,8 @@ std::vector<SubnodeEntry> NodeDatabase::SubnodeTree(std::uint64_t bid) const {
 
 void NodeDatabase::CollectSubnodes(std::uint64_t bid, int depth, std::vector<SubnodeEntry>& out) const {
   if (depth >= kMaxTreeDepth) throw CorruptData("subnode tree too deep");
-  const BlockEntry* block = FindBlock(bid);
-  if (block == nullptr) throw CorruptData("subnode block not in the index");
+  const Found<BlockEntry> block = FindBlock(bid);
+  if (!block) throw CorruptData("subnode block not in the index");
   // A leaf whose checksum fails keeps the entries that pass their own checks; a compressed
   // block has its stream's checksum as well, and a branch leads to blocks nothing vouches for.
   bool checksumFailed = false;

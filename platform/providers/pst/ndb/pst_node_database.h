@@ -1,13 +1,18 @@
 // The node database: the file's nodes, each a stream of data blocks with an optional tree of
-// subnodes, found through the indexes read at open.
+// subnodes, found through the file's B-trees once they were checked, or through the index read
+// from a damaged file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/providers/pst/ndb/pst_block_cache.h"
+#include "platform/providers/pst/ndb/pst_block_pool.h"
 #include "platform/providers/pst/ndb/pst_btree.h"
 #include "platform/providers/pst/ndb/pst_file.h"
 #include "platform/providers/pst/ndb/pst_header.h"
@@ -18,6 +23,11 @@ namespace Morwick::platform::pst {
 struct DataBlockRef {
   std::uint64_t bid = 0;
   std::uint32_t size = 0;
+  // Where the index puts it, so that reading it takes no second lookup.
+  std::uint16_t cb = 0;
+  std::uint64_t ib = 0;
+
+  BlockEntry Entry() const { return {bid, ib, cb, static_cast<std::uint16_t>(size)}; }
 };
 
 // One entry of a subnode tree.
@@ -29,24 +39,46 @@ struct SubnodeEntry {
 
 enum class OpenVerdict { kOk, kCannotOpen, kNotAStore, kUnsupportedVersion };
 
+// The trees are checked at open (kChecked), or at the first lookup that needs it (kOnDemand):
+// a caller that reads a node or two of the store, and lets it go, pays for those only.
+enum class OpenDepth { kChecked, kOnDemand };
+
+// An entry copied out of the index; compares equal to nullptr when there is none.
+class BTreeLookup;
+
+template <class Entry>
+struct Found : std::optional<Entry> {
+  using std::optional<Entry>::optional;
+  Found(std::optional<Entry> entry) : std::optional<Entry>(std::move(entry)) {}
+  friend bool operator==(const Found& found, std::nullptr_t) { return !found.has_value(); }
+};
+
 class NodeDatabase {
  public:
-  static OpenVerdict Open(const std::filesystem::path& path, std::shared_ptr<const NodeDatabase>& out);
+  static OpenVerdict Open(const std::filesystem::path& path, std::shared_ptr<const NodeDatabase>& out,
+                          OpenDepth depth = OpenDepth::kChecked);
+  ~NodeDatabase();
 
   const Header& GetHeader() const { return header_; }
-  const std::vector<NodeEntry>& Nodes() const { return index_.nodes; }
-  const std::vector<BlockEntry>& Blocks() const { return index_.blocks; }
-  std::size_t DamagedPages() const { return index_.damagedPages; }
+  // Every entry, read anew from the trees each call: for tests and tools, not for a walk.
+  std::vector<NodeEntry> Nodes() const;
+  std::vector<BlockEntry> Blocks() const;
+  std::size_t DamagedPages() const { return Index().damagedPages; }
+  // False while a database opened on demand has had every lookup answered without the check.
+  bool TreesChecked() const { return indexed_; }
   std::uint64_t FileSize() const { return file_->Size(); }
+  // What the store's nodes hold of the blocks they read.
+  BlockPool& Pool() const { return pool_; }
 
-  const NodeEntry* FindNode(std::uint32_t nid) const;
-  const BlockEntry* FindBlock(std::uint64_t bid) const;
+  Found<NodeEntry> FindNode(std::uint32_t nid) const;
+  Found<BlockEntry> FindBlock(std::uint64_t bid) const;
   // The nodes whose entry names `parent` as their parent, in nid order.
   std::vector<std::uint32_t> ChildrenOf(std::uint32_t parent) const;
 
   // The block's data, checked against its trailer and decoded. CorruptData when it is missing
   // or damaged.
   ByteVector ReadBlock(std::uint64_t bid) const;
+  ByteVector ReadBlock(const BlockEntry& block) const;
   // The same for a block that failed those checks, never cached: a block whose trailer is off
   // but whose checksum still matches its data, or, with checksumFailed set, one whose only
   // fault is its checksum, for a caller that checks its content piece by piece. CorruptData
@@ -58,7 +90,13 @@ class NodeDatabase {
   std::vector<SubnodeEntry> SubnodeTree(std::uint64_t bid) const;
 
  private:
-  NodeDatabase() = default;
+  NodeDatabase();
+  // Checks the trees, and reads them whole when they are damaged, the first time it is asked.
+  const BTreeIndex& Index() const;
+  bool Paged() const {
+    Index();
+    return paged_;
+  }
   // The block's data as stored, checked against its trailer.
   ByteVector ReadRaw(const BlockEntry& block) const;
   // An XBLOCK, XXBLOCK, SLBLOCK or SIBLOCK: inflated when compressed, never encoded.
@@ -72,12 +110,20 @@ class NodeDatabase {
 
   std::unique_ptr<PstFile> file_;
   Header header_;
-  BTreeIndex index_;
-  // (parent, nid) of every node, sorted: a folder's messages without a walk of the whole tree.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> byParent_;
+  std::unique_ptr<BTreeLookup> lookup_;
+  mutable std::once_flag indexOnce_;
+  mutable std::atomic<bool> indexed_{false};
+  // Set once indexed_ is: lookups go through lookup_ when paged_, through index_ otherwise.
+  mutable bool paged_ = false;
+  mutable BTreeIndex index_;
+  // A folder's messages without a walk of the whole tree.
+  mutable ParentIndex parents_;
   // Whatever the size of the file: some thousand message blocks, or 512 of the largest.
   static constexpr std::size_t kCachedBytes = std::size_t{4} << 20;
   mutable BlockCache cache_{kCachedBytes};
+  // Some thousand blocks of 8 KiB, or 128 of 64 KiB: far more than any one read holds at once.
+  static constexpr std::size_t kPoolBytes = std::size_t{8} << 20;
+  mutable BlockPool pool_{kPoolBytes};
 };
 
 inline bool IsInternalBid(std::uint64_t bid) { return (bid & 2) != 0; }

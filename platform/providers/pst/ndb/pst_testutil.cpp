@@ -33,9 +33,9 @@ bool CopyWithEditedNode(const std::filesystem::path& source, const std::filesyst
                         const std::function<bool(std::vector<std::uint8_t>&)>& edit) {
   std::shared_ptr<const NodeDatabase> db;
   if (NodeDatabase::Open(source, db) != OpenVerdict::kOk) return false;
-  const NodeEntry* node = db->FindNode(nid);
-  const BlockEntry* block = node != nullptr ? db->FindBlock(node->bidData) : nullptr;
-  if (block == nullptr || IsInternalBid(block->bid) || block->Compressed()) return false;
+  const auto node = db->FindNode(nid);
+  const auto block = node ? db->FindBlock(node->bidData) : std::nullopt;
+  if (!block || IsInternalBid(block->bid) || block->Compressed()) return false;
   std::vector<std::uint8_t> file(static_cast<std::size_t>(std::filesystem::file_size(source)));
   std::FILE* in = std::fopen(source.c_str(), "rb");
   if (in == nullptr) return false;

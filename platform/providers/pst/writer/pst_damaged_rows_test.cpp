@@ -49,7 +49,7 @@ FolderId WriteStore(const fs::path& path, Bytes& folderEntryId) {
 // The leaf blocks of the contents table's row matrix, which the table keeps in a subnode when
 // its rows pass what one heap item holds.
 std::vector<DataBlockRef> RowBlocks(const NodeDatabase& db, FolderId folder) {
-  const NodeEntry* table = db.FindNode(RelatedNid(folder, kNidContentsTable));
+  const auto table = db.FindNode(RelatedNid(folder, kNidContentsTable));
   if (table == nullptr || table->bidSub == 0) return {};
   for (const SubnodeEntry& entry : db.SubnodeTree(table->bidSub))
     if (IsInternalBid(entry.bidData)) return db.DataTree(entry.bidData);

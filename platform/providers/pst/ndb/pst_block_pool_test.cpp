@@ -1,0 +1,91 @@
+#include "platform/providers/pst/ndb/pst_block_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/providers/pst/ndb/pst_node.h"
+#include "platform/providers/pst/ndb/pst_testutil.h"
+
+namespace Morwick::platform::pst {
+namespace {
+
+ByteVector BlockOf(std::size_t size, std::uint8_t fill) { return ByteVector(size, fill); }
+
+// Blocks of 1000 bytes against a budget of about three of them.
+TEST(PstBlockPool, TheOldestBlocksOfAnyNodeMakeRoom) {
+  BlockPool pool(3 * 1200);
+  auto a = std::make_unique<HeldBlocks>(pool, 32);
+  HeldBlocks b(pool, 32);
+  a->Hold(0, BlockOf(1000, 1));
+  a->Hold(1, BlockOf(1000, 2));
+  b.Hold(0, BlockOf(1000, 3));
+  ASSERT_NE(a->Find(0), nullptr);  // now newer than a's block 1
+  b.Hold(1, BlockOf(1000, 4));
+  EXPECT_EQ(a->Find(1), nullptr) << "the oldest, though another node's";
+  ASSERT_NE(a->Find(0), nullptr);
+  EXPECT_EQ(*a->Find(0), BlockOf(1000, 1));
+  EXPECT_EQ(*b.Find(1), BlockOf(1000, 4));
+  EXPECT_LE(pool.HeldBytes(), 3u * 1200);
+  // A block larger than the whole budget is still held while it is the newest.
+  EXPECT_EQ(b.Hold(2, BlockOf(10000, 5)), BlockOf(10000, 5));
+  EXPECT_NE(b.Find(2), nullptr);
+  EXPECT_EQ(a->Find(0), nullptr);
+  // A node that goes gives its bytes back.
+  a.reset();
+  b.KeepOnly(7);
+  EXPECT_EQ(pool.HeldBytes(), 0u);
+}
+
+TEST(PstBlockPool, ANodeHoldsNoMoreThanItsOwnLimit) {
+  BlockPool pool(1 << 20);
+  HeldBlocks held(pool, 2);
+  for (std::size_t i = 0; i < 5; ++i) held.Hold(i, BlockOf(100, static_cast<std::uint8_t>(i)));
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < 5; ++i) kept += held.Find(i) != nullptr;
+  EXPECT_EQ(kept, 2u);
+  EXPECT_NE(held.Find(4), nullptr) << "the block just read";
+  held.Hold(4, BlockOf(100, 9));  // read again: replaced, not held twice
+  EXPECT_EQ(*held.Find(4), BlockOf(100, 9));
+  held.KeepOnly(4);
+  EXPECT_EQ(held.Find(3), nullptr);
+  EXPECT_NE(held.Find(4), nullptr);
+}
+
+// A node copied, moved or let go gives its blocks back to the pool of its own store, also when
+// that store goes with it.
+TEST(PstBlockPool, NodesGiveBackTheirBlocksToTheirOwnStore) {
+  const auto path = SamplePstFile("single-mail.pst");
+  if (path.empty()) TESSALY_SKIP_OR_FAIL() << "no sample single-mail.pst";
+  std::shared_ptr<const NodeDatabase> one, two;
+  ASSERT_EQ(NodeDatabase::Open(path, one), OpenVerdict::kOk);
+  ASSERT_EQ(NodeDatabase::Open(path, two), OpenVerdict::kOk);
+  auto first = Node::Find(one, 0x21);
+  auto second = Node::Find(two, 0x21);
+  ASSERT_TRUE(first && second);
+  const ByteVector block(first->Block(0).begin(), first->Block(0).end());
+  second->Block(0);
+  const std::size_t each = one->Pool().HeldBytes();
+  EXPECT_GT(each, block.size());
+  Node copy = *first;
+  EXPECT_EQ(one->Pool().HeldBytes(), each) << "a copy holds nothing until it reads";
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), copy.Block(0).begin(), copy.Block(0).end()));
+  EXPECT_EQ(one->Pool().HeldBytes(), 2 * each);
+  *first = std::move(*second);
+  EXPECT_EQ(one->Pool().HeldBytes(), each);
+  EXPECT_EQ(two->Pool().HeldBytes(), each);
+  // The copy holds the last reference to the first store: assigning over it lets both go.
+  std::weak_ptr<const NodeDatabase> gone = one;
+  one.reset();
+  copy = *first;
+  EXPECT_TRUE(gone.expired());
+  EXPECT_TRUE(std::equal(block.begin(), block.end(), copy.Block(0).begin(), copy.Block(0).end()));
+  first.reset();
+  copy = Node(two, 0, 0);
+  EXPECT_EQ(two->Pool().HeldBytes(), 0u);
+}
+
+}  // namespace
+}  // namespace Morwick::platform::pst
