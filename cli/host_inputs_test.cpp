@@ -150,7 +150,7 @@ TEST_F(HostInputs, HierarchyRowsThatOpenNoFolderAreCountedForTheirParent) {
 // call frames, and folders are named through their parents, so it costs no memory beyond a
 // folder's own.
 TEST_F(HostInputs, DeeplyNestedFoldersAreWalkedInOrder) {
-  constexpr int kDepth = 4000;
+  constexpr int kDepth = 20000;
   auto store = memory::Store::Create(u"S");
   memory::Folder* folder = &store->Root();
   for (int i = 0; i < kDepth; ++i) folder = &folder->AddFolder(u"d", u"IPF.Note");

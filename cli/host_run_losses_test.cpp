@@ -78,11 +78,13 @@ TEST(HostRunLosses, EveryAnnouncedItemThatIsNotWrittenIsCountedAndSaid) {
        [](memory::Folder& inbox) { inbox.MessageAt(0).Faults().FailCall("GetProps", MAPI_E_CALL_FAILED); }, kExitLosses,
        "Items of Store\\Inbox that could not be read : 1\n", "; 1 item could not be read",
        "\r\nConversion completed, but 1 item could not be read."},
-      // A hierarchy row that opens no folder: what that folder held is not known, only lost.
+      // A hierarchy row that opens no folder: what that folder held is not known, only that the
+      // folder itself is lost.
       {"a subfolder that does not open",
        [](memory::Folder& inbox) { inbox.AddFolder(u"Gone", u"IPF.Note").Set(PR_ENTRYID, Morwick::platform::Bytes{1, 2}); },
-       kExitLosses, "", ": 1 subfolder of Store\\Inbox could not be read; their items are not exported\n",
-       "\r\nConversion completed successfully."},
+       kExitLosses, "Subfolders of Store\\Inbox that could not be read : 1\n",
+       ": 1 subfolder of Store\\Inbox could not be read; their items are not exported\n",
+       "\r\nConversion completed, but 1 item could not be read."},
       // The mail is written; the message nested below the writer's limit of 32 is what is lost.
       {"embedded messages nested 40 deep",
        [](memory::Folder& inbox) {

@@ -205,11 +205,21 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
 void OutlookAssetsExportAgent::CountLost(const MAPIFolder& folder, std::uint32_t written, ILogger& logger) {
   const std::int64_t unwritten = static_cast<std::int64_t>(folder.ContentCount) - static_cast<std::int64_t>(written);
   const std::int64_t lost = std::max<std::int64_t>(unwritten, 0) + _nestedItemsLost;
-  if (lost <= 0) return;
-  _numberOfItemsLost += static_cast<std::uint64_t>(lost);
-  logger.WriteLog(u"Items of " + ExportText::LogName(folder.FullFolderPath()) + u" that could not be read : " + Decimal(lost) + u"\r\n");
-  WriteReport(u"\r\n\r\nItems of this folder that could not be read : " + Decimal(lost));
-  FlushReport();
+  if (lost > 0) {
+    _numberOfItemsLost += static_cast<std::uint64_t>(lost);
+    logger.WriteLog(u"Items of " + ExportText::LogName(folder.FullFolderPath()) + u" that could not be read : " +
+                    Decimal(lost) + u"\r\n");
+    WriteReport(u"\r\n\r\nItems of this folder that could not be read : " + Decimal(lost));
+  }
+  // A subfolder its hierarchy lists and that will not open is an item of this folder lost, with
+  // whatever it held.
+  if (folder.UnreadSubfolders > 0) {
+    _numberOfItemsLost += folder.UnreadSubfolders;
+    logger.WriteLog(u"Subfolders of " + ExportText::LogName(folder.FullFolderPath()) + u" that could not be read : " +
+                    Decimal(folder.UnreadSubfolders) + u"\r\n");
+    WriteReport(u"\r\n\r\nSubfolders of this folder that could not be read : " + Decimal(folder.UnreadSubfolders));
+  }
+  if (lost > 0 || folder.UnreadSubfolders > 0) FlushReport();
 }
 
 void OutlookAssetsExportAgent::LogSessionHeader(const MAPIFolder& folder, ILogger& logger) {

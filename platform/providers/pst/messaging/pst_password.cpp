@@ -1,5 +1,7 @@
 #include "platform/providers/pst/messaging/pst_password.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -21,7 +23,8 @@ std::uint32_t PasswordCrc(const std::u16string& password) {
   WideCharToMultiByte(kPasswordCodePage, 0, password.data(), size, bytes.data(), n, nullptr, nullptr);
   const std::uint32_t crc =
       ComputeCrc(0, ByteSpan(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  std::fill(bytes.begin(), bytes.end(), '\0');
+  // A plain fill before the free is a dead store the compiler may drop.
+  explicit_bzero(bytes.data(), bytes.size());
   return crc;
 }
 
