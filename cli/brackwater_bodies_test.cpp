@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/child_process_testutil.h"
+#include "platform/testing/pypff_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 
 namespace brackwater {
@@ -17,13 +18,9 @@ namespace fs = std::filesystem;
 using testing::ChildRun;
 using testing::RunChild;
 
-constexpr char kPython[] = "/usr/bin/python3";
+constexpr const char* kPython = Morwick::testing::kDebianPython;
 
-bool HavePypff() {
-  static const bool have = fs::exists(kPython) &&
-                           std::system((std::string(kPython) + " -c 'import pypff' 2>/dev/null").c_str()) == 0;
-  return have;
-}
+using Morwick::testing::HavePypff;
 
 TEST(BrackwaterBodies, EveryPlainBodyLibpffReadsIsTheTextOfAnExportedMail) {
   if (!HavePypff()) TESSALY_SKIP_OR_FAIL() << "python3-pypff is not installed";

@@ -15,6 +15,7 @@
 #include "cli/child_process_testutil.h"
 #include "platform/providers/pst/ndb/pst_block.h"
 #include "platform/providers/pst/ndb/pst_node_database.h"
+#include "platform/testing/pypff_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "writers/mime/mime_testutil.h"
 
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 using testing::ChildRun;
 using testing::RunChild;
 
-constexpr char kPython[] = "/usr/bin/python3";
+constexpr const char* kPython = Morwick::testing::kDebianPython;
 constexpr char kMailboxSubtree[] = "\\Root - Mailbox\\IPM_SUBTREE";
 // "  " + count in 9 columns + "  " + type in 8 columns + "  ", then the folder path.
 constexpr std::size_t kListPathColumn = 2 + 9 + 2 + 8 + 2;
@@ -39,11 +40,7 @@ std::string ReadAll(const fs::path& path) {
   return text.str();
 }
 
-bool HavePypff() {
-  static const bool have = fs::exists(kPython) &&
-                           std::system((std::string(kPython) + " -c 'import pypff' 2>/dev/null").c_str()) == 0;
-  return have;
-}
+using Morwick::testing::HavePypff;
 
 // Message counts by folder path below the mailbox's subtree ("Inbox", "Sync Issues\Conflicts"),
 // as libpff reads them; `total` takes the messages of the whole file.

@@ -11,6 +11,7 @@
 #include "platform/providers/pst/messaging/pst_store_walk_testutil.h"
 #include "platform/providers/pst/ndb/pst_node.h"
 #include "platform/providers/pst/ndb/pst_node_database.h"
+#include "platform/testing/pypff_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "tools/pstgen/pstgen_testutil.h"
 
@@ -20,7 +21,7 @@ namespace {
 using platform::pst::NodeDatabase;
 using platform::pst::OpenVerdict;
 
-constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kPython = Morwick::testing::kDebianPython;
 
 struct Kind {
   const char* name;
@@ -40,7 +41,7 @@ constexpr Kind kKinds[] = {
     {"cache-4k-compressed-permuted.ost", "--ost --page-size 4096 --compress --permute", true, true, false},
 };
 
-bool HavePypff() { return RunCommand(std::string(kPython) + " -c 'import pypff'", "/dev/null") == 0; }
+using Morwick::testing::HavePypff;
 
 // Messages per folder path below the root, as pypff counts them.
 std::map<std::string, std::size_t> PypffCounts(const std::filesystem::path& store, const std::filesystem::path& dir) {
