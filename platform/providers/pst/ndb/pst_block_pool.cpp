@@ -29,14 +29,14 @@ const ByteVector* HeldBlocks::Find(std::size_t index) {
   auto it = blocks_.find(index);
   if (it == blocks_.end()) return nullptr;
   it->second.use->used = true;
-  return &it->second.data;
+  return it->second.data.get();
 }
 
-const ByteVector& HeldBlocks::Hold(std::size_t index, ByteVector data) {
+const ByteVector& HeldBlocks::Hold(std::size_t index, SharedBlock data) {
   std::lock_guard lock(pool_.mutex_);
   if (auto it = blocks_.find(index); it != blocks_.end()) pool_.Drop(it->second.use);
   if (blocks_.size() >= maxBlocks_) pool_.Drop(blocks_.begin()->second.use);
-  const std::size_t bytes = data.size() + kHeldOverhead;
+  const std::size_t bytes = data->size() + kHeldOverhead;
   pool_.uses_.push_front({this, index, bytes});
   pool_.held_ += bytes;
   Held& held = blocks_[index];
@@ -52,7 +52,7 @@ const ByteVector& HeldBlocks::Hold(std::size_t index, ByteVector data) {
       pool_.Drop(oldest);
     }
   }
-  return held.data;
+  return *held.data;
 }
 
 void HeldBlocks::KeepOnly(std::size_t index) {

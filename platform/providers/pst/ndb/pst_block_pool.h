@@ -1,6 +1,6 @@
 // The decoded blocks that the open nodes of one store hold, under one budget: a node keeps the
 // blocks it reads, for the spans it hands out, until the store's nodes together have read that
-// many bytes of blocks since. An export holds a table open for each folder, and a store of a
+// many bytes of blocks since. A node holds the store cache's own buffer, not a copy of it. An export holds a table open for each folder, and a store of a
 // thousand folders would otherwise keep each table's last blocks until the end.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/providers/pst/ndb/pst_bytes.h"
+#include "platform/providers/pst/ndb/pst_block_cache.h"
 
 namespace Morwick::platform::pst {
 
@@ -52,14 +52,14 @@ class HeldBlocks {
   // The block held under `index`, or null.
   const ByteVector* Find(std::size_t index);
   // Holds `data` under `index`; the pool's oldest blocks, of any node, make room.
-  const ByteVector& Hold(std::size_t index, ByteVector data);
+  const ByteVector& Hold(std::size_t index, SharedBlock data);
   // Lets go of every block but `index`.
   void KeepOnly(std::size_t index);
 
  private:
   friend class BlockPool;
   struct Held {
-    ByteVector data;
+    SharedBlock data;
     BlockPool::Uses::iterator use;
   };
 

@@ -12,7 +12,7 @@
 namespace Morwick::platform::pst {
 namespace {
 
-ByteVector BlockOf(std::size_t size, std::uint8_t fill) { return ByteVector(size, fill); }
+SharedBlock BlockOf(std::size_t size, std::uint8_t fill) { return std::make_shared<const ByteVector>(size, fill); }
 
 // Blocks of 1000 bytes against a budget of about three of them.
 TEST(PstBlockPool, TheOldestBlocksOfAnyNodeMakeRoom) {
@@ -26,11 +26,11 @@ TEST(PstBlockPool, TheOldestBlocksOfAnyNodeMakeRoom) {
   b.Hold(1, BlockOf(1000, 4));
   EXPECT_EQ(a->Find(1), nullptr) << "the oldest, though another node's";
   ASSERT_NE(a->Find(0), nullptr);
-  EXPECT_EQ(*a->Find(0), BlockOf(1000, 1));
-  EXPECT_EQ(*b.Find(1), BlockOf(1000, 4));
+  EXPECT_EQ(*a->Find(0), *BlockOf(1000, 1));
+  EXPECT_EQ(*b.Find(1), *BlockOf(1000, 4));
   EXPECT_LE(pool.HeldBytes(), 3u * 1200);
   // A block larger than the whole budget is still held while it is the newest.
-  EXPECT_EQ(b.Hold(2, BlockOf(10000, 5)), BlockOf(10000, 5));
+  EXPECT_EQ(b.Hold(2, BlockOf(10000, 5)), *BlockOf(10000, 5));
   EXPECT_NE(b.Find(2), nullptr);
   EXPECT_EQ(a->Find(0), nullptr);
   // A node that goes gives its bytes back.
@@ -48,7 +48,7 @@ TEST(PstBlockPool, ANodeHoldsNoMoreThanItsOwnLimit) {
   EXPECT_EQ(kept, 2u);
   EXPECT_NE(held.Find(4), nullptr) << "the block just read";
   held.Hold(4, BlockOf(100, 9));  // read again: replaced, not held twice
-  EXPECT_EQ(*held.Find(4), BlockOf(100, 9));
+  EXPECT_EQ(*held.Find(4), *BlockOf(100, 9));
   held.KeepOnly(4);
   EXPECT_EQ(held.Find(3), nullptr);
   EXPECT_NE(held.Find(4), nullptr);

@@ -74,15 +74,17 @@ ByteSpan Node::Load(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) con
   // Made at the first block read: most nodes are found, passed on or copied and never read.
   if (!cache_) cache_ = std::make_unique<HeldBlocks>(db_->Pool(), kCachedBlocks);
   if (const ByteVector* held = cache_->Find(index)) return *held;
-  ByteVector data;
+  SharedBlock data;
   try {
-    data = db_->ReadBlock(blocks[index].Entry());
+    data = db_->SharedReadBlock(blocks[index].Entry());
   } catch (const CorruptData&) {
     bool checksumFailed = false;
-    data = db_->SalvageBlock(blocks[index].bid, checksumFailed);
-    if (checksumFailed && (sound == nullptr || data.size() != blocks[index].size || !sound(data, index))) throw;
+    ByteVector salvaged = db_->SalvageBlock(blocks[index].bid, checksumFailed);
+    if (checksumFailed && (sound == nullptr || salvaged.size() != blocks[index].size || !sound(salvaged, index)))
+      throw;
+    data = std::make_shared<const ByteVector>(std::move(salvaged));
   }
-  if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
+  if (data->size() != blocks[index].size) throw CorruptData("block size differs from its index");
   return cache_->Hold(index, std::move(data));
 }
 

@@ -127,13 +127,13 @@ ByteVector NodeDatabase::ReadInternal(const BlockEntry& block) const {
 ByteVector NodeDatabase::ReadBlock(std::uint64_t bid) const {
   const Found<BlockEntry> block = FindBlock(bid);
   if (!block) throw CorruptData("block not in the index");
-  return ReadBlock(*block);
+  return *SharedReadBlock(*block);
 }
 
-ByteVector NodeDatabase::ReadBlock(const BlockEntry& block) const {
-  if (auto cached = cache_.Find(block.bid)) return std::move(*cached);
+SharedBlock NodeDatabase::SharedReadBlock(const BlockEntry& block) const {
+  if (SharedBlock cached = cache_.Find(block.bid)) return cached;
   const CryptMethod crypt = IsInternalBid(block.bid) ? CryptMethod::kNone : header_.crypt;
-  ByteVector data = BlockContent(ReadRaw(block), block, crypt);
+  auto data = std::make_shared<const ByteVector>(BlockContent(ReadRaw(block), block, crypt));
   cache_.Add(block.bid, data);
   return data;
 }

@@ -78,7 +78,9 @@ class NodeDatabase {
   // The block's data, checked against its trailer and decoded. CorruptData when it is missing
   // or damaged.
   ByteVector ReadBlock(std::uint64_t bid) const;
-  ByteVector ReadBlock(const BlockEntry& block) const;
+  // The same without a copy: the cache's own buffer, read, checked and decoded once while the
+  // cache holds it.
+  SharedBlock SharedReadBlock(const BlockEntry& block) const;
   // The same for a block that failed those checks, never cached: a block whose trailer is off
   // but whose checksum still matches its data, or, with checksumFailed set, one whose only
   // fault is its checksum, for a caller that checks its content piece by piece. CorruptData
