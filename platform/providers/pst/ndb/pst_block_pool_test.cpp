@@ -87,5 +87,26 @@ TEST(PstBlockPool, NodesGiveBackTheirBlocksToTheirOwnStore) {
   EXPECT_EQ(two->Pool().HeldBytes(), 0u);
 }
 
+// Nodes of one store that read the same block hold the cache's one buffer: a hit copies
+// nothing, and the span a node handed out stays whole when the other node lets go.
+TEST(PstBlockPool, NodesOfOneStoreShareTheBlocksTheyRead) {
+  const auto path = SamplePstFile("single-mail.pst");
+  if (path.empty()) TESSALY_SKIP_OR_FAIL() << "no sample single-mail.pst";
+  std::shared_ptr<const NodeDatabase> db;
+  ASSERT_EQ(NodeDatabase::Open(path, db), OpenVerdict::kOk);
+  auto first = Node::Find(db, 0x21);
+  auto second = Node::Find(db, 0x21);
+  ASSERT_TRUE(first && second);
+  const ByteSpan held = first->Block(0);
+  const ByteVector bytes(held.begin(), held.end());
+  EXPECT_EQ(second->Block(0).data(), held.data()) << "a cache hit must not copy the block";
+  const Found<BlockEntry> entry = db->FindBlock(db->FindNode(0x21)->bidData);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(db->SharedReadBlock(*entry)->data(), held.data());
+  second.reset();
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), held.begin(), held.end()));
+  EXPECT_EQ(first->Block(0).data(), held.data()) << "the node still holds its own";
+}
+
 }  // namespace
 }  // namespace Morwick::platform::pst

@@ -9,13 +9,6 @@
 #include <cstring>
 
 namespace Morwick::platform::pst {
-namespace {
-
-// A window starts a little before the bytes asked for, so that a walk that steps back to the
-// block just before, as a table's rows and their heap do, stays inside it.
-constexpr std::uint64_t kWindowLead = 4096;
-
-}  // namespace
 
 std::unique_ptr<PstFile> PstFile::Open(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -30,52 +23,83 @@ std::unique_ptr<PstFile> PstFile::Open(const std::filesystem::path& path) {
 
 PstFile::~PstFile() { ::close(fd_); }
 
+void PstFile::ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t size) const {
+  if (ReadUpTo(offset, out, size) != size) throw CorruptData("the file could not be read");
+}
+
+std::size_t PstFile::ReadUpTo(std::uint64_t offset, std::uint8_t* out, std::size_t size) const {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw CorruptData("the file could not be read");
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+template <class Take>
+void PstFile::ReadChunked(std::uint64_t offset, std::size_t size, Take take) const {
+  std::lock_guard lock(chunkMutex_);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::uint64_t at = offset + done;
+    const ByteSpan chunk = Chunk(at / kChunkBytes);
+    const auto from = static_cast<std::size_t>(at % kChunkBytes);
+    if (from >= chunk.size()) throw CorruptData("the file could not be read");
+    const std::size_t n = std::min(size - done, chunk.size() - from);
+    take(chunk.subspan(from, n));
+    done += n;
+  }
+}
+
+ByteSpan PstFile::Chunk(std::uint64_t index) const {
+  ++uses_;
+  KeptChunk* oldest = &chunks_[0];
+  for (KeptChunk& c : chunks_) {
+    if (c.bytes && c.index == index) {
+      c.lastUse = uses_;
+      return {c.bytes.get(), c.size};
+    }
+    if (c.lastUse < oldest->lastUse) oldest = &c;
+  }
+  KeptChunk& c = *oldest;
+  if (!c.bytes) c.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes);
+  const std::uint64_t at = index * kChunkBytes;
+  c.size = 0;
+  c.index = index;
+  c.lastUse = uses_;
+  // Short where the file shrank since it was opened: a read past what it holds now fails.
+  c.size = ReadUpTo(at, c.bytes.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, size_ - at)));
+  return {c.bytes.get(), c.size};
+}
+
 ByteVector PstFile::Read(std::uint64_t offset, std::size_t size) const {
   if (offset > size_ || size > size_ - offset) throw CorruptData("read beyond the end of the file");
-  if (size < kWindowBytes) {
-    std::lock_guard lock(windowMutex_);
-    const std::uint8_t* at = Windowed(offset, size);
-    return ByteVector(at, at + size);
+  ByteVector out;
+  if (size <= kChunkBytes) {
+    // Filled as it grows: a buffer zeroed first would be wasted.
+    out.reserve(size);
+    ReadChunked(offset, size, [&out](ByteSpan piece) { out.insert(out.end(), piece.begin(), piece.end()); });
+    return out;
   }
-  ByteVector out(size);
+  out.resize(size);
   ReadFile(offset, out.data(), size);
   return out;
 }
 
 void PstFile::ReadInto(std::uint64_t offset, std::span<std::uint8_t> out) const {
   if (offset > size_ || out.size() > size_ - offset) throw CorruptData("read beyond the end of the file");
-  if (out.size() < kWindowBytes) {
-    std::lock_guard lock(windowMutex_);
-    std::memcpy(out.data(), Windowed(offset, out.size()), out.size());
+  if (out.size() <= kChunkBytes) {
+    std::size_t done = 0;
+    ReadChunked(offset, out.size(), [&](ByteSpan piece) {
+      std::memcpy(out.data() + done, piece.data(), piece.size());
+      done += piece.size();
+    });
     return;
   }
   ReadFile(offset, out.data(), out.size());
-}
-
-void PstFile::ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t size) const {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw CorruptData("the file could not be read");
-    done += static_cast<std::size_t>(got);
-  }
-}
-
-const std::uint8_t* PstFile::Windowed(std::uint64_t offset, std::size_t size) const {
-  if (window_ && offset >= windowAt_ && offset - windowAt_ <= windowSize_ && size <= windowSize_ - (offset - windowAt_))
-    return window_.get() + (offset - windowAt_);
-  // Read into at once: zeroing it first would be wasted.
-  if (!window_) window_ = std::make_unique_for_overwrite<std::uint8_t[]>(kWindowBytes);
-  const std::uint64_t lead = std::min<std::uint64_t>(offset % kWindowLead + (offset >= kWindowLead ? kWindowLead : 0),
-                                                     kWindowBytes - size);
-  const std::uint64_t at = offset - lead;
-  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size_ - at));
-  windowSize_ = 0;
-  ReadFile(at, window_.get(), want);
-  windowAt_ = at;
-  windowSize_ = want;
-  return window_.get() + lead;
 }
 
 }  // namespace Morwick::platform::pst

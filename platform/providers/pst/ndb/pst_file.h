@@ -3,6 +3,7 @@
 // instead, and that is a damaged store like any other.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,25 +26,38 @@ class PstFile {
   ByteVector Read(std::uint64_t offset, std::size_t size) const;
   void ReadInto(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
-  // Blocks and pages sit mostly in the order a walk asks for them: one read(2) brings the next
-  // few hundred of them. A read as large as this goes to the file directly.
-  static constexpr std::size_t kWindowBytes = std::size_t{256} << 10;
+  // Blocks and pages sit mostly in the order a walk asks for them, though a walk reads in more
+  // than one place at once (a batch of messages, their subnodes, the folder's table and the
+  // index written last) and comes back over a batch more than once: the file is read a chunk
+  // at a time, a few chunks kept. A read larger than a chunk goes to the file directly.
+  static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+  static constexpr std::size_t kChunks = 8;
 
  private:
   PstFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
   // Whole, or CorruptData: a file that shrank since it was opened ends early.
   void ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t size) const;
-  // The window's bytes for [offset, offset + size), refilled from `offset` when it lacks them;
-  // under windowMutex_.
-  const std::uint8_t* Windowed(std::uint64_t offset, std::size_t size) const;
+  // Up to `size` bytes, fewer where the file now ends.
+  std::size_t ReadUpTo(std::uint64_t offset, std::uint8_t* out, std::size_t size) const;
+  // Hands `take` the pieces of [offset, offset + size) in order, out of the chunks that hold
+  // them.
+  template <class Take>
+  void ReadChunked(std::uint64_t offset, std::size_t size, Take take) const;
+  // The chunk `index` as far as the file holds it, read when no kept chunk is it.
+  ByteSpan Chunk(std::uint64_t index) const;
 
   int fd_;
   std::uint64_t size_;
   // One store file may be read by the page cache of another thread.
-  mutable std::mutex windowMutex_;
-  mutable std::unique_ptr<std::uint8_t[]> window_;
-  mutable std::uint64_t windowAt_ = 0;
-  mutable std::size_t windowSize_ = 0;
+  mutable std::mutex chunkMutex_;
+  struct KeptChunk {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::uint64_t index = 0;
+    std::size_t size = 0;
+    std::uint64_t lastUse = 0;
+  };
+  mutable std::array<KeptChunk, kChunks> chunks_;
+  mutable std::uint64_t uses_ = 0;
 };
 
 }  // namespace Morwick::platform::pst
