@@ -43,7 +43,8 @@ class PstFile {
   // them.
   template <class Take>
   void ReadChunked(std::uint64_t offset, std::size_t size, Take take) const;
-  // The chunk `index` as far as the file holds it, read when no kept chunk is it.
+  // The chunk `index` as far as the file holds it, read when no kept chunk is it. Under
+  // chunkMutex_.
   ByteSpan Chunk(std::uint64_t index) const;
 
   int fd_;
