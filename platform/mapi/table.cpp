@@ -154,10 +154,11 @@ class Table final : public UnknownImpl<IMAPITable> {
     auto* rowSet = static_cast<LPSRowSet>(block);
     rowSet->cRows = 0;
     const auto columnCount = static_cast<ULONG>(columns_.size());
+    PropertyBag bag;
     for (std::size_t i = 0; i < count; ++i) {
       SRow& row = rowSet->aRow[i];
       row = SRow{0, columnCount, nullptr};
-      PropertyBag bag;
+      bag.Clear();
       HRESULT hr;
       if (rows_->ReadColumns(SourceIndex(first + i), columns_, bag))
         hr = AnswerTags(bag, columns_.data(), columnCount, faults_.get(), SIZE_MAX, &row.lpProps);

@@ -52,7 +52,7 @@ class TcRowSource final : public TableRowSource {
     if (asks(PR_INSTANCE_KEY)) {
       Bytes instance(4);
       for (int i = 0; i < 4; ++i) instance[i] = static_cast<BYTE>(rowId >> (8 * i));
-      row.Set(PR_INSTANCE_KEY, instance);
+      row.Set(PR_INSTANCE_KEY, std::move(instance));
     }
     switch (kind_) {
       case RowKind::kMessage:
