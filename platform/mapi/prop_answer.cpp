@@ -1,6 +1,7 @@
 #include "platform/mapi/prop_answer.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <type_traits>
 #include <vector>
@@ -76,11 +77,29 @@ const StoredProp* AnsweredProp(const PropertyBag& bag, ULONG tag, const FaultPla
   return bag.Find(tag);
 }
 
-std::size_t SpareFor(const PropertyBag& bag, const ULONG* tags, ULONG tagCount,
-                     const FaultPlan* faults, std::size_t maxInline) {
+// The stored value of each tag, looked up once for sizing the answer and filling it. Most
+// answers are a few columns: their lookups stay on the stack.
+class AnsweredProps {
+ public:
+  AnsweredProps(const PropertyBag& bag, const ULONG* tags, ULONG tagCount, const FaultPlan* faults) {
+    if (tagCount > few_.size()) many_.resize(tagCount);
+    found_ = many_.empty() ? few_.data() : many_.data();
+    for (ULONG i = 0; i < tagCount; ++i) found_[i] = AnsweredProp(bag, tags[i], faults);
+  }
+  AnsweredProps(const AnsweredProps&) = delete;
+  AnsweredProps& operator=(const AnsweredProps&) = delete;
+  const StoredProp* operator[](ULONG i) const { return found_[i]; }
+
+ private:
+  std::array<const StoredProp*, 64> few_{};
+  std::vector<const StoredProp*> many_;
+  const StoredProp** found_ = nullptr;
+};
+
+std::size_t SpareFor(const AnsweredProps& found, const ULONG* tags, ULONG tagCount, std::size_t maxInline) {
   std::size_t total = 0;
   for (ULONG i = 0; i < tagCount; ++i) {
-    const StoredProp* stored = AnsweredProp(bag, tags[i], faults);
+    const StoredProp* stored = found[i];
     if (stored == nullptr || !FitsInline(*stored, tags[i], maxInline)) continue;
     total += AnswerSpaceFor(*stored, AnsweredType(*stored, tags[i]));
     if (total > ULONG_MAX) return 0;
@@ -129,13 +148,14 @@ HRESULT AnswerTags(const PropertyBag& bag, const ULONG* tags, ULONG tagCount,
   *props = nullptr;
   LPSPropValue values = nullptr;
   AnswerSpace space;
-  const std::size_t spare = SpareFor(bag, tags, tagCount, faults, maxInline);
+  const AnsweredProps found(bag, tags, tagCount, faults);
+  const std::size_t spare = SpareFor(found, tags, tagCount, maxInline);
   if (HRESULT hr = AllocateValues(tagCount, spare, &values, &space); hr != S_OK) return hr;
   bool errors = false;
   for (ULONG i = 0; i < tagCount; ++i) {
     const ULONG tag = tags[i];
     SPropValue& value = values[i];
-    const StoredProp* stored = AnsweredProp(bag, tag, faults);
+    const StoredProp* stored = found[i];
     if (stored == nullptr) {
       SetError(value, tag, MAPI_E_NOT_FOUND);
     } else if (!FitsInline(*stored, tag, maxInline)) {
