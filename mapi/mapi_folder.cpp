@@ -1,7 +1,6 @@
 #include "mapi/mapi_folder.h"
 
 #include <algorithm>
-#include <array>
 
 #include "mapi/container_class.h"
 #include "mapi/mapi_access_error.h"
@@ -32,8 +31,6 @@ static_assert(std::size(kContentColumns) == MAPIFolder::kLastIndx);
 
 constexpr ULONG kHierarchyColumns[] = {PR_ENTRYID};
 
-// The sent-on text must fit, terminator included, in what the exporters' lines allow.
-constexpr std::size_t kSentOnChars = 64;
 
 std::u16string& FilterText() {
   static std::u16string text;
@@ -162,11 +159,8 @@ std::unique_ptr<Message> MAPIFolder::OpenRow(const SRow& row, std::uint32_t flag
   message->_senderName =
       mapi_detail::TextValue(mapi_detail::FindValue(row, kSenderNameIndx, PR_SENDER_NAME_W)).value_or(u"");
   message->_sentOn = std::u16string();
-  if (const SPropValue* sent = mapi_detail::FindValue(row, kSentTimeIndx, PR_CLIENT_SUBMIT_TIME)) {
-    std::array<char16_t, kSentOnChars> text{};
-    Utilities::FileTimeToStringLOCALE(&sent->Value.ft, nullptr, text.data(), text.size(), zone);
-    message->_sentOn = std::u16string(text.data());
-  }
+  if (const SPropValue* sent = mapi_detail::FindValue(row, kSentTimeIndx, PR_CLIENT_SUBMIT_TIME))
+    message->_sentTime = Message::SentTime{sent->Value.ft, zone != nullptr, zone != nullptr ? *zone : TIME_ZONE_INFORMATION{}};
   message->_subject = mapi_detail::TextValue(mapi_detail::FindValue(row, kSubjectIndx, PR_SUBJECT_W)).value_or(u"");
   message->_messageClass =
       mapi_detail::TextValue(mapi_detail::FindValue(row, kMsgClassIndx, PR_MESSAGE_CLASS_W)).value_or(u"");

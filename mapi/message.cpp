@@ -1,6 +1,9 @@
 #include "mapi/message.h"
 
 #include <algorithm>
+#include <array>
+
+#include "mapi/utilities.h"
 
 namespace Morwick {
 
@@ -15,6 +18,22 @@ Message::Message(IMessage* pMessage, const SBinary* pEntryId, Session* ownerSess
   if (pEntryId->cb > 0 && pEntryId->lpb != nullptr) std::copy_n(pEntryId->lpb, pEntryId->cb, bytes);
   _entryId = SBinary{pEntryId->cb, bytes};
   _pEntryId = &_entryId;
+}
+
+namespace {
+// The sent-on text must fit, terminator included, in what the exporters' lines allow.
+constexpr std::size_t kSentOnChars = 64;
+}  // namespace
+
+const std::optional<std::u16string>& Message::SentOn() const {
+  if (_sentTime) {
+    std::array<char16_t, kSentOnChars> text{};
+    Utilities::FileTimeToStringLOCALE(&_sentTime->time, nullptr, text.data(), text.size(),
+                                      _sentTime->haveZone ? &_sentTime->zone : nullptr);
+    _sentOn = std::u16string(text.data());
+    _sentTime.reset();
+  }
+  return _sentOn;
 }
 
 void Message::Dispose() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/mapi/mapi_interfaces.h"
+#include "platform/win32/win32_types.h"
 
 namespace Morwick {
 
@@ -29,7 +30,8 @@ class Message {
   Session* OwnerSession() const { return _ownerSession; }
   // Absent until QueryContent fills them; then empty text when the row had no value.
   const std::optional<std::u16string>& SenderName() const { return _senderName; }
-  const std::optional<std::u16string>& SentOn() const { return _sentOn; }
+  // The text is formatted on first use: a run that shows no dates formats none.
+  const std::optional<std::u16string>& SentOn() const;
   const std::optional<std::u16string>& Subject() const { return _subject; }
   const std::optional<std::u16string>& MessageClass() const { return _messageClass; }
   bool Read() const { return _read; }
@@ -49,7 +51,14 @@ class Message {
   std::unique_ptr<BYTE[]> _longEntryId;
   Session* _ownerSession = nullptr;
   std::optional<std::u16string> _senderName;
-  std::optional<std::u16string> _sentOn;
+  mutable std::optional<std::u16string> _sentOn;
+  // What _sentOn is formatted from, while it has not been.
+  struct SentTime {
+    FILETIME time;
+    bool haveZone;
+    TIME_ZONE_INFORMATION zone;
+  };
+  mutable std::optional<SentTime> _sentTime;
   std::optional<std::u16string> _subject;
   std::optional<std::u16string> _messageClass;
   bool _read = false;

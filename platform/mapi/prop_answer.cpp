@@ -1,5 +1,7 @@
 #include "platform/mapi/prop_answer.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <type_traits>
 #include <vector>
@@ -37,6 +39,10 @@ std::size_t AnsweredSize(const PropData& data, ULONG askedType) {
   return std::visit(MeasureAnswer{unit}, data);
 }
 
+ULONG AnsweredType(const StoredProp& prop, ULONG askedTag) {
+  return PROP_TYPE(askedTag) == PT_UNSPECIFIED ? PROP_TYPE(prop.tag) : PROP_TYPE(askedTag);
+}
+
 bool FitsInline(const StoredProp& prop, ULONG askedTag, std::size_t maxInline) {
   if (maxInline == SIZE_MAX) return true;
   const ULONG askedType = PROP_TYPE(askedTag) == PT_UNSPECIFIED ? PROP_TYPE(prop.tag) : PROP_TYPE(askedTag);
@@ -49,14 +55,56 @@ void SetError(SPropValue& value, ULONG tag, SCODE code) {
   value.Value.err = code;
 }
 
-HRESULT AllocateValues(ULONG count, LPSPropValue* props) {
+// The values, then `spare` bytes for what they point to, in one block.
+HRESULT AllocateValues(ULONG count, std::size_t spare, LPSPropValue* props, AnswerSpace* space) {
   // One value more than asked keeps a zero-length answer a real, freeable block.
   if (count >= ULONG_MAX / sizeof(SPropValue)) return MAPI_E_NOT_ENOUGH_MEMORY;
+  const std::size_t valuesSize = (std::size_t{count} + 1) * sizeof(SPropValue);
+  if (spare > ULONG_MAX - valuesSize) spare = 0;
   LPVOID block = nullptr;
-  if (MAPIAllocateBuffer((count + 1) * sizeof(SPropValue), &block) != S_OK)
+  if (MAPIAllocateBuffer(static_cast<ULONG>(valuesSize + spare), &block) != S_OK)
     return MAPI_E_NOT_ENOUGH_MEMORY;
   *props = static_cast<LPSPropValue>(block);
+  if (space != nullptr) {
+    space->next = static_cast<BYTE*>(block) + valuesSize;
+    space->end = space->next + spare;
+  }
   return S_OK;
+}
+
+const StoredProp* AnsweredProp(const PropertyBag& bag, ULONG tag, const FaultPlan* faults) {
+  if (!IsKnownPropType(PROP_TYPE(tag)) || (faults != nullptr && faults->Dropped(tag))) return nullptr;
+  return bag.Find(tag);
+}
+
+// The stored value of each tag, looked up once for sizing the answer and filling it. Most
+// answers are a few columns: their lookups stay on the stack.
+class AnsweredProps {
+ public:
+  AnsweredProps(const PropertyBag& bag, const ULONG* tags, ULONG tagCount, const FaultPlan* faults) {
+    if (tagCount > few_.size()) many_.resize(tagCount);
+    found_ = many_.empty() ? few_.data() : many_.data();
+    for (ULONG i = 0; i < tagCount; ++i) found_[i] = AnsweredProp(bag, tags[i], faults);
+  }
+  AnsweredProps(const AnsweredProps&) = delete;
+  AnsweredProps& operator=(const AnsweredProps&) = delete;
+  const StoredProp* operator[](ULONG i) const { return found_[i]; }
+
+ private:
+  std::array<const StoredProp*, 64> few_{};
+  std::vector<const StoredProp*> many_;
+  const StoredProp** found_ = nullptr;
+};
+
+std::size_t SpareFor(const AnsweredProps& found, const ULONG* tags, ULONG tagCount, std::size_t maxInline) {
+  std::size_t total = 0;
+  for (ULONG i = 0; i < tagCount; ++i) {
+    const StoredProp* stored = found[i];
+    if (stored == nullptr || !FitsInline(*stored, tags[i], maxInline)) continue;
+    total += AnswerSpaceFor(*stored, AnsweredType(*stored, tags[i]));
+    if (total > ULONG_MAX) return 0;
+  }
+  return total;
 }
 
 // The tags a null tag array stands for: every stored property, 8-bit text as UTF-16 when the
@@ -88,26 +136,32 @@ std::vector<ULONG> WideForUnspecified(const PropertyBag& bag, const SPropTagArra
   return asked;
 }
 
+bool AnyUnspecified(const SPropTagArray* tags) {
+  return std::any_of(tags->aulPropTag, tags->aulPropTag + tags->cValues,
+                     [](ULONG tag) { return PROP_TYPE(tag) == PT_UNSPECIFIED; });
+}
+
 }  // namespace
 
 HRESULT AnswerTags(const PropertyBag& bag, const ULONG* tags, ULONG tagCount,
                    const FaultPlan* faults, std::size_t maxInline, LPSPropValue* props) {
   *props = nullptr;
   LPSPropValue values = nullptr;
-  if (HRESULT hr = AllocateValues(tagCount, &values); hr != S_OK) return hr;
+  AnswerSpace space;
+  const AnsweredProps found(bag, tags, tagCount, faults);
+  const std::size_t spare = SpareFor(found, tags, tagCount, maxInline);
+  if (HRESULT hr = AllocateValues(tagCount, spare, &values, &space); hr != S_OK) return hr;
   bool errors = false;
   for (ULONG i = 0; i < tagCount; ++i) {
     const ULONG tag = tags[i];
     SPropValue& value = values[i];
-    const StoredProp* stored = nullptr;
-    if (IsKnownPropType(PROP_TYPE(tag)) && (faults == nullptr || !faults->Dropped(tag)))
-      stored = bag.Find(tag);
+    const StoredProp* stored = found[i];
     if (stored == nullptr) {
       SetError(value, tag, MAPI_E_NOT_FOUND);
     } else if (!FitsInline(*stored, tag, maxInline)) {
       SetError(value, tag, MAPI_E_NOT_ENOUGH_MEMORY);
     } else {
-      const HRESULT hr = CopyStoredProp(*stored, tag, bag.CodePage(), values, value);
+      const HRESULT hr = CopyStoredProp(*stored, tag, bag.CodePage(), values, value, &space);
       if (hr == MAPI_E_NOT_ENOUGH_MEMORY && PROP_TYPE(stored->tag) != PT_ERROR) {
         // The allocator itself gave out: no partial answer.
         MAPIFreeBuffer(values);
@@ -123,7 +177,7 @@ HRESULT AnswerTags(const PropertyBag& bag, const ULONG* tags, ULONG tagCount,
 HRESULT AnswerAllErrors(const ULONG* tags, ULONG tagCount, SCODE code, LPSPropValue* props) {
   *props = nullptr;
   LPSPropValue values = nullptr;
-  if (HRESULT hr = AllocateValues(tagCount, &values); hr != S_OK) return hr;
+  if (HRESULT hr = AllocateValues(tagCount, 0, &values, nullptr); hr != S_OK) return hr;
   for (ULONG i = 0; i < tagCount; ++i) SetError(values[i], tags[i], code);
   *props = values;
   return tagCount == 0 ? S_OK : MAPI_W_ERRORS_RETURNED;
@@ -141,7 +195,7 @@ HRESULT AnswerGetProps(const PropertyBag& bag, const SPropTagArray* tags, ULONG 
     const std::vector<ULONG> stored = StoredTags(bag, flags, faults);
     hr = AnswerTags(bag, stored.data(), static_cast<ULONG>(stored.size()), faults, maxInline, props);
     if (SUCCEEDED(hr)) *count = static_cast<ULONG>(stored.size());
-  } else if ((flags & MAPI_UNICODE) != 0) {
+  } else if ((flags & MAPI_UNICODE) != 0 && AnyUnspecified(tags)) {
     const std::vector<ULONG> asked = WideForUnspecified(bag, tags);
     hr = AnswerTags(bag, asked.data(), tags->cValues, faults, maxInline, props);
     if (SUCCEEDED(hr)) *count = tags->cValues;

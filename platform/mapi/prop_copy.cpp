@@ -2,6 +2,7 @@
 // on the caller's chain, so the whole answer goes with one MAPIFreeBuffer.
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/prop_convert.h"
@@ -11,15 +12,25 @@
 namespace Morwick::platform {
 namespace {
 
+static_assert(alignof(SBinary) <= AnswerSpace::kAlignment && alignof(LPSTR) <= AnswerSpace::kAlignment &&
+                  alignof(LARGE_INTEGER) <= AnswerSpace::kAlignment &&
+                  alignof(GUID) <= AnswerSpace::kAlignment && alignof(double) <= AnswerSpace::kAlignment,
+              "values placed in an answer's spare room must stay aligned");
+
+constexpr std::size_t RoundUp(std::size_t size) {
+  return (size + AnswerSpace::kAlignment - 1) / AnswerSpace::kAlignment * AnswerSpace::kAlignment;
+}
+
 class ChainWriter {
  public:
-  explicit ChainWriter(LPVOID parent) : parent_(parent) {}
+  ChainWriter(LPVOID parent, AnswerSpace* space) : parent_(parent), space_(space) {}
   bool ok() const { return ok_; }
 
   template <class T>
   T* Allocate(std::size_t count) {
     if (!ok_) return nullptr;
     if (count > ULONG_MAX / sizeof(T)) return Fail<T>();
+    if (T* spare = FromSpace<T>(count)) return spare;
     LPVOID block = nullptr;
     if (MAPIAllocateMore(static_cast<ULONG>(count * sizeof(T)), parent_, &block) != S_OK)
       return Fail<T>();
@@ -51,6 +62,15 @@ class ChainWriter {
 
  private:
   template <class T>
+  T* FromSpace(std::size_t count) {
+    if (space_ == nullptr) return nullptr;
+    const std::size_t size = RoundUp(count * sizeof(T));
+    if (size > static_cast<std::size_t>(space_->end - space_->next)) return nullptr;
+    T* out = reinterpret_cast<T*>(space_->next);
+    space_->next += size;
+    return out;
+  }
+  template <class T>
   T* Fail() {
     ok_ = false;
     return nullptr;
@@ -66,6 +86,7 @@ class ChainWriter {
   }
 
   LPVOID parent_;
+  AnswerSpace* space_;
   bool ok_ = true;
 };
 
@@ -159,6 +180,28 @@ void FillMulti(ChainWriter& writer, const PropData& data, ULONG type, _PV& value
   }
 }
 
+// What ChainWriter asks for, value by value, with the rounding FromSpace applies.
+struct SpaceNeeded {
+  std::size_t unit;
+  std::size_t operator()(const std::string& s) const { return RoundUp((s.size() + 1) * unit); }
+  std::size_t operator()(const std::u16string& s) const { return RoundUp((s.size() + 1) * unit); }
+  std::size_t operator()(const Bytes& b) const { return RoundUp(b.size()); }
+  std::size_t operator()(const GUID&) const { return RoundUp(sizeof(GUID)); }
+  template <class T>
+  std::size_t operator()(const std::vector<T>& values) const {
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string> ||
+                  std::is_same_v<T, Bytes>) {
+      std::size_t total = RoundUp(values.size() * sizeof(SBinary));
+      for (const auto& value : values) total += (*this)(value);
+      return total;
+    } else {
+      return RoundUp(values.size() * sizeof(T));
+    }
+  }
+  template <class T>
+  std::size_t operator()(const T&) const { return 0; }
+};
+
 HRESULT AnswerError(ULONG askedTag, SCODE code, SPropValue& out) {
   out.ulPropTag = CHANGE_PROP_TYPE(askedTag, PT_ERROR);
   out.dwAlignPad = 0;
@@ -171,7 +214,7 @@ HRESULT AnswerError(ULONG askedTag, SCODE code, SPropValue& out) {
 // S_OK exactly when `out` holds a value. Otherwise `out` is a PT_ERROR value carrying the returned
 // code (a stored PT_ERROR value included), so that a caller filling an answer may keep it.
 HRESULT CopyStoredProp(const StoredProp& prop, ULONG askedTag, ULONG codePage, LPVOID parent,
-                       SPropValue& out) {
+                       SPropValue& out, AnswerSpace* space) {
   out = SPropValue{};
   const ULONG storedType = PROP_TYPE(prop.tag);
   if (!DataFitsType(prop.data, storedType)) return AnswerError(askedTag, MAPI_E_CORRUPT_DATA, out);
@@ -185,7 +228,7 @@ HRESULT CopyStoredProp(const StoredProp& prop, ULONG askedTag, ULONG codePage, L
     source = &*converted;
   }
   if (parent == nullptr) return AnswerError(askedTag, MAPI_E_INVALID_PARAMETER, out);
-  ChainWriter writer(parent);
+  ChainWriter writer(parent, space);
   if (IsMultiValued(askedType))
     FillMulti(writer, *source, askedType, out.Value);
   else
@@ -196,6 +239,12 @@ HRESULT CopyStoredProp(const StoredProp& prop, ULONG askedTag, ULONG codePage, L
   }
   out.ulPropTag = CHANGE_PROP_TYPE(askedTag, askedType);
   return S_OK;
+}
+
+std::size_t AnswerSpaceFor(const StoredProp& prop, ULONG askedType) {
+  // 8-bit text asked as UTF-16 takes two bytes a stored byte at most.
+  const bool wide = (askedType & ~MV_FLAG) == PT_UNICODE;
+  return std::visit(SpaceNeeded{wide ? std::size_t{2} : std::size_t{1}}, prop.data);
 }
 
 }  // namespace Morwick::platform

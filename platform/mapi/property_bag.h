@@ -43,6 +43,12 @@ class PropertyBag {
   std::size_t Size() const { return props_.size(); }
   // Room for `count` values, for a bag about to be filled from a known list.
   void Reserve(std::size_t count) { props_.reserve(count); }
+  // Empty again, as a new bag, but keeping the room: a table reads its rows one after another
+  // into one bag.
+  void Clear() {
+    props_.clear();
+    codePage_ = kDefaultCodePage;
+  }
 
   // Code page of the PT_STRING8 values (PR_MESSAGE_CODEPAGE when the bag has none is 1252).
   void SetCodePage(ULONG codePage) { codePage_ = codePage; }
@@ -51,8 +57,9 @@ class PropertyBag {
  private:
   // Sorted by property id: a bag is filled once in about that order and then read, which a
   // sorted array serves without a node to allocate for every value.
+  static constexpr ULONG kDefaultCodePage = 1252;
   std::vector<StoredProp> props_;
-  ULONG codePage_ = 1252;
+  ULONG codePage_ = kDefaultCodePage;
 };
 
 // Answers a GetProps call as MAPI does. Every asked tag gets one value in the asked order: the
@@ -66,8 +73,22 @@ class PropertyBag {
 HRESULT AnswerGetProps(const PropertyBag& bag, const SPropTagArray* tags, ULONG flags,
                        ULONG* count, LPSPropValue* props, std::size_t maxInline = SIZE_MAX);
 
-// Copies one stored value into `out`, allocating with MAPIAllocateMore on `parent`.
+// Unused room at the end of an answer's own block. Values that fit are placed there instead of
+// in a block of their own, which keeps an answer of many strings to one allocation; the room
+// belongs to the block, so it goes with the same MAPIFreeBuffer.
+struct AnswerSpace {
+  static constexpr std::size_t kAlignment = 8;  // enough for every type an answer points to
+  BYTE* next = nullptr;
+  BYTE* end = nullptr;
+};
+
+// Copies one stored value into `out`, taking room from `space` (may be null) while it lasts and
+// allocating with MAPIAllocateMore on `parent` after that.
 HRESULT CopyStoredProp(const StoredProp& prop, ULONG askedTag, ULONG codePage, LPVOID parent,
-                       SPropValue& out);
+                       SPropValue& out, AnswerSpace* space = nullptr);
+
+// Room the answer of `prop` as `askedType` takes in an AnswerSpace when no conversion makes it
+// longer; a guess only, as a value that does not fit goes to its own block.
+std::size_t AnswerSpaceFor(const StoredProp& prop, ULONG askedType);
 
 }  // namespace Morwick::platform

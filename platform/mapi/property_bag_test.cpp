@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/mapi_testutil.h"
@@ -295,6 +296,76 @@ TEST(AnswerGetProps, CopiesEveryValueTypeIntoTheChain) {
   EXPECT_EQ(props[11].Value.MVli.lpli[0].QuadPart, -1);
   EXPECT_EQ(props[12].Value.bin.cb, 0u);
 }
+
+// An answer keeps its texts, bytes and arrays in room at the end of its own block while the room
+// lasts; a value that turns out longer than reckoned (UTF-16 into a multi-byte code page) goes
+// to a block of its own. Either way no value may overlap another or lose its alignment.
+struct PackedCase {
+  const char* name;
+  ULONG codePage;
+  ULONG askedType;  // of the text values
+};
+
+class PackedAnswer : public ::testing::TestWithParam<PackedCase> {};
+
+TEST_P(PackedAnswer, EveryValueKeepsItsOwnBytes) {
+  const PackedCase& c = GetParam();
+  PropertyBag bag;
+  bag.SetCodePage(c.codePage);
+  std::vector<ULONG> asked;
+  std::vector<std::u16string> texts;
+  for (std::uint16_t i = 0; i < 24; ++i) {
+    const auto id = static_cast<std::uint16_t>(0x8100 + i * 4);
+    // Lengths from empty to past a cache line, odd ones included, each text its own letters.
+    std::u16string text(static_cast<std::size_t>(i * 3 % 71), static_cast<char16_t>(u'a' + i));
+    if (i % 5 == 1) text += u"\u2713\u00E9";
+    texts.push_back(text);
+    bag.Set(PROP_TAG(PT_UNICODE, id), text);
+    asked.push_back(PROP_TAG(c.askedType, id));
+    bag.Set(PROP_TAG(PT_BINARY, id + 1), Bytes(i % 7, static_cast<BYTE>(i)));
+    asked.push_back(PROP_TAG(PT_BINARY, id + 1));
+    bag.Set(PROP_TAG(PT_MV_UNICODE, id + 2), std::vector<std::u16string>{text, u"x"});
+    asked.push_back(PROP_TAG(c.askedType | MV_FLAG, id + 2));
+    bag.Set(PROP_TAG(PT_MV_I8, id + 3), std::vector<std::int64_t>{i, -i});
+    asked.push_back(PROP_TAG(PT_MV_I8, id + 3));
+  }
+  TagArray tags(asked);
+  ULONG count = 0;
+  LPSPropValue raw = nullptr;
+  ASSERT_EQ(AnswerGetProps(bag, tags.get(), 0, &count, &raw), S_OK);
+  PropsPtr props(raw);
+  ASSERT_EQ(count, asked.size());
+  auto aligned = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % alignof(std::int64_t) == 0; };
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    const SPropValue* v = raw + i * 4;
+    const std::u16string& text = texts[i];
+    if (c.askedType == PT_UNICODE) {
+      EXPECT_EQ(std::u16string(v[0].Value.lpszW), text);
+      EXPECT_EQ(std::u16string(v[2].Value.MVszW.lppszW[0]), text);
+      EXPECT_TRUE(aligned(v[2].Value.MVszW.lppszW));
+    } else {
+      ASSERT_EQ(PROP_TYPE(v[0].ulPropTag), PT_STRING8);
+      const std::size_t letters = static_cast<std::size_t>(i * 3 % 71);
+      EXPECT_EQ(std::string(v[0].Value.lpszA).substr(0, letters), std::string(letters, static_cast<char>('a' + i)));
+      EXPECT_EQ(std::string(v[0].Value.lpszA), std::string(v[2].Value.MVszA.lppszA[0]));
+      EXPECT_STREQ(v[2].Value.MVszA.lppszA[1], "x");
+      EXPECT_TRUE(aligned(v[2].Value.MVszA.lppszA));
+    }
+    ASSERT_EQ(v[1].Value.bin.cb, i % 7);
+    for (ULONG b = 0; b < v[1].Value.bin.cb; ++b) EXPECT_EQ(v[1].Value.bin.lpb[b], i);
+    ASSERT_EQ(v[3].Value.MVli.cValues, 2u);
+    EXPECT_TRUE(aligned(v[3].Value.MVli.lpli));
+    EXPECT_EQ(v[3].Value.MVli.lpli[0].QuadPart, static_cast<std::int64_t>(i));
+    EXPECT_EQ(v[3].Value.MVli.lpli[1].QuadPart, -static_cast<std::int64_t>(i));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PackedAnswer,
+                         ::testing::Values(PackedCase{"Utf16AsStored", 1252, PT_UNICODE},
+                                           PackedCase{"NarrowedToUtf8", 65001, PT_STRING8},
+                                           PackedCase{"NarrowedToLatin1", 1252, PT_STRING8}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(AnswerGetProps, RejectsBadArguments) {
   PropertyBag bag;

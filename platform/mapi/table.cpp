@@ -7,6 +7,7 @@
 #include <climits>
 #include <mutex>
 #include <optional>
+#include <span>
 
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/prop_answer.h"
@@ -40,13 +41,13 @@ class Table final : public UnknownImpl<IMAPITable> {
     if (HRESULT hr = Injected("SetColumns"); hr != S_OK) return hr;
     if (lpPropTagArray == nullptr || lpPropTagArray->cValues == 0) return MAPI_E_INVALID_PARAMETER;
     if ((ulFlags & ~(kTblAsync | kTblBatch)) != 0) return MAPI_E_UNKNOWN_FLAGS;
-    std::vector<ULONG> columns(lpPropTagArray->aulPropTag,
-                               lpPropTagArray->aulPropTag + lpPropTagArray->cValues);
+    const std::span<const ULONG> columns(lpPropTagArray->aulPropTag, lpPropTagArray->cValues);
     for (ULONG tag : columns) {
       if ((PROP_TYPE(tag) & MV_INSTANCE) != 0) return MAPI_E_TOO_COMPLEX;
       if (!IsColumnType(PROP_TYPE(tag))) return MAPI_E_INVALID_PARAMETER;
     }
-    columns_ = std::move(columns);
+    // Into the room the default columns had, which mostly holds the asked ones.
+    columns_.assign(columns.begin(), columns.end());
     return S_OK;
   }
 
@@ -154,10 +155,11 @@ class Table final : public UnknownImpl<IMAPITable> {
     auto* rowSet = static_cast<LPSRowSet>(block);
     rowSet->cRows = 0;
     const auto columnCount = static_cast<ULONG>(columns_.size());
+    PropertyBag bag;
     for (std::size_t i = 0; i < count; ++i) {
       SRow& row = rowSet->aRow[i];
       row = SRow{0, columnCount, nullptr};
-      PropertyBag bag;
+      bag.Clear();
       HRESULT hr;
       if (rows_->ReadColumns(SourceIndex(first + i), columns_, bag))
         hr = AnswerTags(bag, columns_.data(), columnCount, faults_.get(), SIZE_MAX, &row.lpProps);

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 #include "platform/mapi/mapi.h"
@@ -95,6 +96,47 @@ TEST(Table, QueryRowsWalksFromTheCursorAndAnswersNoRowsAtTheEnd) {
 
   ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
   EXPECT_EQ(ReadAll(table.get()), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// A provider's source sets what each row has into the bag it is given, as the store's tables
+// do; what one row had must not show in the next, nor its code page.
+class SettingSource : public TableRowSource {
+ public:
+  struct Cell {
+    std::optional<std::string> subject;
+    ULONG codePage = 0;  // 0: the row names none
+  };
+  explicit SettingSource(std::vector<Cell> rows) : rows_(std::move(rows)) {}
+  std::size_t RowCount() const override { return rows_.size(); }
+  bool ReadRow(std::size_t index, PropertyBag& row) const override {
+    if (index >= rows_.size()) return false;
+    row.Set(PR_ROWID, static_cast<std::int32_t>(index));
+    if (rows_[index].codePage != 0) row.SetCodePage(rows_[index].codePage);
+    if (rows_[index].subject) row.Set(PR_SUBJECT_A, *rows_[index].subject);
+    return true;
+  }
+
+ private:
+  std::vector<Cell> rows_;
+};
+
+TEST(Table, EachRowOfABatchStartsFromNothing) {
+  ComPtr<IMAPITable> table(CreateTable(
+      std::make_shared<SettingSource>(std::vector<SettingSource::Cell>{
+          {"\xCF\xF0", 1251}, {std::nullopt, 0}, {"\xE9", 0}, {"\xE9", 1251}}),
+      {PR_ROWID, PR_SUBJECT_W}));
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(table->QueryRows(10, 0, &rows), S_OK);
+  RowsPtr owner(rows);
+  ASSERT_EQ(rows->cRows, 4u);
+  auto subject = [&](ULONG i) {
+    const SPropValue& v = rows->aRow[i].lpProps[1];
+    return PROP_TYPE(v.ulPropTag) == PT_UNICODE ? std::u16string(v.Value.lpszW) : std::u16string(u"<none>");
+  };
+  EXPECT_EQ(subject(0), u"\u041F\u0440");
+  EXPECT_EQ(subject(1), u"<none>");
+  EXPECT_EQ(subject(2), u"\u00E9");  // the default code page, not the row before's
+  EXPECT_EQ(subject(3), u"\u0439");
 }
 
 TEST(Table, SeekRowMovesWithinTheTableAndReportsTheRowsMoved) {

@@ -1,6 +1,7 @@
 #include "platform/providers/pst/messaging/pst_tables.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <span>
 
@@ -52,7 +53,7 @@ class TcRowSource final : public TableRowSource {
     if (asks(PR_INSTANCE_KEY)) {
       Bytes instance(4);
       for (int i = 0; i < 4; ++i) instance[i] = static_cast<BYTE>(rowId >> (8 * i));
-      row.Set(PR_INSTANCE_KEY, instance);
+      row.Set(PR_INSTANCE_KEY, std::move(instance));
     }
     switch (kind_) {
       case RowKind::kMessage:
@@ -102,10 +103,21 @@ class TcRowSource final : public TableRowSource {
   // costs no read of each message's heap when the table holds every asked column. The object's
   // code page is still taken for 8-bit text, which the row answers converted.
   void MergeAsked(std::uint32_t nid, std::span<const ULONG> columns, PropertyBag& row) const {
-    std::vector<std::uint16_t> wanted;
+    // A row asks for a few columns: their ids stay on the stack unless there are many.
+    std::array<std::uint16_t, 32> few{};
+    std::vector<std::uint16_t> many;
+    std::size_t count = 0;
     bool eightBit = false;
     auto want = [&](ULONG tag) {
-      if (!row.Has(tag)) wanted.push_back(static_cast<std::uint16_t>(PROP_ID(tag)));
+      if (row.Has(tag)) return;
+      const auto id = static_cast<std::uint16_t>(PROP_ID(tag));
+      if (count < few.size()) {
+        few[count++] = id;
+        return;
+      }
+      if (many.empty()) many.assign(few.begin(), few.end());
+      many.push_back(id);
+      ++count;
     };
     for (ULONG tag : columns) {
       const ULONG id = PROP_ID(tag);
@@ -116,6 +128,8 @@ class TcRowSource final : public TableRowSource {
       eightBit = eightBit || IsEightBitText(PROP_TYPE(tag)) ||
                  (stored != nullptr && IsEightBitText(PROP_TYPE(stored->tag)));
     }
+    const std::span<const std::uint16_t> wanted =
+        many.empty() ? std::span<const std::uint16_t>(few.data(), count) : std::span<const std::uint16_t>(many);
     if (wanted.empty() && !eightBit) return;
     try {
       auto node = Node::Find(store_->db, nid);

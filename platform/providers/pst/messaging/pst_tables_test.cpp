@@ -67,6 +67,14 @@ TEST(PstContentsRows, ReadForTheirColumnsAnswerAsWholeRows) {
       {PR_HASATTACH, PR_RECORD_KEY, PR_INSTANCE_KEY, PR_OBJECT_TYPE},
       {PROP_TAG(PT_UNSPECIFIED, 0x0037), PROP_TAG(PT_UNICODE, 0x1035), PROP_TAG(PT_UNICODE, 0x0E04),
        PR_MESSAGE_DELIVERY_TIME, PROP_TAG(PT_LONG, 0x3FFD)},
+      // More columns than a row keeps on the stack, those the message alone has among the last.
+      [] {
+        std::vector<ULONG> many;
+        for (ULONG id = 0x0E00; id < 0x0E30; ++id) many.push_back(PROP_TAG(PT_UNSPECIFIED, id));
+        for (ULONG tag : {PR_SUBJECT_W, PR_SENDER_NAME_W, PROP_TAG(PT_UNICODE, 0x1035), PROP_TAG(PT_UNICODE, 0x0C1F)})
+          many.push_back(tag);
+        return many;
+      }(),
   };
   const auto files = SamplePstFiles();
   if (files.empty()) TESSALY_SKIP_OR_FAIL() << "no sample stores";
