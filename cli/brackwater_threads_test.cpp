@@ -70,10 +70,11 @@ class BrackwaterThreads : public ::testing::Test {
     return store.string();
   }
   // Many folders of many small mails, every one of them its own worker's.
-  std::string ManyFolders() const {
-    const fs::path store = _dir / "many.pst";
-    EXPECT_EQ(Shell(Quoted(PSTGEN_PATH) + " scale " + Quoted(store.string()) +
-                    " --messages 600 --folder-size 40 --body-bytes 200 >/dev/null"),
+  std::string ManyFolders(int messages = 600, int folderSize = 40) const {
+    const fs::path store = _dir / ("many-" + std::to_string(messages) + ".pst");
+    EXPECT_EQ(Shell(Quoted(PSTGEN_PATH) + " scale " + Quoted(store.string()) + " --messages " +
+                    std::to_string(messages) + " --folder-size " + std::to_string(folderSize) +
+                    " --body-bytes 200 >/dev/null"),
               0);
     return store.string();
   }
@@ -161,12 +162,14 @@ TEST_F(BrackwaterThreads, AFolderThatFailsOnAWorkerEndsTheRunAsOnOneThread) {
 // Cancelled part way, a run on several threads leaves whole files of the folders it reached
 // and says in the report what it wrote, as a run on one thread does.
 TEST_F(BrackwaterThreads, ACancelledRunKeepsWholeFilesAndTellsWhatItWrote) {
-  const std::string store = ManyFolders();
+  // Folders large enough that the run is still writing when the signal comes: a small store is
+  // written whole by the workers before the third folder's line reaches the terminal.
+  const std::string store = ManyFolders(16000, 1000);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     bool sent = false;
     const Outcome cancelled =
         Export(store, "4", {"--max-mbox-mb", "1"}, 0, [&sent, signal](pid_t child, const std::string& err) {
-          if (!sent && err.find("folder 5 of") != std::string::npos) {
+          if (!sent && err.find("folder 3 of") != std::string::npos) {
             ::kill(child, signal);
             sent = true;
           }
