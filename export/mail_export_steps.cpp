@@ -52,9 +52,9 @@ std::u16string MessageLines(const Message& message, std::u16string_view dateName
 }
 
 const std::u16string& MailReportEntry(std::u16string& room, const Message& message) {
-  room.assign(u"\r\n\r\nFrom : ").append(ExportText::LogName(SenderText(message)));
-  room.append(u"\r\nDate : ").append(SentOnText(message));
-  room.append(u"\r\nSubject : ").append(ExportText::LogName(SubjectText(message)));
+  room.assign(u"\r\n\r\nFrom : ");
+  ExportText::AppendLogName(room, SenderText(message)).append(u"\r\nDate : ").append(SentOnText(message));
+  ExportText::AppendLogName(room.append(u"\r\nSubject : "), SubjectText(message));
   return room;
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -218,7 +217,7 @@ TEST_F(PstFileWalk, AStoreWithAnUnreadablePropertyStillOpens) {
   if (!std::filesystem::exists(path)) TESSALY_SKIP_OR_FAIL() << "no sample " << path;
   struct Case {
     const char* what;
-    std::array<std::uint8_t, 4> record;  // the property's id and type as the store's entry holds them
+    std::uint8_t record[4];  // the property's id and type as the store's entry holds them
     const char16_t* rootName;
   };
   const Case cases[] = {{"display name", {0x01, 0x30, 0x1F, 0x00}, u"renamed mailbox"},
@@ -230,13 +229,7 @@ TEST_F(PstFileWalk, AStoreWithAnUnreadablePropertyStillOpens) {
     const auto copy = scratch / "renamed mailbox.pst";
     constexpr std::uint32_t kMessageStoreNid = 0x21;
     ASSERT_TRUE(Morwick::platform::pst::CopyWithEditedNode(path, copy, kMessageStoreNid, [&](std::vector<std::uint8_t>& data) {
-      auto at = std::search(data.begin(), data.end(), c.record.begin(), c.record.end());
-      if (at == data.end() || data.end() - at < 8) return false;
-      at[4] = 0xE0;
-      at[5] = 0xFF;
-      at[6] = 0x00;
-      at[7] = 0x00;
-      return true;
+      return Morwick::platform::pst::PointRecordAtMissingAllocation(data, c.record);
     }));
     PSTSession session(Wide(copy.string()));
     session.LogOn(0, SessionLogonFlags::kNone);

@@ -396,14 +396,7 @@ TEST_F(PstDamaged, ADamagedPropertyLeavesItsMessageReadable) {
   const auto copy = scratch_ / "damaged-subject.pst";
   ASSERT_TRUE(CopyWithEditedNode(path, copy, mail, [](std::vector<std::uint8_t>& data) {
     const std::uint8_t subject[] = {0x37, 0x00, 0x1F, 0x00};  // PR_SUBJECT_W's record
-    auto at = std::search(data.begin(), data.end(), std::begin(subject), std::end(subject));
-    if (at == data.end() || data.end() - at < 8) return false;
-    // An allocation the heap does not have.
-    at[4] = 0xE0;
-    at[5] = 0xFF;
-    at[6] = 0x00;
-    at[7] = 0x00;
-    return true;
+    return PointRecordAtMissingAllocation(data, subject);
   }));
   std::vector<ProviderStore> stores;
   ComPtr<IUnknown> message;

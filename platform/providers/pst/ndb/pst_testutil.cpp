@@ -63,4 +63,14 @@ bool CopyWithEditedNode(const std::filesystem::path& source, const std::filesyst
   return written;
 }
 
+bool PointRecordAtMissingAllocation(std::vector<std::uint8_t>& data, const std::uint8_t (&record)[4]) {
+  auto at = std::search(data.begin(), data.end(), std::begin(record), std::end(record));
+  if (at == data.end() || data.end() - at < 8) return false;
+  at[4] = 0xE0;
+  at[5] = 0xFF;
+  at[6] = 0x00;
+  at[7] = 0x00;
+  return true;
+}
+
 }  // namespace Morwick::platform::pst

@@ -24,4 +24,9 @@ std::filesystem::path SamplePstFile(const std::string& name);
 bool CopyWithEditedNode(const std::filesystem::path& source, const std::filesystem::path& copy, std::uint32_t nid,
                         const std::function<bool(std::vector<std::uint8_t>&)>& edit);
 
+// An edit for CopyWithEditedNode: the first property record whose id and type are `record`
+// (its first four bytes) is pointed at a heap allocation the block does not have. False when
+// the block holds no such record.
+bool PointRecordAtMissingAllocation(std::vector<std::uint8_t>& data, const std::uint8_t (&record)[4]);
+
 }  // namespace Morwick::platform::pst
