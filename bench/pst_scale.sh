@@ -11,6 +11,8 @@
 #   PSTSCALE_THREADS="1 2 4 8" PSTSCALE_FOLDER_SIZE=125000 bench/pst_scale.sh build/release 1000000
 #                    (then, for each store, one run of brackwater --jobs T for each T, with its
 #                     time, its multiple of the floor and its speed-up over one thread)
+#   PSTSCALE_READPST=0 bench/pst_scale.sh build/release 1000000
+#                  (leaves readpst out: beyond 100k messages it takes many minutes; its columns read 0)
 #   PSTSCALE_WALK=1 bench/pst_scale.sh build/release 1000000
 #                  (two more columns: the reader alone walking the store, seconds and peak KiB)
 #
@@ -22,6 +24,7 @@ shift
 [ $# -gt 0 ] || set -- 10000 100000
 attachKiB=${PSTSCALE_ATTACH_KB:-0}
 walk=${PSTSCALE_WALK:-0}
+withReadpst=${PSTSCALE_READPST:-1}
 walker="$build/bench/tessaly_pst_reader_bench"
 format=${PSTSCALE_FORMAT:-}
 jobs=${PSTSCALE_JOBS:-1}
@@ -31,7 +34,7 @@ case " $format " in *" --ost "*) suffix=ost ;; *) suffix=pst ;; esac
 pstgen="$build/tools/pstgen"
 brackwater="$build/cli/brackwater"
 [ -x "$pstgen" ] && [ -x "$brackwater" ] || { echo "build pstgen and brackwater first" >&2; exit 1; }
-command -v readpst >/dev/null || { echo "readpst (pst-utils) is not installed" >&2; exit 1; }
+[ "$withReadpst" = 0 ] || command -v readpst >/dev/null || { echo "readpst (pst-utils) is not installed" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time (package time) is not installed" >&2; exit 1; }
 [ "$walk" = 0 ] || [ -x "$walker" ] || { echo "PSTSCALE_WALK needs $walker (TESSALY_BUILD_BENCHMARKS)" >&2; exit 1; }
 scratch=${PSTSCALE_DIR:-$(mktemp -d)}
@@ -58,8 +61,11 @@ for n in "$@"; do
   rm -rf "$scratch/ours" "$scratch/theirs" && mkdir "$scratch/theirs"
   set -- $(measure "$brackwater" export -q --jobs "$jobs" -o "$scratch/ours" "$store")
   ours=$1 oursKiB=$2
-  set -- $(measure readpst -q -r -D -o "$scratch/theirs" "$store")
-  theirs=$1 theirsKiB=$2
+  theirs=0 theirsKiB=0
+  if [ "$withReadpst" != 0 ]; then
+    set -- $(measure readpst -q -r -D -o "$scratch/theirs" "$store")
+    theirs=$1 theirsKiB=$2
+  fi
   outBytes=$(du -sb "$scratch/ours" | cut -f1)
   inBytes=$(stat -c %s "$store")
   # The floor: reading the input and writing as many bytes as our output holds.
