@@ -20,14 +20,27 @@ void AppendEncodedWord(std::string_view utf8, std::string& out) {
 }
 
 // A display name such as  Ann "Nan" Lee  must stay one quoted string in an address header.
-void AppendQuotedString(std::string_view ascii, std::string& out) {
-  out.reserve(out.size() + ascii.size() + 2);
+template <class Unit>
+void AppendQuotedString(const Unit* ascii, std::size_t size, std::string& out) {
+  out.reserve(out.size() + size + 2);
   out.push_back('"');
-  for (const char c : ascii) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<char>(ascii[i]);
     if (c == '"' || c == '\\') out.push_back('\\');
     out.push_back(c);
   }
   out.push_back('"');
+}
+
+void AppendAscii(const char16_t* text, std::size_t units, bool quote, std::string& out) {
+  if (quote) {
+    AppendQuotedString(text, units, out);
+    return;
+  }
+  const std::size_t start = out.size();
+  out.resize(start + units);
+  char* to = out.data() + start;
+  for (std::size_t i = 0; i < units; ++i) to[i] = static_cast<char>(text[i]);
 }
 
 }  // namespace
@@ -37,14 +50,21 @@ void EncodeHeaderWord(const char16_t* text, bool quote, std::string& out) {
     out.clear();
     return;
   }
-  const std::size_t units = std::char_traits<char16_t>::length(text);
+  std::size_t units = 0;
+  char16_t seen = 0;
+  for (; text[units] != u'\0'; ++units) seen |= text[units];
+  // Nearly every header text is ASCII: its units are its bytes, no converter needed.
+  if (seen < 0x80) {
+    AppendAscii(text, units, quote, out);
+    return;
+  }
   encoding_detail::NarrowText utf8;
   const std::size_t size = encoding_detail::ConvertToCodePage(CP_UTF8, text, units, utf8);
   // Pure ASCII is the one case where every unit gives exactly one byte.
   if (size != 0 && size != units) {
     AppendEncodedWord(utf8.view(), out);
   } else if (quote) {
-    AppendQuotedString(utf8.view(), out);
+    AppendQuotedString(utf8.data(), utf8.size(), out);
   } else {
     out.append(utf8.view());
   }

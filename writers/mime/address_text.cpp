@@ -29,11 +29,12 @@ bool IsAddrSpec(const char16_t* text) {
   if (text == nullptr) return false;
   // Kept for the next address of the thread: most are longer than a string holds inline.
   thread_local std::string ascii;
-  ascii.clear();
-  for (const char16_t* p = text; *p != u'\0'; ++p) {
-    if (*p >= 0x80) return false;
-    ascii.push_back(static_cast<char>(*p));
-  }
+  std::size_t units = 0;
+  char16_t seen = 0;
+  for (; text[units] != u'\0'; ++units) seen |= text[units];
+  if (seen >= 0x80) return false;
+  ascii.resize(units);
+  for (std::size_t i = 0; i < units; ++i) ascii[i] = static_cast<char>(text[i]);
   const std::size_t at = ascii.rfind('@');
   if (at == std::string::npos) return false;
   const std::string_view local = std::string_view(ascii).substr(0, at);
@@ -60,8 +61,8 @@ std::uint32_t NameHash(std::u16string_view name) {
 
 void AppendHeaderWord(const char16_t* text, bool quote, std::string& out) {
   if (text == nullptr) return;
-  std::u16string_view view(text);
-  if (view.find_first_of(u"\r\n") == std::u16string_view::npos) {
+  const std::u16string_view view(text);
+  if (std::none_of(view.begin(), view.end(), IsLineBreak)) {
     EncodeHeaderWord(text, quote, out);
     return;
   }

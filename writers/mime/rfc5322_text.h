@@ -1,14 +1,21 @@
 // The character classes of RFC 5322 that addresses and message ids are made of.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace Morwick::mime_detail {
 
-inline bool IsAtext(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
-}
+// One lookup a character: every address of every message is checked with it.
+inline constexpr auto kAtextTable = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("!#$%&'*+-/=?^_`{|}~").find(static_cast<char>(c)) != std::string_view::npos;
+  return table;
+}();
+
+inline bool IsAtext(unsigned char c) { return kAtextTable[c]; }
 
 // Printable ASCII but the brackets and the backslash.
 inline bool IsDtext(unsigned char c) { return c >= 33 && c <= 126 && c != '[' && c != ']' && c != '\\'; }

@@ -1,7 +1,6 @@
 #include "writers/mime/zone_suffix.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/win32/win32_time.h"
 
@@ -31,10 +30,11 @@ std::int64_t OffsetMinutes(const FILETIME& time, const TIME_ZONE_INFORMATION& zo
 std::string ZoneSuffix(const FILETIME& time, const TIME_ZONE_INFORMATION& zone) {
   const std::int64_t offset = OffsetMinutes(time, zone);
   const std::int64_t size = offset < 0 ? -offset : offset;
-  char text[16];
-  std::snprintf(text, sizeof text, "%c%02d%02d", offset > 0 ? '+' : '-', static_cast<int>(size / 60 % 100),
-                static_cast<int>(size % 60));
-  return text;
+  const auto hours = static_cast<char>(size / 60 % 100);
+  const auto minutes = static_cast<char>(size % 60);
+  // Put together by hand: it is made for every message.
+  return {offset > 0 ? '+' : '-', static_cast<char>('0' + hours / 10), static_cast<char>('0' + hours % 10),
+          static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10)};
 }
 
 }  // namespace Morwick::mime_detail
