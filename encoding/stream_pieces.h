@@ -2,7 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -57,13 +59,14 @@ class Utf16Pieces {
       char16_t* const to = units_ + count;
       // All units first and the terminator after, in a loop without an exit that the compiler
       // turns into vector code: a text piece is seldom the one that holds the terminator.
-      char16_t least = 0xFFFF;
-      for (std::size_t i = 0; i < pairs; ++i) {
-        const auto unit = static_cast<char16_t>(bytes_[2 * i] | (bytes_[2 * i + 1] << 8));
-        to[i] = unit;
-        least = std::min(least, unit);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, bytes_, pairs * 2);
+      } else {
+        for (std::size_t i = 0; i < pairs; ++i) to[i] = static_cast<char16_t>(bytes_[2 * i] | (bytes_[2 * i + 1] << 8));
       }
-      if (least == u'\0') {
+      char16_t terminators = 0;
+      for (std::size_t i = 0; i < pairs; ++i) terminators |= static_cast<char16_t>(to[i] == u'\0');
+      if (terminators != 0) {
         count += static_cast<std::size_t>(std::find(to, to + pairs, u'\0') - to);
         ended_ = true;
         break;
