@@ -62,8 +62,11 @@ std::uint32_t NameHash(std::u16string_view name) {
 void AppendHeaderWord(const char16_t* text, bool quote, std::string& out) {
   if (text == nullptr) return;
   const std::u16string_view view(text);
-  if (std::none_of(view.begin(), view.end(), IsLineBreak)) {
-    EncodeHeaderWord(text, quote, out);
+  // Counted rather than searched for: a loop without an exit runs as vector code.
+  std::size_t breaks = 0;
+  for (const char16_t unit : view) breaks += IsLineBreak(unit) ? 1 : 0;
+  if (breaks == 0) {
+    EncodeHeaderWord(view, quote, out);
     return;
   }
   std::u16string flat(view);

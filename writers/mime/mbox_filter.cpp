@@ -8,8 +8,7 @@ namespace Morwick::mime_detail {
 namespace {
 
 constexpr std::string_view kFromLine = "From ";
-constexpr std::size_t kPendingRoom = 512;
-constexpr std::size_t kFlushAt = 16384;
+constexpr std::size_t kPendingRoom = 16384;
 
 // The next `c` from `at` on, or `end`.
 const char* Next(const char* at, const char* end, char c) {
@@ -37,11 +36,10 @@ class LineEnds {
 
 }  // namespace
 
-MboxFilter::MboxFilter(std::ostream& out) : _out(out), _pending(_ownPending) { _pending.reserve(kPendingRoom); }
+MboxFilter::MboxFilter(std::ostream& out) : _out(out), _pending(_ownPending) { _pending.resize(kPendingRoom); }
 
 MboxFilter::MboxFilter(std::ostream& out, std::string& pending) : _out(out), _pending(pending) {
-  _pending.clear();
-  _pending.reserve(kPendingRoom);
+  _pending.resize(kPendingRoom);
 }
 
 void MboxFilter::Write(const char* data, std::size_t size) {
@@ -60,9 +58,8 @@ void MboxFilter::Write(const char* data, std::size_t size) {
     _afterCr = false;
     if (_phase == Phase::kBody) {
       const char* runEnd = lineEnds.From(at);
-      _pending.append(at, static_cast<std::size_t>(runEnd - at));
+      Append(at, static_cast<std::size_t>(runEnd - at));
       at = runEnd;
-      if (_pending.size() >= kFlushAt) Flush();
       continue;
     }
     ++at;
@@ -73,7 +70,7 @@ void MboxFilter::Write(const char* data, std::size_t size) {
       if (++_fromMatched == kFromLine.size()) Decide(true);
     } else {
       Decide(false);
-      _pending.push_back(c);
+      Put(c);
     }
   }
   Flush();
@@ -84,35 +81,32 @@ void MboxFilter::Finish() {
   Flush();
 }
 
-void MboxFilter::EndLine() {
-  if (_phase != Phase::kBody) Decide(false);
-  _pending.push_back('\n');
-  _phase = Phase::kQuotes;
-}
-
 // Writes the held start of the line, with the extra '>' when it turned out to be "From ".
-void MboxFilter::Decide(bool quote) {
-  // Most lines start with neither '>' nor 'F': nothing is held for them.
-  if (!quote && _quotes == 0 && _fromMatched == 0) {
-    _phase = Phase::kBody;
-    return;
-  }
-  if (quote) _pending.push_back('>');
-  while (_quotes > 0) {
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(_quotes, kFlushAt));
-    _pending.append(take, '>');
-    _quotes -= take;
-    if (_pending.size() >= kFlushAt) Flush();
-  }
-  _pending.append(kFromLine.substr(0, _fromMatched));
+void MboxFilter::DecideHeld(bool quote) {
+  if (quote) Put('>');
+  for (; _quotes > 0; --_quotes) Put('>');
+  Append(kFromLine.data(), _fromMatched);
   _fromMatched = 0;
   _phase = Phase::kBody;
 }
 
+void MboxFilter::Append(const char* data, std::size_t size) {
+  if (size > _pending.size() - _used) {
+    Flush();
+    // A run longer than the room goes out as it is.
+    if (size >= _pending.size()) {
+      _out.write(data, static_cast<std::streamsize>(size));
+      return;
+    }
+  }
+  std::memcpy(_pending.data() + _used, data, size);
+  _used += size;
+}
+
 void MboxFilter::Flush() {
-  if (_pending.empty()) return;
-  _out.write(_pending.data(), static_cast<std::streamsize>(_pending.size()));
-  _pending.clear();
+  if (_used == 0) return;
+  _out.write(_pending.data(), static_cast<std::streamsize>(_used));
+  _used = 0;
 }
 
 }  // namespace Morwick::mime_detail
