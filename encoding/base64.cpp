@@ -1,5 +1,8 @@
 #include "encoding/base64.h"
 
+#include <array>
+#include <cstring>
+
 #include "encoding/base64_core.h"
 #include "platform/win32/win32_shell.h"
 
@@ -21,11 +24,24 @@ char* EncodeGroup(const BYTE* in, std::size_t size, char* out) {
   return out;
 }
 
+// The two characters of every 12 bits: a whole group of three bytes is two lookups instead of
+// four, which halves the work for attachments, most of what a mail export encodes.
+constexpr auto kPairs = [] {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (std::size_t bits = 0; bits < pairs.size(); ++bits) pairs[bits] = {kAlphabet[bits >> 6], kAlphabet[bits & 0x3F]};
+  return pairs;
+}();
+
 }  // namespace
 
 char* EncodeBase64(const BYTE* in, std::size_t size, char* out) {
   std::size_t i = 0;
-  for (; i + 3 <= size; i += 3) out = EncodeGroup(in + i, 3, out);
+  for (; i + 3 <= size; i += 3) {
+    const unsigned group = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+    std::memcpy(out, kPairs[group >> 12].data(), 2);
+    std::memcpy(out + 2, kPairs[group & 0xFFF].data(), 2);
+    out += 4;
+  }
   if (i < size) out = EncodeGroup(in + i, size - i, out);
   return out;
 }
