@@ -27,18 +27,12 @@ std::vector<std::u16string> Split(std::u16string_view text, char16_t separator) 
 // Exchange's X.500 names, bare names and "a@b@c" are none.
 bool IsAddrSpec(const char16_t* text) {
   if (text == nullptr) return false;
-  // Kept for the next address of the thread: most are longer than a string holds inline.
-  thread_local std::string ascii;
-  std::size_t units = 0;
-  char16_t seen = 0;
-  for (; text[units] != u'\0'; ++units) seen |= text[units];
-  if (seen >= 0x80) return false;
-  ascii.resize(units);
-  for (std::size_t i = 0; i < units; ++i) ascii[i] = static_cast<char>(text[i]);
-  const std::size_t at = ascii.rfind('@');
-  if (at == std::string::npos) return false;
-  const std::string_view local = std::string_view(ascii).substr(0, at);
-  const std::string_view domain = std::string_view(ascii).substr(at + 1);
+  // Checked on the units themselves: every character of both forms is ASCII.
+  const std::u16string_view address(text);
+  const std::size_t at = address.rfind(u'@');
+  if (at == std::u16string_view::npos) return false;
+  const std::u16string_view local = address.substr(0, at);
+  const std::u16string_view domain = address.substr(at + 1);
   return IsDotAtomText(local) && (IsDotAtomText(domain) || IsDomainLiteral(domain));
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string_view>
+#include <type_traits>
 
 namespace Morwick::mime_detail {
 
@@ -15,16 +16,18 @@ inline constexpr auto kAtextTable = [] {
   return table;
 }();
 
-inline bool IsAtext(unsigned char c) { return kAtextTable[c]; }
+// Characters are taken as their code: a UTF-16 unit outside ASCII is in no class.
+inline bool IsAtext(unsigned c) { return c < kAtextTable.size() && kAtextTable[c]; }
 
 // Printable ASCII but the brackets and the backslash.
-inline bool IsDtext(unsigned char c) { return c >= 33 && c <= 126 && c != '[' && c != ']' && c != '\\'; }
+inline bool IsDtext(unsigned c) { return c >= 33 && c <= 126 && c != '[' && c != ']' && c != '\\'; }
 
 // Atoms joined by single dots, none at either end.
-inline bool IsDotAtomText(std::string_view text) {
+template <class Char>
+bool IsDotAtomText(std::basic_string_view<Char> text) {
   if (text.empty() || text.front() == '.' || text.back() == '.') return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
+    const auto c = static_cast<std::make_unsigned_t<Char>>(text[i]);
     if (c == '.') {
       if (text[i + 1] == '.') return false;
     } else if (!IsAtext(c)) {
@@ -35,10 +38,11 @@ inline bool IsDotAtomText(std::string_view text) {
 }
 
 // "[" dtext "]", the form of a domain that is no dot-atom.
-inline bool IsDomainLiteral(std::string_view text) {
+template <class Char>
+bool IsDomainLiteral(std::basic_string_view<Char> text) {
   if (text.size() < 2 || text.front() != '[' || text.back() != ']') return false;
-  for (const char c : text.substr(1, text.size() - 2))
-    if (!IsDtext(static_cast<unsigned char>(c))) return false;
+  for (const Char c : text.substr(1, text.size() - 2))
+    if (!IsDtext(static_cast<std::make_unsigned_t<Char>>(c))) return false;
   return true;
 }
 
