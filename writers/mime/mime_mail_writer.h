@@ -36,10 +36,10 @@ class MIMEMailWriter : public IMailWriter {
 
   // A boundary or a delimiter line as it is written out; made for each line, held by none.
   struct BoundaryText {
-    const char* lead;
-    const char* prefix;
+    std::string_view lead;
+    std::string_view prefix;
     std::uint32_t number;
-    const char* tail;
+    std::string_view tail;
     friend std::ostream& operator<<(std::ostream& out, const BoundaryText& text);
     friend std::string& operator<<(std::string& out, const BoundaryText& text);
   };
@@ -52,9 +52,9 @@ class MIMEMailWriter : public IMailWriter {
   enum StructureFlag : std::uint32_t { kRelatedFlag = 1, kMixedFlag = 2, kAlternativeFlag = 4 };
   enum class PartKind { kMixed, kRelated, kAlternative };
 
-  static constexpr const char* _mixedBoundary = "----=_NEXTPART_MIXED_";
-  static constexpr const char* _relatedBoundary = "----=_NEXTPART_RELATED_";
-  static constexpr const char* _alternateBoundary = "----=_NEXTPART_ALTERNATE_";
+  static constexpr std::string_view _mixedBoundary = "----=_NEXTPART_MIXED_";
+  static constexpr std::string_view _relatedBoundary = "----=_NEXTPART_RELATED_";
+  static constexpr std::string_view _alternateBoundary = "----=_NEXTPART_ALTERNATE_";
 
   // WriteMessage with `lead` written just before the header block, and only when the message
   // can be written: the part header of an embedded message.

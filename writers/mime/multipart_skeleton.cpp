@@ -63,7 +63,7 @@ std::ostream& operator<<(std::ostream& out, const MIMEMailWriter::BoundaryText& 
 }
 
 MIMEMailWriter::BoundaryText MIMEMailWriter::Boundary(PartKind kind) const {
-  const char* prefix = kind == PartKind::kMixed     ? _mixedBoundary
+  const std::string_view prefix = kind == PartKind::kMixed ? _mixedBoundary
                        : kind == PartKind::kRelated ? _relatedBoundary
                                                     : _alternateBoundary;
   return {"", prefix, _boundaryNumber, ""};
