@@ -1,6 +1,8 @@
 #include "encoding/base64.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "encoding/base64_core.h"
@@ -32,15 +34,30 @@ constexpr auto kPairs = [] {
   return pairs;
 }();
 
+char* PutPair(std::uint64_t bits, char* out) {
+  std::memcpy(out, kPairs[bits & 0xFFF].data(), 2);
+  return out + 2;
+}
+
 }  // namespace
 
 char* EncodeBase64(const BYTE* in, std::size_t size, char* out) {
   std::size_t i = 0;
+  // Two groups from each eight bytes read (six of them used) in one load, where the bytes of a
+  // group one by one cost a load each.
+  for (; i + 8 <= size; i += 6) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, in + i, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    out = PutPair(word >> 52, out);
+    out = PutPair(word >> 40, out);
+    out = PutPair(word >> 28, out);
+    out = PutPair(word >> 16, out);
+  }
   for (; i + 3 <= size; i += 3) {
-    const unsigned group = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
-    std::memcpy(out, kPairs[group >> 12].data(), 2);
-    std::memcpy(out + 2, kPairs[group & 0xFFF].data(), 2);
-    out += 4;
+    const std::uint64_t group = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+    out = PutPair(group >> 12, out);
+    out = PutPair(group, out);
   }
   if (i < size) out = EncodeGroup(in + i, size - i, out);
   return out;
