@@ -1,5 +1,10 @@
 #include "encoding/base64.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "encoding/base64_core.h"
 #include "platform/win32/win32_shell.h"
 
@@ -21,11 +26,39 @@ char* EncodeGroup(const BYTE* in, std::size_t size, char* out) {
   return out;
 }
 
+// The two characters of every 12 bits: a whole group of three bytes is two lookups instead of
+// four, which halves the work for attachments, most of what a mail export encodes.
+constexpr auto kPairs = [] {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (std::size_t bits = 0; bits < pairs.size(); ++bits) pairs[bits] = {kAlphabet[bits >> 6], kAlphabet[bits & 0x3F]};
+  return pairs;
+}();
+
+char* PutPair(std::uint64_t bits, char* out) {
+  std::memcpy(out, kPairs[bits & 0xFFF].data(), 2);
+  return out + 2;
+}
+
 }  // namespace
 
 char* EncodeBase64(const BYTE* in, std::size_t size, char* out) {
   std::size_t i = 0;
-  for (; i + 3 <= size; i += 3) out = EncodeGroup(in + i, 3, out);
+  // Two groups from each eight bytes read (six of them used) in one load, where the bytes of a
+  // group one by one cost a load each.
+  for (; i + 8 <= size; i += 6) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, in + i, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    out = PutPair(word >> 52, out);
+    out = PutPair(word >> 40, out);
+    out = PutPair(word >> 28, out);
+    out = PutPair(word >> 16, out);
+  }
+  for (; i + 3 <= size; i += 3) {
+    const std::uint64_t group = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+    out = PutPair(group >> 12, out);
+    out = PutPair(group, out);
+  }
   if (i < size) out = EncodeGroup(in + i, size - i, out);
   return out;
 }

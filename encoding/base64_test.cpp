@@ -137,12 +137,24 @@ TEST(WriteBase64, StreamAndBufferLinesOverManySizes) {
   }
 }
 
+// Groups in which every value of twelve bits stands in both halves, so that every pair of
+// characters the encoder can write is written once at least.
+std::vector<BYTE> EveryTwelveBits() {
+  std::vector<BYTE> bytes;
+  for (unsigned bits = 0; bits < 4096; ++bits) {
+    const unsigned group = (bits << 12) | (4095 - bits);
+    bytes.insert(bytes.end(), {static_cast<BYTE>(group >> 16), static_cast<BYTE>(group >> 8), static_cast<BYTE>(group)});
+  }
+  return bytes;
+}
+
 TEST(WriteBase64, GMimeDecodesTheLinesBack) {
-  const std::vector<BYTE> bytes = Pattern(12345);
-  for (const std::string& text : {WriteStream(ByteStream::Make(bytes).get(), "\r\n "), WriteBuffer(bytes, "\n")}) {
-    const auto decoded = encoding_test::GMimeDecodeBase64(text);
-    if (!decoded) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
-    EXPECT_EQ(*decoded, std::string(bytes.begin(), bytes.end()));
+  for (const std::vector<BYTE>& bytes : {Pattern(12345), EveryTwelveBits()}) {
+    for (const std::string& text : {WriteStream(ByteStream::Make(bytes).get(), "\r\n "), WriteBuffer(bytes, "\n")}) {
+      const auto decoded = encoding_test::GMimeDecodeBase64(text);
+      if (!decoded) TESSALY_SKIP_OR_FAIL() << "GMime is not installed";
+      EXPECT_EQ(*decoded, std::string(bytes.begin(), bytes.end()));
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include "encoding/date_formats.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "platform/win32/win32_time.h"
@@ -13,6 +15,47 @@ constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 static_assert(std::size(kDayNames) == 7);
 static_assert(std::size(kMonthNames) == 12);
+
+// A date text put together by hand: the mail dates are made for every message, and parsing a
+// printf format costs several times the text itself.
+class DateText {
+ public:
+  DateText& Name(const char* name) {
+    const std::size_t size = std::strlen(name);
+    std::memcpy(_text + _used, name, size);
+    _used += size;
+    return *this;
+  }
+  DateText& Char(char c) {
+    _text[_used++] = c;
+    return *this;
+  }
+  // As printf's "%0<width>d" for a field value.
+  DateText& Number(unsigned value, std::size_t width) {
+    char digits[8];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    for (; width > count; --width) _text[_used++] = '0';
+    while (count > 0) _text[_used++] = digits[--count];
+    return *this;
+  }
+  // Into `out` with `tail` behind it, cut as snprintf cuts.
+  void CopyTo(char* out, std::size_t size, const char* tail = "") const {
+    const std::size_t own = std::min(_used, size - 1);
+    std::memcpy(out, _text, own);
+    std::size_t at = own;
+    for (; at + 1 < size && *tail != '\0'; ++at) out[at] = *tail++;
+    out[at] = '\0';
+  }
+
+ private:
+  // The longest text: names, five-digit years and separators.
+  char _text[48];
+  std::size_t _used = 0;
+};
 
 // Calendar fields of a FILETIME, local in the zone when one is given and converts.
 bool CalendarFields(const FILETIME& time, const TIME_ZONE_INFORMATION* zone, SYSTEMTIME& fields) {
@@ -42,15 +85,19 @@ bool FormatTime(const FILETIME* time, char* out, std::size_t size, const TIME_ZO
 void FileTimeToStringRFC822(const FILETIME* time, const char* zoneText, char* out, std::size_t size,
                             const TIME_ZONE_INFORMATION* zone) {
   FormatTime(time, out, size, zone, [&](const SYSTEMTIME& t) {
-    std::snprintf(out, size, "%s, %02d %s %04d %02d:%02d:%02d %s", kDayNames[t.wDayOfWeek], t.wDay,
-                  kMonthNames[t.wMonth - 1], t.wYear, t.wHour, t.wMinute, t.wSecond, zoneText ? zoneText : "");
+    DateText text;
+    text.Name(kDayNames[t.wDayOfWeek]).Name(", ").Number(t.wDay, 2).Char(' ').Name(kMonthNames[t.wMonth - 1]);
+    text.Char(' ').Number(t.wYear, 4).Char(' ').Number(t.wHour, 2).Char(':').Number(t.wMinute, 2).Char(':');
+    text.Number(t.wSecond, 2).Char(' ').CopyTo(out, size, zoneText ? zoneText : "");
   });
 }
 
 void FileTimeToStringMBOX(const FILETIME* time, char* out, std::size_t size, const TIME_ZONE_INFORMATION* zone) {
   FormatTime(time, out, size, zone, [&](const SYSTEMTIME& t) {
-    std::snprintf(out, size, "%s %s %02d %02d:%02d:%02d %04d", kDayNames[t.wDayOfWeek], kMonthNames[t.wMonth - 1],
-                  t.wDay, t.wHour, t.wMinute, t.wSecond, t.wYear);
+    DateText text;
+    text.Name(kDayNames[t.wDayOfWeek]).Char(' ').Name(kMonthNames[t.wMonth - 1]).Char(' ').Number(t.wDay, 2);
+    text.Char(' ').Number(t.wHour, 2).Char(':').Number(t.wMinute, 2).Char(':').Number(t.wSecond, 2).Char(' ');
+    text.Number(t.wYear, 4).CopyTo(out, size);
   });
 }
 

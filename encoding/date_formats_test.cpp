@@ -65,6 +65,27 @@ TEST(DateFormats, TheFormsOfOneInstantInUtc) {
   EXPECT_EQ(std::u16string(wide), u"2013-03-05");
 }
 
+// The mail dates are put together field by field: every field keeps its width at both ends of
+// the FILETIME range, and a year of five digits is written whole.
+TEST(DateFormats, MailDatesAtTheEndsOfTheRange) {
+  constexpr std::uint64_t kLast = 0x7FFFFFFFFFFFFFFFull;  // 30828-09-14 02:48:05.477 UTC
+  const struct {
+    std::uint64_t time;
+    const char* rfc822;
+    const char* mbox;
+  } cases[] = {
+      {0, "Mon, 01 Jan 1601 00:00:00 +0000", "Mon Jan 01 00:00:00 1601"},
+      {kLast, "Thu, 14 Sep 30828 02:48:05 +0000", "Thu Sep 14 02:48:05 30828"},
+      {kInstant + 10'000'000ull * (3600 * 9 + 60 * 56 + 52), "Tue, 05 Mar 2013 23:59:59 +0000",
+       "Tue Mar 05 23:59:59 2013"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Rfc822(c.time, nullptr, "+0000"), c.rfc822);
+    EXPECT_EQ(Mbox(c.time, nullptr), c.mbox);
+  }
+  EXPECT_EQ(Rfc822(kInstant, nullptr, nullptr), "Tue, 05 Mar 2013 14:03:07 ");
+}
+
 TEST(DateFormats, LocalTimeInAGivenZone) {
   const TIME_ZONE_INFORMATION east = FixedZone(-60);
   EXPECT_EQ(Ical(kInstant, &east, false), std::make_pair(std::string("20130305T150307"), false));
@@ -112,6 +133,15 @@ TEST(DateFormats, TextsEndWithinTheBuffer) {
   const FILETIME time = Time(kInstant);
   FileTimeToStringMBOX(&time, out, sizeof out, nullptr);
   EXPECT_STREQ(out, "Tue Mar");
+  // Cut inside the date, inside the zone text, and with room for exactly the whole text.
+  const std::string whole = "Tue, 05 Mar 2013 14:03:07 +0100";
+  for (const std::size_t size : {std::size_t{1}, std::size_t{9}, whole.size() - 2, whole.size() + 1}) {
+    std::array<char, 40> cut{};
+    cut.fill('#');
+    FileTimeToStringRFC822(&time, "+0100", cut.data(), size, nullptr);
+    EXPECT_EQ(std::string(cut.data()), whole.substr(0, size - 1)) << "room for " << size;
+    EXPECT_EQ(cut[size], '#') << "room for " << size;
+  }
   char16_t wide[6] = {};
   FileTimeToStringVCARDW(&time, wide, 6);
   EXPECT_EQ(std::u16string(wide), u"2013-");

@@ -20,14 +20,31 @@ void AppendEncodedWord(std::string_view utf8, std::string& out) {
 }
 
 // A display name such as  Ann "Nan" Lee  must stay one quoted string in an address header.
-void AppendQuotedString(std::string_view ascii, std::string& out) {
-  out.reserve(out.size() + ascii.size() + 2);
-  out.push_back('"');
-  for (const char c : ascii) {
-    if (c == '"' || c == '\\') out.push_back('\\');
-    out.push_back(c);
+template <class Unit>
+void AppendQuotedString(const Unit* ascii, std::size_t size, std::string& out) {
+  const std::size_t start = out.size();
+  // Room for a backslash in front of every character, given back at the end.
+  out.resize(start + 2 * size + 2);
+  char* to = out.data() + start;
+  *to++ = '"';
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto c = static_cast<char>(ascii[i]);
+    if (c == '"' || c == '\\') *to++ = '\\';
+    *to++ = c;
   }
-  out.push_back('"');
+  *to++ = '"';
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
+void AppendAscii(const char16_t* text, std::size_t units, bool quote, std::string& out) {
+  if (quote) {
+    AppendQuotedString(text, units, out);
+    return;
+  }
+  const std::size_t start = out.size();
+  out.resize(start + units);
+  char* to = out.data() + start;
+  for (std::size_t i = 0; i < units; ++i) to[i] = static_cast<char>(text[i]);
 }
 
 }  // namespace
@@ -37,14 +54,24 @@ void EncodeHeaderWord(const char16_t* text, bool quote, std::string& out) {
     out.clear();
     return;
   }
-  const std::size_t units = std::char_traits<char16_t>::length(text);
+  EncodeHeaderWord(std::u16string_view(text), quote, out);
+}
+
+void EncodeHeaderWord(std::u16string_view text, bool quote, std::string& out) {
+  char16_t seen = 0;
+  for (const char16_t unit : text) seen |= unit;
+  // Nearly every header text is ASCII: its units are its bytes, no converter needed.
+  if (seen < 0x80) {
+    AppendAscii(text.data(), text.size(), quote, out);
+    return;
+  }
   encoding_detail::NarrowText utf8;
-  const std::size_t size = encoding_detail::ConvertToCodePage(CP_UTF8, text, units, utf8);
+  const std::size_t size = encoding_detail::ConvertToCodePage(CP_UTF8, text.data(), text.size(), utf8);
   // Pure ASCII is the one case where every unit gives exactly one byte.
-  if (size != 0 && size != units) {
+  if (size != 0 && size != text.size()) {
     AppendEncodedWord(utf8.view(), out);
   } else if (quote) {
-    AppendQuotedString(utf8.view(), out);
+    AppendQuotedString(utf8.data(), utf8.size(), out);
   } else {
     out.append(utf8.view());
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Morwick {
 
@@ -10,5 +11,7 @@ namespace Morwick {
 // appended as it is, or with `quote` as a quoted string: inside double quotes, with a
 // backslash in front of every double quote and backslash of the text. A null text empties out.
 void EncodeHeaderWord(const char16_t* text, bool quote, std::string& out);
+// The same for a text whose length is known.
+void EncodeHeaderWord(std::u16string_view text, bool quote, std::string& out);
 
 }  // namespace Morwick

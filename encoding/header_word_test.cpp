@@ -38,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderWordCase{u"Ann \"Nan\" Lee", false, "Ann \"Nan\" Lee"},
         HeaderWordCase{u"C:\\Mail", true, "\"C:\\\\Mail\""},
         HeaderWordCase{u"C:\\Mail", false, "C:\\Mail"},
+        // U+007F is the last character that goes as it is.
+        HeaderWordCase{u"del\x7F", false, "del\x7F"},
+        HeaderWordCase{u"nbsp\x80", false, "=?utf-8?B?bmJzcMKA?="},
+        HeaderWordCase{u"\"\\\"", true, "\"\\\"\\\\\\\"\""},
         HeaderWordCase{u"", true, "\"\""},
         HeaderWordCase{u"", false, ""}));
 

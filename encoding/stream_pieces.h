@@ -1,7 +1,10 @@
 // Reading a property stream from its start in pieces of a fixed size.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -52,14 +55,23 @@ class Utf16Pieces {
       if (pendingByte_) bytes_[have++] = *pendingByte_;
       pendingByte_.reset();
       const std::size_t total = have + ReadPiece(source_, bytes_ + have, PieceBytes, ended_);
-      for (std::size_t i = 0; i + 1 < total; i += 2) {
-        const auto unit = static_cast<char16_t>(bytes_[i] | (bytes_[i + 1] << 8));
-        if (unit == u'\0') {
-          ended_ = true;
-          break;
-        }
-        units_[count++] = unit;
+      const std::size_t pairs = total / 2;
+      char16_t* const to = units_ + count;
+      // All units first and the terminator after, in a loop without an exit that the compiler
+      // turns into vector code: a text piece is seldom the one that holds the terminator.
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, bytes_, pairs * 2);
+      } else {
+        for (std::size_t i = 0; i < pairs; ++i) to[i] = static_cast<char16_t>(bytes_[2 * i] | (bytes_[2 * i + 1] << 8));
       }
+      char16_t terminators = 0;
+      for (std::size_t i = 0; i < pairs; ++i) terminators |= static_cast<char16_t>(to[i] == u'\0');
+      if (terminators != 0) {
+        count += static_cast<std::size_t>(std::find(to, to + pairs, u'\0') - to);
+        ended_ = true;
+        break;
+      }
+      count += pairs;
       if (ended_) break;
       if (total % 2 != 0) pendingByte_ = bytes_[total - 1];
       if (count > 0 && IsHighSurrogate(units_[count - 1])) pendingUnit_ = units_[--count];

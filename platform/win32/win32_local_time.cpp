@@ -17,7 +17,8 @@ TIME_ZONE_INFORMATION ZoneOrMachine(const TIME_ZONE_INFORMATION* tzi, const SYST
 }
 
 bool StoreResult(std::int64_t ticks, LPSYSTEMTIME out) {
-  const std::int64_t limit = civil::TicksFromFields(civil::kMaxYear + 1, 1, 1, 0, 0, 0, 0);
+  // Worked out once: every date of every item passes here.
+  static const std::int64_t limit = civil::TicksFromFields(civil::kMaxYear + 1, 1, 1, 0, 0, 0, 0);
   if (ticks < 0 || ticks >= limit) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;

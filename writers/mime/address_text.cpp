@@ -27,17 +27,12 @@ std::vector<std::u16string> Split(std::u16string_view text, char16_t separator) 
 // Exchange's X.500 names, bare names and "a@b@c" are none.
 bool IsAddrSpec(const char16_t* text) {
   if (text == nullptr) return false;
-  // Kept for the next address of the thread: most are longer than a string holds inline.
-  thread_local std::string ascii;
-  ascii.clear();
-  for (const char16_t* p = text; *p != u'\0'; ++p) {
-    if (*p >= 0x80) return false;
-    ascii.push_back(static_cast<char>(*p));
-  }
-  const std::size_t at = ascii.rfind('@');
-  if (at == std::string::npos) return false;
-  const std::string_view local = std::string_view(ascii).substr(0, at);
-  const std::string_view domain = std::string_view(ascii).substr(at + 1);
+  // Checked on the units themselves: every character of both forms is ASCII.
+  const std::u16string_view address(text);
+  const std::size_t at = address.rfind(u'@');
+  if (at == std::u16string_view::npos) return false;
+  const std::u16string_view local = address.substr(0, at);
+  const std::u16string_view domain = address.substr(at + 1);
   return IsDotAtomText(local) && (IsDotAtomText(domain) || IsDomainLiteral(domain));
 }
 
@@ -60,9 +55,12 @@ std::uint32_t NameHash(std::u16string_view name) {
 
 void AppendHeaderWord(const char16_t* text, bool quote, std::string& out) {
   if (text == nullptr) return;
-  std::u16string_view view(text);
-  if (view.find_first_of(u"\r\n") == std::u16string_view::npos) {
-    EncodeHeaderWord(text, quote, out);
+  const std::u16string_view view(text);
+  // Counted rather than searched for: a loop without an exit runs as vector code.
+  std::size_t breaks = 0;
+  for (const char16_t unit : view) breaks += IsLineBreak(unit) ? 1 : 0;
+  if (breaks == 0) {
+    EncodeHeaderWord(view, quote, out);
     return;
   }
   std::u16string flat(view);

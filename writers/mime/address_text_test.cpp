@@ -42,6 +42,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"ann@example.com\" <ann@example.com>"},
         AddressCase{"NoNameQuotesTheAddressInItsPlace", {nullptr, u"ann@example.com", u"SMTP"},
                     "\"ann@example.com\" <ann@example.com>"},
+        // Units outside ASCII whose low byte is a character an address may hold.
+        AddressCase{"NonAsciiLocalPartIsNone", {u"Ann", u"\u0161nn@example.com", u"SMTP"},
+                    "\"Ann\" <Ann@unknown.invalid>"},
+        AddressCase{"NonAsciiDomainIsNone", {u"Ann", u"ann@ex\u0141mple.com", u"SMTP"}, "\"Ann\" <Ann@unknown.invalid>"},
+        AddressCase{"DomainLiteralIsAnAddress", {u"Ann", u"ann@[192.0.2.1]", u"SMTP"}, "\"Ann\" <ann@[192.0.2.1]>"},
+        AddressCase{"NonAsciiInADomainLiteralIsNone", {u"Ann", u"ann@[192.0.2.\u0131]", u"SMTP"},
+                    "\"Ann\" <Ann@unknown.invalid>"},
         AddressCase{"EmptyAddressIsNone", {u"Ann", u"", u"SMTP"}, "\"Ann\" <Ann@unknown.invalid>"},
         AddressCase{"EmptyNameAndNoAddressGiveNothing", {u"", u"/o=Org", u"EX"}, ""},
         AddressCase{"NeitherGivesNothing", {nullptr, nullptr, nullptr}, ""},

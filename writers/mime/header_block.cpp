@@ -229,9 +229,10 @@ void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block
 }
 
 void MIMEMailWriter::AppendDateLine(const FILETIME& submitTime, std::string& block) const {
-  const std::string zone = ZoneSuffix(submitTime, _timeZone);
+  FILETIME local{};
+  const std::string zone = ZoneSuffix(submitTime, _timeZone, local);
   char date[kDateBytes] = {};
-  FileTimeToStringRFC822(&submitTime, zone.c_str(), date, sizeof date, &_timeZone);
+  FileTimeToStringRFC822(&local, zone.c_str(), date, sizeof date, nullptr);
   block.append("Date: ").append(date).append(_lineEnd);
 }
 

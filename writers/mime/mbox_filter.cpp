@@ -1,34 +1,53 @@
 #include "writers/mime/mbox_filter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace Morwick::mime_detail {
 namespace {
 
 constexpr std::string_view kFromLine = "From ";
-constexpr std::size_t kPendingRoom = 512;
-constexpr std::size_t kFlushAt = 16384;
+constexpr std::size_t kPendingRoom = 16384;
 
-// The end of the run of ordinary bytes from `at`: the next CR or LF, or the end.
-std::size_t RunEnd(const char* data, std::size_t at, std::size_t size) {
-  const char* end = std::find_if(data + at, data + size, [](char c) { return c == '\r' || c == '\n'; });
-  return static_cast<std::size_t>(end - data);
+// The next `c` from `at` on, or `end`.
+const char* Next(const char* at, const char* end, char c) {
+  const void* found = std::memchr(at, c, static_cast<std::size_t>(end - at));
+  return found != nullptr ? static_cast<const char*>(found) : end;
 }
+
+// Where the next CR and the next LF of a piece are. Each is looked for again only once the
+// copy has passed it, so that text whose lines all end in one kind of line end is not searched
+// to its end for the other kind at every line.
+class LineEnds {
+ public:
+  explicit LineEnds(const char* end) : _end(end), _cr(nullptr), _lf(nullptr) {}
+  const char* From(const char* at) {
+    if (_cr < at) _cr = Next(at, _end, '\r');
+    if (_lf < at) _lf = Next(at, _end, '\n');
+    return std::min(_cr, _lf);
+  }
+
+ private:
+  const char* _end;
+  const char* _cr;
+  const char* _lf;
+};
 
 }  // namespace
 
-MboxFilter::MboxFilter(std::ostream& out) : _out(out), _pending(_ownPending) { _pending.reserve(kPendingRoom); }
+MboxFilter::MboxFilter(std::ostream& out) : _out(out), _pending(_ownPending) { _pending.resize(kPendingRoom); }
 
 MboxFilter::MboxFilter(std::ostream& out, std::string& pending) : _out(out), _pending(pending) {
-  _pending.clear();
-  _pending.reserve(kPendingRoom);
+  _pending.resize(kPendingRoom);
 }
 
 void MboxFilter::Write(const char* data, std::size_t size) {
-  std::size_t at = 0;
-  while (at < size) {
-    const char c = data[at];
+  const char* at = data;
+  const char* const end = data + size;
+  LineEnds lineEnds(end);
+  while (at < end) {
+    const char c = *at;
     if (c == '\n' || c == '\r') {
       // The LF of a CR LF pair: the CR already ended the line.
       if (!(c == '\n' && _afterCr)) EndLine();
@@ -38,10 +57,9 @@ void MboxFilter::Write(const char* data, std::size_t size) {
     }
     _afterCr = false;
     if (_phase == Phase::kBody) {
-      const std::size_t end = RunEnd(data, at, size);
-      _pending.append(data + at, end - at);
-      at = end;
-      if (_pending.size() >= kFlushAt) Flush();
+      const char* runEnd = lineEnds.From(at);
+      Append(at, static_cast<std::size_t>(runEnd - at));
+      at = runEnd;
       continue;
     }
     ++at;
@@ -52,7 +70,7 @@ void MboxFilter::Write(const char* data, std::size_t size) {
       if (++_fromMatched == kFromLine.size()) Decide(true);
     } else {
       Decide(false);
-      _pending.push_back(c);
+      Put(c);
     }
   }
   Flush();
@@ -63,30 +81,32 @@ void MboxFilter::Finish() {
   Flush();
 }
 
-void MboxFilter::EndLine() {
-  if (_phase != Phase::kBody) Decide(false);
-  _pending.push_back('\n');
-  _phase = Phase::kQuotes;
-}
-
 // Writes the held start of the line, with the extra '>' when it turned out to be "From ".
-void MboxFilter::Decide(bool quote) {
-  if (quote) _pending.push_back('>');
-  while (_quotes > 0) {
-    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(_quotes, kFlushAt));
-    _pending.append(take, '>');
-    _quotes -= take;
-    if (_pending.size() >= kFlushAt) Flush();
-  }
-  _pending.append(kFromLine.substr(0, _fromMatched));
+void MboxFilter::DecideHeld(bool quote) {
+  if (quote) Put('>');
+  for (; _quotes > 0; --_quotes) Put('>');
+  Append(kFromLine.data(), _fromMatched);
   _fromMatched = 0;
   _phase = Phase::kBody;
 }
 
+void MboxFilter::Append(const char* data, std::size_t size) {
+  if (size > _pending.size() - _used) {
+    Flush();
+    // A run longer than the room goes out as it is.
+    if (size >= _pending.size()) {
+      _out.write(data, static_cast<std::streamsize>(size));
+      return;
+    }
+  }
+  std::memcpy(_pending.data() + _used, data, size);
+  _used += size;
+}
+
 void MboxFilter::Flush() {
-  if (_pending.empty()) return;
-  _out.write(_pending.data(), static_cast<std::streamsize>(_pending.size()));
-  _pending.clear();
+  if (_used == 0) return;
+  _out.write(_pending.data(), static_cast<std::streamsize>(_used));
+  _used = 0;
 }
 
 }  // namespace Morwick::mime_detail

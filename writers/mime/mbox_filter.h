@@ -28,13 +28,32 @@ class MboxFilter {
   // decided (quoted or not) and copied as it comes.
   enum class Phase { kQuotes, kFrom, kBody };
 
-  void EndLine();
-  void Decide(bool quote);
+  void EndLine() {
+    if (_phase != Phase::kBody) Decide(false);
+    Put('\n');
+    _phase = Phase::kQuotes;
+  }
+  void Decide(bool quote) {
+    // Most lines start with neither '>' nor 'F': nothing is held for them.
+    if (!quote && _quotes == 0 && _fromMatched == 0)
+      _phase = Phase::kBody;
+    else
+      DecideHeld(quote);
+  }
+  void DecideHeld(bool quote);
+  void Put(char c) {
+    if (_used == _pending.size()) Flush();
+    _pending[_used++] = c;
+  }
+  void Append(const char* data, std::size_t size);
   void Flush();
 
   std::ostream& _out;
   std::string _ownPending;
+  // Its whole size is room; the first _used bytes are held. Bytes are put in place instead of
+  // appended, which costs more than the copy itself for the short runs of mail lines.
   std::string& _pending;
+  std::size_t _used = 0;
   Phase _phase = Phase::kQuotes;
   // The leading '>' of an undecided line are counted, not held, so that a line of any length
   // costs no memory.

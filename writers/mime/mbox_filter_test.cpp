@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"UnfinishedFromAtTheEnd", "x\n>>Fro", "x\n>>Fro"},
         FilterCase{"OnlyQuotes", ">>>\n>>", ">>>\n>>"},
         FilterCase{"EmptyText", "", ""},
+        FilterCase{"CrOnlyLinesBeforeOneLf", "a\rb\rFrom c\rd\ne\r\nFrom f", "a\nb\n>From c\nd\ne\n>From f"},
+        FilterCase{"LfOnlyLinesBeforeOneCr", "a\nFrom b\nc\rFrom d\n", "a\n>From b\nc\n>From d\n"},
         FilterCase{"EightBitBytesPass", "\xC3\xA9t\xC3\xA9\r\nFrom \xC3\xA9", "\xC3\xA9t\xC3\xA9\n>From \xC3\xA9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -60,6 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MboxFilter, LongQuoteRunsComeOutWhole) {
   const std::string quotes(100000, '>');
   EXPECT_EQ(Filter(quotes + "From x\n" + quotes + "x", 5700), ">" + quotes + "From x\n" + quotes + "x");
+}
+
+// Lines longer than the filter holds at once, in one piece and in pieces on both sides of that
+// size, with "From " lines and every kind of line end between them.
+TEST(MboxFilter, LinesLongerThanItsRoomComeOutWhole) {
+  const std::string longLine(40000, 'x');
+  const std::string in = longLine + "\r\nFrom a\r" + longLine + "\nFrom b\n\n" + longLine + "From c";
+  const std::string out = longLine + "\n>From a\n" + longLine + "\n>From b\n\n" + longLine + "From c";
+  for (std::size_t piece : {in.size(), std::size_t{5700}, std::size_t{16383}, std::size_t{16384}, std::size_t{16385}})
+    EXPECT_EQ(Filter(in, piece), out) << "pieces of " << piece;
 }
 
 }  // namespace

@@ -77,22 +77,27 @@ HRESULT MIMEMailWriter::WriteMessageAfter(std::ostream& out, IMessage* pMessage,
   if (!kept && !HeaderBlock(pMessage, subjectPrefix, _headerBlock)) return E_FAIL;
   const std::string& headers = kept ? *kept : _headerBlock;
 
+  std::string& text = _partText;
+  text.clear();
   if (_writeSeparator && _mboxFormat)
-    WriteSeparatorLine(out, state.Time(kDeliveryTimeIndx, kMessageStateTags[kDeliveryTimeIndx]));
-  out << lead << headers;
-  WriteMultipartHeader(out);
-  WriteBodySection(out, pMessage);
-  if (state.Boolean(kHasAttachIndx, kMessageStateTags[kHasAttachIndx]).value_or(false))
+    AppendSeparatorLine(state.Time(kDeliveryTimeIndx, kMessageStateTags[kDeliveryTimeIndx]), text);
+  text.append(lead).append(headers);
+  AppendMultipartHeader(text);
+  WriteBodySection(out, pMessage, text);
+  if (state.Boolean(kHasAttachIndx, kMessageStateTags[kHasAttachIndx]).value_or(false)) {
+    WriteOut(out, text);
     WriteAttachmentSection(out, pMessage);
-  WriteClosingDelimiter(out);
+  }
+  AppendClosingDelimiter(text);
+  WriteOut(out, text);
   return S_OK;
 }
 
-void MIMEMailWriter::WriteSeparatorLine(std::ostream& out, const FILETIME* deliveryTime) const {
+void MIMEMailWriter::AppendSeparatorLine(const FILETIME* deliveryTime, std::string& out) const {
   const FILETIME now = deliveryTime == nullptr ? mime_detail::CurrentFileTime() : FILETIME{};
   char date[kMboxDateBytes] = {};
   FileTimeToStringMBOX(deliveryTime != nullptr ? deliveryTime : &now, date, sizeof date, &_timeZone);
-  out << "From - " << date << _lineEnd;
+  out.append("From - ").append(date).append(_lineEnd);
 }
 
 

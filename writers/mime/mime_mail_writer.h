@@ -36,11 +36,12 @@ class MIMEMailWriter : public IMailWriter {
 
   // A boundary or a delimiter line as it is written out; made for each line, held by none.
   struct BoundaryText {
-    const char* lead;
-    const char* prefix;
+    std::string_view lead;
+    std::string_view prefix;
     std::uint32_t number;
-    const char* tail;
+    std::string_view tail;
     friend std::ostream& operator<<(std::ostream& out, const BoundaryText& text);
+    friend std::string& operator<<(std::string& out, const BoundaryText& text);
   };
 
   // Embedded messages left out of all this writer wrote, nested too deep to be written, those
@@ -51,9 +52,9 @@ class MIMEMailWriter : public IMailWriter {
   enum StructureFlag : std::uint32_t { kRelatedFlag = 1, kMixedFlag = 2, kAlternativeFlag = 4 };
   enum class PartKind { kMixed, kRelated, kAlternative };
 
-  static constexpr const char* _mixedBoundary = "----=_NEXTPART_MIXED_";
-  static constexpr const char* _relatedBoundary = "----=_NEXTPART_RELATED_";
-  static constexpr const char* _alternateBoundary = "----=_NEXTPART_ALTERNATE_";
+  static constexpr std::string_view _mixedBoundary = "----=_NEXTPART_MIXED_";
+  static constexpr std::string_view _relatedBoundary = "----=_NEXTPART_RELATED_";
+  static constexpr std::string_view _alternateBoundary = "----=_NEXTPART_ALTERNATE_";
 
   // WriteMessage with `lead` written just before the header block, and only when the message
   // can be written: the part header of an embedded message.
@@ -66,7 +67,7 @@ class MIMEMailWriter : public IMailWriter {
   bool HasFlag(StructureFlag flag) const { return (_structureFlags & flag) != 0; }
 
   // Header blocks.
-  void WriteSeparatorLine(std::ostream& out, const FILETIME* deliveryTime) const;
+  void AppendSeparatorLine(const FILETIME* deliveryTime, std::string& out) const;
   // Appended to `block`; false when the message's properties cannot be read.
   bool HeaderBlock(IMessage* pMessage, const char16_t* subjectPrefix, std::string& block) const;
   void AppendRecipientLines(IMessage* pMessage, std::string& block) const;
@@ -76,14 +77,18 @@ class MIMEMailWriter : public IMailWriter {
   BoundaryText Boundary(PartKind kind) const;
   BoundaryText Delimiter(PartKind kind) const;
   BoundaryText ClosingDelimiter(PartKind kind) const;
-  void WriteMultipartHeader(std::ostream& out);
-  void WriteBodySection(std::ostream& out, IMessage* pMessage) const;
+  // The texts between the bodies are appended to `out`, which is written to the stream before
+  // each body and at the end.
+  void AppendMultipartHeader(std::string& out);
+  void WriteBodySection(std::ostream& stream, IMessage* pMessage, std::string& out) const;
+  static void WriteOut(std::ostream& stream, std::string& text);
   void WriteAttachmentSection(std::ostream& out, IMessage* pMessage);
   void WriteAttachment(std::ostream& out, IMessage* pMessage, const SRow& row, bool related);
   void WriteAttachmentPart(std::ostream& out, IAttach* pAttach) const;
   void WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach);
   void CloseRelatedPart(std::ostream& out);
-  void WriteClosingDelimiter(std::ostream& out);
+  void CloseRelatedPart(std::string& out);
+  void AppendClosingDelimiter(std::string& out);
 
   // The boundary numbers of the writers of one thread, whose messages nest; a new outermost
   // writer sets it from the clock, the writers of embedded messages go on from where it is.
@@ -96,8 +101,10 @@ class MIMEMailWriter : public IMailWriter {
   std::string _lineEnd;
   TIME_ZONE_INFORMATION _timeZone{};
 
-  // The header block of the message being written, its room kept for the next one.
+  // The header block of the message being written, and the texts written around its bodies;
+  // their room is kept for the next message.
   std::string _headerBlock;
+  std::string _partText;
 
   std::uint32_t _structureFlags = 0;
   std::uint32_t _boundaryNumber = 0;

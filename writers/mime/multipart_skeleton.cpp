@@ -3,6 +3,7 @@
 #include <charconv>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <string_view>
 
 #include "encoding/charset_names.h"
@@ -27,6 +28,10 @@ const char* ContentTypeLine(std::string_view kind) {
   return "Content-Type: multipart/alternative;";
 }
 
+// The part texts of a message are put together in one string and written with one call: many
+// small stream inserts cost more than the text itself.
+std::string& operator<<(std::string& text, std::string_view piece) { return text.append(piece); }
+
 Held<IStream> OpenStream(IMessage* pMessage, ULONG tag) {
   Held<IStream> stream;
   IUnknown* opened = nullptr;
@@ -37,15 +42,28 @@ Held<IStream> OpenStream(IMessage* pMessage, ULONG tag) {
 
 }  // namespace
 
-std::ostream& operator<<(std::ostream& out, const MIMEMailWriter::BoundaryText& text) {
+namespace {
+
+template <class Out>
+Out& AppendBoundaryText(Out& out, const MIMEMailWriter::BoundaryText& text) {
   char digits[std::numeric_limits<std::uint32_t>::digits10 + 1];
   const auto end = std::to_chars(std::begin(digits), std::end(digits), text.number).ptr;
   return out << text.lead << text.prefix << std::string_view(digits, static_cast<std::size_t>(end - digits))
              << text.tail;
 }
 
+}  // namespace
+
+std::string& operator<<(std::string& out, const MIMEMailWriter::BoundaryText& text) {
+  return AppendBoundaryText(out, text);
+}
+
+std::ostream& operator<<(std::ostream& out, const MIMEMailWriter::BoundaryText& text) {
+  return AppendBoundaryText(out, text);
+}
+
 MIMEMailWriter::BoundaryText MIMEMailWriter::Boundary(PartKind kind) const {
-  const char* prefix = kind == PartKind::kMixed     ? _mixedBoundary
+  const std::string_view prefix = kind == PartKind::kMixed ? _mixedBoundary
                        : kind == PartKind::kRelated ? _relatedBoundary
                                                     : _alternateBoundary;
   return {"", prefix, _boundaryNumber, ""};
@@ -63,7 +81,7 @@ MIMEMailWriter::BoundaryText MIMEMailWriter::ClosingDelimiter(PartKind kind) con
   return text;
 }
 
-void MIMEMailWriter::WriteMultipartHeader(std::ostream& out) {
+void MIMEMailWriter::AppendMultipartHeader(std::string& out) {
   const PartKind top = TopKind();
   const std::string_view kind = top == PartKind::kMixed ? "mixed" : top == PartKind::kRelated ? "related" : "alternative";
   const std::string& e = _lineEnd;
@@ -78,7 +96,7 @@ void MIMEMailWriter::WriteMultipartHeader(std::ostream& out) {
   }
 }
 
-void MIMEMailWriter::WriteBodySection(std::ostream& out, IMessage* pMessage) const {
+void MIMEMailWriter::WriteBodySection(std::ostream& stream, IMessage* pMessage, std::string& out) const {
   const std::string& e = _lineEnd;
   const bool nested = HasFlag(kRelatedFlag) || HasFlag(kMixedFlag);
   if (nested) {
@@ -97,30 +115,43 @@ void MIMEMailWriter::WriteBodySection(std::ostream& out, IMessage* pMessage) con
     if (nested) out << e << Delimiter(PartKind::kAlternative) << e;
     out << "Content-Type: text/plain" << ";charset=\"" << (ownCharset ? charset : "utf-8") << "\"" << e
         << kEightBitLine << e << e;
-    CopyPlainText(text.Get(), ownCharset ? _codePage : CP_UTF8, _mboxFormat, out);
+    WriteOut(stream, out);
+    CopyPlainText(text.Get(), ownCharset ? _codePage : CP_UTF8, _mboxFormat, stream);
     out << e;
   }
   if (Held<IStream> html = OpenStream(pMessage, kHtmlTag)) {
     out << e << Delimiter(PartKind::kAlternative) << e << "Content-Type: text/html";
     if (charset != nullptr) out << ";charset=\"" << charset << "\"";
     out << e << kEightBitLine << e << e;
-    CopyHtml(html.Get(), _mboxFormat, out);
+    WriteOut(stream, out);
+    CopyHtml(html.Get(), _mboxFormat, stream);
     out << e;
   }
   if (nested) out << e << ClosingDelimiter(PartKind::kAlternative) << e << e;
 }
 
 void MIMEMailWriter::CloseRelatedPart(std::ostream& out) {
+  std::string text;
+  CloseRelatedPart(text);
+  WriteOut(out, text);
+}
+
+void MIMEMailWriter::CloseRelatedPart(std::string& out) {
   out << _lineEnd << ClosingDelimiter(PartKind::kRelated) << _lineEnd << _lineEnd;
   _relatedOpen = false;
 }
 
-void MIMEMailWriter::WriteClosingDelimiter(std::ostream& out) {
+void MIMEMailWriter::AppendClosingDelimiter(std::string& out) {
   // A related part still open here (the message claimed no attachments, or its attachments
   // changed since the scan) is closed first, so that the message stays well-formed.
   if (_relatedOpen) CloseRelatedPart(out);
   const std::string& e = _lineEnd;
   out << e << ClosingDelimiter(TopKind()) << e << e << e;
+}
+
+void MIMEMailWriter::WriteOut(std::ostream& stream, std::string& text) {
+  stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+  text.clear();
 }
 
 }  // namespace Morwick

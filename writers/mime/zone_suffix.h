@@ -11,6 +11,10 @@ namespace Morwick::mime_detail {
 // "+hhmm" when local time is ahead of UTC, "-hhmm" otherwise; a zero offset, or an instant the
 // zone cannot convert (whose date is then printed in UTC), gives "-0000".
 std::string ZoneSuffix(const FILETIME& time, const TIME_ZONE_INFORMATION& zone);
+// The same, with the local time it was found from in `local`: a FILETIME whose UTC fields are
+// the local ones, or `time` itself when the zone cannot convert it. Printed without a zone it
+// gives the local date, so that the Date header costs one conversion.
+std::string ZoneSuffix(const FILETIME& time, const TIME_ZONE_INFORMATION& zone, FILETIME& local);
 
 // Now, from the UTC clock (GetSystemTime).
 FILETIME CurrentFileTime();
