@@ -1,7 +1,6 @@
 // Row sources over the table contexts of folders and messages, read a row at a time.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <initializer_list>
@@ -40,7 +39,11 @@ class ParsedContexts {
  private:
   static constexpr std::size_t kKept = 128;
   std::mutex mutex_;
-  std::deque<std::pair<std::uint32_t, PropertyContext>> kept_;  // oldest first
+  // A ring of slots, each context kept in place: a queue of nodes would cost the heap for every
+  // message of a folder. The oldest is overwritten when the ring is full; a slot whose context
+  // was taken has node id 0, which no message has.
+  std::vector<std::pair<std::uint32_t, PropertyContext>> slots_;
+  std::size_t next_ = 0;  // the slot the next context goes in once the ring is full
 };
 
 // `table` is nullopt for a table that is missing or damaged: it is then empty unless `rows`
