@@ -19,6 +19,11 @@ class Message final : public PropObject<IMessage> {
   Message(std::shared_ptr<const StoreContext> store, PropertyContext pc, LoadedProps props, std::uint32_t nid)
       : PropObject(std::move(store), std::move(props)), nid_(nid) {
     pc_ = std::move(pc);
+    // The table read here is the one GetAttachmentTable answers from.
+    DeriveHasAttach(props_.bag, [this] {
+      const auto& table = Attachments();
+      return table ? table->RowCount() : 0;
+    });
   }
 
   HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override {
@@ -121,7 +126,6 @@ LPMESSAGE NewMessageFrom(std::shared_ptr<const StoreContext> store, PropertyCont
   try {
     LoadedProps props = LoadProps(pc, ChooseCodePage(pc, store->codePage));
     DeriveBodies(pc, props);
-    DeriveHasAttach(pc.GetNode(), props.bag);
     props.bag.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(MAPI_MESSAGE));
     return new Message(std::move(store), std::move(pc), std::move(props), nid);
   } catch (const CorruptData&) {

@@ -192,12 +192,14 @@ void ParsedContexts::Keep(std::uint32_t nid, PropertyContext pc) {
 std::optional<PropertyContext> ParsedContexts::Take(std::uint32_t nid) {
   std::lock_guard lock(mutex_);
   if (nid == 0) return std::nullopt;
-  // Messages are opened in the order their rows were read: the oldest slot is the likely one,
-  // so the search starts there.
+  // Messages are opened in the order their rows were read: the slot after the one taken last
+  // is the likely one, so the search starts there.
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    auto& slot = slots_[(next_ + i) % slots_.size()];
+    const std::size_t at = (after_ + i) % slots_.size();
+    auto& slot = slots_[at];
     if (slot.first != nid) continue;
     slot.first = 0;
+    after_ = (at + 1) % kKept;
     return std::optional<PropertyContext>(std::move(slot.second));
   }
   return std::nullopt;

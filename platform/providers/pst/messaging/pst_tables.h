@@ -44,6 +44,7 @@ class ParsedContexts {
   // was taken has node id 0, which no message has.
   std::vector<std::pair<std::uint32_t, PropertyContext>> slots_;
   std::size_t next_ = 0;  // the slot the next context goes in once the ring is full
+  std::size_t after_ = 0;  // the slot after the one last taken, where the next is likely
 };
 
 // `table` is nullopt for a table that is missing or damaged: it is then empty unless `rows`
