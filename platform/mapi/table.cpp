@@ -147,16 +147,16 @@ class EmptyTable final : public IMAPITable {
 }  // namespace
 
 void ColumnSet::Assign(std::span<const ULONG> tags) {
-  size_ = 0;
-  spilled_.clear();
-  for (ULONG tag : tags) Append(tag);
+  size_ = tags.size();
+  if (tags.size() <= kFew) {
+    spilled_.clear();
+    std::copy(tags.begin(), tags.end(), few_.begin());
+  } else {
+    spilled_.assign(tags.begin(), tags.end());
+  }
 }
 
-void ColumnSet::Append(ULONG tag) {
-  if (size_ < kFew && spilled_.empty()) {
-    few_[size_++] = tag;
-    return;
-  }
+void ColumnSet::Spill(ULONG tag) {
   if (spilled_.empty()) spilled_.assign(few_.begin(), few_.begin() + static_cast<std::ptrdiff_t>(size_));
   spilled_.push_back(tag);
   ++size_;

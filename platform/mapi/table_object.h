@@ -3,6 +3,7 @@
 // a table and a source allocated apart cost the heap twice for it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -23,13 +24,20 @@ namespace Morwick::platform {
 class ColumnSet {
  public:
   void Assign(std::span<const ULONG> tags);
-  void Append(ULONG tag);
+  void Append(ULONG tag) {
+    if (size_ < kFew && spilled_.empty()) {
+      few_[size_++] = tag;
+      return;
+    }
+    Spill(tag);
+  }
   const ULONG* data() const { return spilled_.empty() ? few_.data() : spilled_.data(); }
   std::size_t size() const { return size_; }
   std::span<const ULONG> View() const { return {data(), size_}; }
 
  private:
   static constexpr std::size_t kFew = 32;
+  void Spill(ULONG tag);
   std::array<ULONG, kFew> few_{};
   std::vector<ULONG> spilled_;  // every column once there are more than kFew
   std::size_t size_ = 0;
@@ -82,19 +90,22 @@ struct HeldSource {
 };
 }  // namespace table_detail
 
-// A table that holds its source by value.
+// A table that holds its source by value, made in place from `args`; the columns before any
+// SetColumns are the source's Columns().
 template <class Source>
 class SourceTable final : private table_detail::HeldSource<Source>, public TableObject {
  public:
-  SourceTable(Source source, ColumnSet columns)
-      : table_detail::HeldSource<Source>{std::move(source)},
-        TableObject(this->table_detail::HeldSource<Source>::source, std::move(columns), nullptr) {}
+  template <class... Args>
+  explicit SourceTable(Args&&... args)
+      : table_detail::HeldSource<Source>{Source(std::forward<Args>(args)...)},
+        TableObject(this->table_detail::HeldSource<Source>::source,
+                    this->table_detail::HeldSource<Source>::source.Columns(), nullptr) {}
 };
 
 // A new table with one reference, its source and its columns in one allocation.
-template <class Source>
-LPMAPITABLE CreateTableOf(Source source, ColumnSet columns) {
-  return new SourceTable<Source>(std::move(source), std::move(columns));
+template <class Source, class... Args>
+LPMAPITABLE CreateTableOf(Args&&... args) {
+  return new SourceTable<Source>(std::forward<Args>(args)...);
 }
 
 }  // namespace Morwick::platform

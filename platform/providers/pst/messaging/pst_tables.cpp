@@ -108,8 +108,9 @@ class TcRowSource final : public TableRowSource {
     std::vector<std::uint16_t> many;
     std::size_t count = 0;
     bool eightBit = false;
-    auto want = [&](ULONG tag) {
-      if (row.Has(tag)) return;
+    // `stored`: what the row already holds of the tag, which the object need not fill.
+    auto want = [&](ULONG tag, const StoredProp* stored) {
+      if (stored != nullptr) return;
       const auto id = static_cast<std::uint16_t>(PROP_ID(tag));
       if (count < few.size()) {
         few[count++] = id;
@@ -122,9 +123,9 @@ class TcRowSource final : public TableRowSource {
     for (ULONG tag : columns) {
       const ULONG id = PROP_ID(tag);
       if (id == PROP_ID(PR_INSTANCE_KEY) || id == PROP_ID(PR_ENTRYID) || id == PROP_ID(PR_OBJECT_TYPE)) continue;
-      if (id == PROP_ID(PR_HASATTACH)) want(PR_MESSAGE_FLAGS);
-      want(tag);
+      if (id == PROP_ID(PR_HASATTACH)) want(PR_MESSAGE_FLAGS, row.Find(PR_MESSAGE_FLAGS));
       const StoredProp* stored = row.Find(tag);
+      want(tag, stored);
       eightBit = eightBit || IsEightBitText(PROP_TYPE(tag)) ||
                  (stored != nullptr && IsEightBitText(PROP_TYPE(stored->tag)));
     }
@@ -215,9 +216,8 @@ std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreCo
 
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
                      ULONG codePage, std::optional<ChildRows> rows, std::shared_ptr<ParsedContexts> parsed) {
-  TcRowSource source(std::move(store), std::move(table), kind, codePage, std::move(rows), std::move(parsed));
-  ColumnSet columns = source.Columns();
-  return CreateTableOf(std::move(source), std::move(columns));
+  return CreateTableOf<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),
+                                    std::move(parsed));
 }
 
 std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t folder,
