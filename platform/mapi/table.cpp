@@ -222,9 +222,10 @@ HRESULT TableObject::Restrict(LPSRestriction lpRestriction, ULONG ulFlags) {
 HRESULT TableObject::SortTable(LPSSortOrderSet lpSortCriteria, ULONG ulFlags) {
   std::lock_guard lock(mutex_);
   if (HRESULT hr = Injected("SortTable"); hr != S_OK) return hr;
-  std::vector<TableSortKey> keys;
-  if (HRESULT hr = CheckSort(lpSortCriteria, ulFlags, &keys); hr != S_OK) return hr;
-  sort_ = std::move(keys);
+  if (HRESULT hr = CheckSort(lpSortCriteria, ulFlags, nullptr); hr != S_OK) return hr;
+  // Checked first, so that a refused order leaves the one before; then into the room it had.
+  sort_.clear();
+  CheckSort(lpSortCriteria, ulFlags, &sort_);
   RebuildView();
   return S_OK;
 }
@@ -268,8 +269,14 @@ void TableObject::RebuildView() {
   std::vector<std::size_t> order;
   std::vector<std::optional<PropData>> keys;  // sort_.size() keys per kept row, row after row
   const std::size_t count = rows_.RowCount();
+  if (!filter_) {
+    // Every row is kept: room for them all at once.
+    order.reserve(count);
+    keys.reserve(count * sort_.size());
+  }
+  PropertyBag& bag = bag_;
   for (std::size_t index = 0; index < count; ++index) {
-    PropertyBag bag;
+    bag.Clear();
     const bool read = rows_.ReadRow(index, bag);
     if (filter_ && !(read && filter_->Matches(bag, faults_.get()))) continue;
     order.push_back(index);
@@ -285,6 +292,7 @@ void TableObject::RebuildView() {
 // MAPI sorts a missing value below every present one, so an ascending sort puts the rows
 // without it first and a descending sort last. Equal rows keep their source order.
 void TableObject::SortOrder(std::vector<std::size_t>& order, const std::vector<std::optional<PropData>>& keys) const {
+  if (order.size() < 2) return;  // as a message's attachments often are: nothing to order
   const std::size_t width = sort_.size();
   std::vector<std::size_t> positions(order.size());
   for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
@@ -301,10 +309,9 @@ void TableObject::SortOrder(std::vector<std::size_t>& order, const std::vector<s
     }
     return false;
   });
-  std::vector<std::size_t> sorted;
-  sorted.reserve(order.size());
-  for (std::size_t p : positions) sorted.push_back(order[p]);
-  order = std::move(sorted);
+  // The positions become the rows they stand for, in their new order.
+  for (std::size_t& p : positions) p = order[p];
+  order.swap(positions);
 }
 
 

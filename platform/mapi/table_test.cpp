@@ -632,5 +632,24 @@ TEST(Table, EachRowOfALaterCallStartsFromNothing) {
   EXPECT_EQ(subjects, (std::vector<std::u16string>{u"\u041F\u0440", u"<none>", u"\u00E9"}));
 }
 
+
+// A sort the table refuses leaves the order it had, and sorting a table of one row or none
+// answers it as it is.
+TEST(Table, ARefusedSortKeepsTheOrderBefore) {
+  auto table = MakeTable({Row(0, u"b"), Row(1, u"c"), Row(2, u"a")});
+  SortOrder descending{{PR_SUBJECT_W, TABLE_SORT_DESCEND}};
+  ASSERT_EQ(table->SortTable(descending.get(), 0), S_OK);
+  SortOrder refused{{PR_SUBJECT_W, TABLE_SORT_ASCEND}, {PROP_TAG(PT_MV_UNICODE, 0x8001), TABLE_SORT_ASCEND}};
+  EXPECT_EQ(table->SortTable(refused.get(), 0), MAPI_E_TOO_COMPLEX);
+  ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
+  EXPECT_EQ(ReadAll(table.get()), (std::vector<int>{1, 0, 2}));
+
+  for (std::vector<PropertyBag> rows : {std::vector<PropertyBag>{}, std::vector<PropertyBag>{Row(7, u"x")}}) {
+    auto small = MakeTable(rows);
+    ASSERT_EQ(small->SortTable(descending.get(), 0), S_OK);
+    EXPECT_EQ(ReadAll(small.get()), rows.empty() ? std::vector<int>{} : std::vector<int>{7});
+  }
+}
+
 }  // namespace
 }  // namespace Morwick::platform

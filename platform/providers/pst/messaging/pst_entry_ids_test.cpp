@@ -1,5 +1,6 @@
-// A message's entry ids, which it answers only once a caller asks, and the contexts a contents
-// table keeps for the messages opened after their rows.
+// A message's entry ids, which it answers only once a caller asks, the attachment tables it
+// hands out over one table context, and the contexts a contents table keeps for the messages
+// opened after their rows.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -202,6 +203,85 @@ TEST(PstEntryIds, EntryIdsRoundTripToTheirNodeOnly) {
     EXPECT_EQ(store.NidOf(static_cast<ULONG>(id.size() - 1), id.data()), std::nullopt);
   }
   EXPECT_EQ(store.NidOf(PstEntryId::kSize, nullptr), std::nullopt);
+}
+
+// The attachment numbers a table answers from its cursor on, one row at a time.
+std::vector<LONG> AttachNumbers(IMAPITable* table) {
+  SizedSPropTagArray(1, columns) = {1, {PR_ATTACH_NUM}};
+  EXPECT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
+  std::vector<LONG> numbers;
+  for (;;) {
+    LPSRowSet rows = nullptr;
+    if (table->QueryRows(1, 0, &rows) != S_OK) break;
+    const bool done = rows->cRows == 0;
+    if (!done) numbers.push_back(rows->aRow[0].lpProps[0].Value.l);
+    FreeProws(rows);
+    if (done) break;
+  }
+  return numbers;
+}
+
+// Tables of one message's attachments, asked for again and again as a writer does, each walk
+// on their own and outlive the message; a message without attachments answers a table of none.
+TEST(PstMessageTables, AttachmentTablesWalkAloneAndOutliveTheirMessage) {
+  const auto files = SamplePstFiles();
+  if (files.empty()) TESSALY_SKIP_OR_FAIL() << "no sample stores";
+  std::size_t withAttachments = 0, without = 0;
+  for (const auto& path : files) {
+    SCOPED_TRACE(path.filename().string());
+    PropertyBag settings;
+    const std::string s = path.string();
+    settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
+    std::vector<ProviderStore> stores;
+    if (LogonFile(settings, 0, 0, stores) != S_OK) continue;
+    IMsgStore* store = stores[0].store.get();
+    std::vector<ComPtr<IMAPIFolder>> pending;
+    {
+      ULONG type = 0;
+      ComPtr<IUnknown> root;
+      ASSERT_EQ(store->OpenEntry(0, nullptr, nullptr, 0, &type, root.put()), S_OK);
+      pending.emplace_back(static_cast<IMAPIFolder*>(root.detach()));
+    }
+    while (!pending.empty()) {
+      ComPtr<IMAPIFolder> folder = std::move(pending.back());
+      pending.pop_back();
+      for (bool hierarchy : {true, false}) {
+        ComPtr<IMAPITable> table;
+        if (hierarchy ? folder->GetHierarchyTable(0, table.put()) : folder->GetContentsTable(0, table.put())) continue;
+        SizedSPropTagArray(1, columns) = {1, {PR_ENTRYID}};
+        ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
+        LPSRowSet rows = nullptr;
+        ASSERT_EQ(table->QueryRows(200, 0, &rows), S_OK);
+        for (ULONG r = 0; r < rows->cRows; ++r) {
+          const auto id = BinaryOf(rows->aRow[r].lpProps[0], PR_ENTRYID);
+          if (!id) continue;
+          auto* entry = reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(id->data()));
+          ULONG type = 0;
+          ComPtr<IUnknown> opened;
+          if (folder->OpenEntry(static_cast<ULONG>(id->size()), entry, nullptr, 0, &type, opened.put()) != S_OK) continue;
+          if (hierarchy) {
+            pending.emplace_back(static_cast<IMAPIFolder*>(opened.detach()));
+            continue;
+          }
+          auto* message = static_cast<IMessage*>(opened.get());
+          ComPtr<IMAPITable> first, second;
+          ASSERT_EQ(message->GetAttachmentTable(0, first.put()), S_OK);
+          ASSERT_EQ(message->GetAttachmentTable(0, second.put()), S_OK);
+          const std::vector<LONG> numbers = AttachNumbers(first.get());
+          // The second table starts at its own first row, although the first was read to its end.
+          opened.reset();
+          EXPECT_EQ(AttachNumbers(second.get()), numbers);
+          std::vector<LONG> expected(numbers.size());
+          for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<LONG>(i);
+          EXPECT_EQ(numbers, expected);
+          ++(numbers.empty() ? without : withAttachments);
+        }
+        FreeProws(rows);
+      }
+    }
+  }
+  EXPECT_GT(withAttachments, 0u);
+  EXPECT_GT(without, 0u);
 }
 
 // The first message node of a sample store whose properties read.

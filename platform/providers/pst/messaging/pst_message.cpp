@@ -35,7 +35,8 @@ class Message final : public PropObject<IMessage> {
     if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
     // Most messages have no attachment table at all: they share one empty table.
     const auto& attachments = Attachments();
-    *table = attachments ? NewTable(store_, attachments, RowKind::kAttachment, props_.bag.CodePage()) : NewEmptyTable();
+    *table = attachments ? NewTable(store_, attachments, RowKind::kAttachment, props_.bag.CodePage())
+                         : NewEmptyTable();
     return S_OK;
   }
 
@@ -99,17 +100,23 @@ class Message final : public PropObject<IMessage> {
       // The message was found by this node's entry a moment ago; without it, no parent id.
     }
   }
-  // Kept once read: the table is asked for again by every OpenAttach.
-  const std::optional<TableContext>& Attachments() const {
-    if (!attachments_) attachments_ = OpenTableSubnode(MessageNode(), kAttachmentTableNid);
-    return *attachments_;
+  // Kept once read and shared with the tables it answers: a writer asks for the table more
+  // than once, and again with every OpenAttach. Null for a table that is missing or damaged.
+  const std::shared_ptr<const TableContext>& Attachments() const {
+    if (!attachmentsRead_) {
+      attachmentsRead_ = true;
+      if (auto table = OpenTableSubnode(MessageNode(), kAttachmentTableNid))
+        attachments_ = std::make_shared<const TableContext>(std::move(*table));
+    }
+    return attachments_;
   }
   // The node the properties were read from, whose subnode tree is then read once.
   const Node& MessageNode() const { return pc_->GetNode(); }
 
   std::uint32_t nid_;
   bool idsAdded_ = false;
-  mutable std::optional<std::optional<TableContext>> attachments_;
+  mutable bool attachmentsRead_ = false;
+  mutable std::shared_ptr<const TableContext> attachments_;
 };
 
 }  // namespace

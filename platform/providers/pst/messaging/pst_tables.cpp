@@ -17,8 +17,15 @@ class TcRowSource final : public TableRowSource {
  public:
   TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
               ULONG codePage, std::optional<ChildRows> plan, std::shared_ptr<ParsedContexts> parsed)
-      : store_(std::move(store)), table_(std::move(table)), kind_(kind), codePage_(codePage),
-        plan_(std::move(plan)), parsed_(std::move(parsed)) {}
+      : store_(std::move(store)), owned_(std::move(table)), table_(owned_ ? &*owned_ : nullptr), kind_(kind),
+        codePage_(codePage), plan_(std::move(plan)), parsed_(std::move(parsed)) {}
+  // Over a table context its object keeps, as a message does for its attachments.
+  TcRowSource(std::shared_ptr<const StoreContext> store, std::shared_ptr<const TableContext> table, RowKind kind,
+              ULONG codePage)
+      : store_(std::move(store)), shared_(std::move(table)), table_(shared_.get()), kind_(kind), codePage_(codePage) {}
+  // table_ points into the object itself.
+  TcRowSource(const TcRowSource&) = delete;
+  TcRowSource& operator=(const TcRowSource&) = delete;
 
   std::size_t RowCount() const override {
     if (plan_) return plan_->readable.size() + plan_->unlisted.size() + plan_->unreadable;
@@ -159,7 +166,9 @@ class TcRowSource final : public TableRowSource {
 
  private:
   std::shared_ptr<const StoreContext> store_;
-  std::optional<TableContext> table_;
+  std::optional<TableContext> owned_;
+  std::shared_ptr<const TableContext> shared_;
+  const TableContext* table_;  // owned_'s or shared_'s; null for a table that is missing or damaged
   RowKind kind_;
   ULONG codePage_;
   std::optional<ChildRows> plan_;
@@ -212,6 +221,11 @@ std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreCo
                                                    std::shared_ptr<ParsedContexts> parsed) {
   return std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),
                                        std::move(parsed));
+}
+
+LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::shared_ptr<const TableContext> table, RowKind kind,
+                     ULONG codePage) {
+  return CreateTableOf<TcRowSource>(std::move(store), std::move(table), kind, codePage);
 }
 
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,

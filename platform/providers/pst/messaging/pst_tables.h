@@ -53,6 +53,9 @@ class ParsedContexts {
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table,
                      RowKind kind, ULONG codePage, std::optional<ChildRows> rows = std::nullopt,
                      std::shared_ptr<ParsedContexts> parsed = nullptr);
+// The same over a table context that its object keeps and hands to every table it makes.
+LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::shared_ptr<const TableContext> table,
+                     RowKind kind, ULONG codePage);
 // The rows behind such a table, read without a table object.
 std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreContext> store,
                                                    std::optional<TableContext> table, RowKind kind, ULONG codePage,
