@@ -8,6 +8,7 @@
 
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
+#include "platform/providers/pst/messaging/pst_message_walk_testutil.h"
 #include "platform/providers/pst/messaging/pst_service.h"
 #include "platform/providers/pst/messaging/pst_tables.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
@@ -130,53 +131,17 @@ TEST(PstEntryIds, AMessageAnswersItsIdsHoweverTheyAreFirstAsked) {
   std::size_t checked = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
-    PropertyBag settings;
-    const std::string s = path.string();
-    settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
-    std::vector<ProviderStore> stores;
-    if (LogonFile(settings, 0, 0, stores) != S_OK) continue;
-    IMsgStore* store = stores[0].store.get();
-    std::vector<ComPtr<IMAPIFolder>> pending;
-    {
-      ULONG type = 0;
-      ComPtr<IUnknown> root;
-      ASSERT_EQ(store->OpenEntry(0, nullptr, nullptr, 0, &type, root.put()), S_OK);
-      pending.emplace_back(static_cast<IMAPIFolder*>(root.detach()));
-    }
     std::size_t checkedHere = 0;
-    while (!pending.empty() && checkedHere < 40) {
-      ComPtr<IMAPIFolder> folder = std::move(pending.back());
-      pending.pop_back();
-      const auto folderId = Ask(folder.get(), {PR_ENTRYID});
-      ASSERT_TRUE(folderId.at(0).has_value());
-      for (bool hierarchy : {true, false}) {
-        ComPtr<IMAPITable> table;
-        if (hierarchy ? folder->GetHierarchyTable(0, table.put()) : folder->GetContentsTable(0, table.put())) continue;
-        SizedSPropTagArray(1, columns) = {1, {PR_ENTRYID}};
-        ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
-        LPSRowSet rows = nullptr;
-        ASSERT_EQ(table->QueryRows(std::size(kIdCases), 0, &rows), S_OK);
-        for (ULONG r = 0; r < rows->cRows; ++r) {
-          const auto id = BinaryOf(rows->aRow[r].lpProps[0], PR_ENTRYID);
-          if (!id) continue;
-          auto* entry = reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(id->data()));
-          ULONG type = 0;
-          ComPtr<IUnknown> opened;
-          if (folder->OpenEntry(static_cast<ULONG>(id->size()), entry, nullptr, 0, &type, opened.put()) != S_OK) continue;
-          if (hierarchy) {
-            pending.emplace_back(static_cast<IMAPIFolder*>(opened.detach()));
-            continue;
-          }
-          const IdCase& c = kIdCases[r % std::size(kIdCases)];
-          SCOPED_TRACE(c.name);
-          const bool searchFolder = NidTypeOf(NidIn(*folderId[0])) == kNidSearchFolder;
-          c.check(static_cast<IMessage*>(opened.get()),
-                  Expected{*id, searchFolder ? std::nullopt : folderId[0]});
-          ++checkedHere;
-        }
-        FreeProws(rows);
-      }
-    }
+    WalkMessages(path, std::size(kIdCases), [&](WalkedMessage& walked) {
+      const auto folderId = Ask(walked.folder, {PR_ENTRYID});
+      EXPECT_TRUE(folderId.at(0).has_value());
+      if (!folderId.at(0)) return false;
+      const bool searchFolder = NidTypeOf(NidIn(*folderId[0])) == kNidSearchFolder;
+      const IdCase& c = kIdCases[checkedHere % std::size(kIdCases)];
+      SCOPED_TRACE(c.name);
+      c.check(walked.Message(), Expected{walked.entryId, searchFolder ? std::nullopt : folderId[0]});
+      return ++checkedHere < 40;
+    });
     checked += checkedHere;
   }
   EXPECT_GT(checked, std::size(kIdCases));
@@ -229,56 +194,21 @@ TEST(PstMessageTables, AttachmentTablesWalkAloneAndOutliveTheirMessage) {
   std::size_t withAttachments = 0, without = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
-    PropertyBag settings;
-    const std::string s = path.string();
-    settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
-    std::vector<ProviderStore> stores;
-    if (LogonFile(settings, 0, 0, stores) != S_OK) continue;
-    IMsgStore* store = stores[0].store.get();
-    std::vector<ComPtr<IMAPIFolder>> pending;
-    {
-      ULONG type = 0;
-      ComPtr<IUnknown> root;
-      ASSERT_EQ(store->OpenEntry(0, nullptr, nullptr, 0, &type, root.put()), S_OK);
-      pending.emplace_back(static_cast<IMAPIFolder*>(root.detach()));
-    }
-    while (!pending.empty()) {
-      ComPtr<IMAPIFolder> folder = std::move(pending.back());
-      pending.pop_back();
-      for (bool hierarchy : {true, false}) {
-        ComPtr<IMAPITable> table;
-        if (hierarchy ? folder->GetHierarchyTable(0, table.put()) : folder->GetContentsTable(0, table.put())) continue;
-        SizedSPropTagArray(1, columns) = {1, {PR_ENTRYID}};
-        ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
-        LPSRowSet rows = nullptr;
-        ASSERT_EQ(table->QueryRows(200, 0, &rows), S_OK);
-        for (ULONG r = 0; r < rows->cRows; ++r) {
-          const auto id = BinaryOf(rows->aRow[r].lpProps[0], PR_ENTRYID);
-          if (!id) continue;
-          auto* entry = reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(id->data()));
-          ULONG type = 0;
-          ComPtr<IUnknown> opened;
-          if (folder->OpenEntry(static_cast<ULONG>(id->size()), entry, nullptr, 0, &type, opened.put()) != S_OK) continue;
-          if (hierarchy) {
-            pending.emplace_back(static_cast<IMAPIFolder*>(opened.detach()));
-            continue;
-          }
-          auto* message = static_cast<IMessage*>(opened.get());
-          ComPtr<IMAPITable> first, second;
-          ASSERT_EQ(message->GetAttachmentTable(0, first.put()), S_OK);
-          ASSERT_EQ(message->GetAttachmentTable(0, second.put()), S_OK);
-          const std::vector<LONG> numbers = AttachNumbers(first.get());
-          // The second table starts at its own first row, although the first was read to its end.
-          opened.reset();
-          EXPECT_EQ(AttachNumbers(second.get()), numbers);
-          std::vector<LONG> expected(numbers.size());
-          for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<LONG>(i);
-          EXPECT_EQ(numbers, expected);
-          ++(numbers.empty() ? without : withAttachments);
-        }
-        FreeProws(rows);
-      }
-    }
+    WalkMessages(path, 200, [&](WalkedMessage& walked) {
+      ComPtr<IMAPITable> first, second;
+      EXPECT_EQ(walked.Message()->GetAttachmentTable(0, first.put()), S_OK);
+      EXPECT_EQ(walked.Message()->GetAttachmentTable(0, second.put()), S_OK);
+      if (!first || !second) return false;
+      const std::vector<LONG> numbers = AttachNumbers(first.get());
+      // The second table starts at its own first row, although the first was read to its end.
+      walked.held.reset();
+      EXPECT_EQ(AttachNumbers(second.get()), numbers);
+      std::vector<LONG> expected(numbers.size());
+      for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<LONG>(i);
+      EXPECT_EQ(numbers, expected);
+      ++(numbers.empty() ? without : withAttachments);
+      return true;
+    });
   }
   EXPECT_GT(withAttachments, 0u);
   EXPECT_GT(without, 0u);
