@@ -54,8 +54,8 @@ class Message final : public PropObject<IMessage> {
     const auto& table = Attachments();
     if (!table || number >= table->RowCount()) return MAPI_E_NOT_FOUND;
     try {
-      const ByteVector row = table->Row(number);
-      auto node = MessageNode().Subnode(table->RowId(row));
+      ByteVector scratch;
+      auto node = MessageNode().Subnode(table->RowId(table->RowView(number, scratch)));
       if (!node) return MAPI_E_NOT_FOUND;
       LPATTACH attach = NewAttachment(store_, std::move(*node), props_.bag.CodePage(), number);
       if (attach == nullptr) return MAPI_E_CORRUPT_DATA;
