@@ -140,6 +140,7 @@ std::vector<std::unique_ptr<Message>> MAPIFolder::QueryContent(std::uint32_t cou
 
   TIME_ZONE_INFORMATION zone{};
   const bool haveZone = GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID;
+  messages.reserve(rows.Get()->cRows);
   for (ULONG i = 0; i < rows.Get()->cRows; ++i) {
     if (auto message = OpenRow(rows.Get()->aRow[i], flags, haveZone ? &zone : nullptr))
       messages.push_back(std::move(message));

@@ -45,4 +45,9 @@ class VectorRowSource : public TableRowSource {
 LPMAPITABLE CreateTable(std::shared_ptr<const TableRowSource> rows, std::vector<ULONG> columns,
                         std::shared_ptr<FaultPlan> faults = nullptr);
 
+// A table of no rows, for an object that has none to list: it costs no allocation, and
+// answers every call as CreateTable with no rows does (SetColumns, Restrict and SortTable check
+// their arguments and change nothing that a table of no rows could show).
+LPMAPITABLE NewEmptyTable();
+
 }  // namespace Morwick::platform

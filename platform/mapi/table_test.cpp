@@ -438,5 +438,218 @@ TEST(Table, AnEmptyTableAnswersNoRows) {
   EXPECT_EQ(count, 0u);
 }
 
+
+// What one call of a table answered, to hold two tables' answers side by side.
+struct CallAnswer {
+  HRESULT hr = S_OK;
+  long value = -1;  // the rows answered, the count, or the rows sought; -1 when none
+  friend bool operator==(const CallAnswer&, const CallAnswer&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const CallAnswer& a) {
+    return out << std::hex << a.hr << std::dec << '/' << a.value;
+  }
+};
+
+constexpr ULONG kNoAdvance = 0x00000001;
+
+struct EmptyTableCase {
+  const char* name;
+  CallAnswer (*call)(IMAPITable& table);
+};
+
+CallAnswer Rows(IMAPITable& table, LONG count, ULONG flags) {
+  LPSRowSet rows = nullptr;
+  const HRESULT hr = table.QueryRows(count, flags, &rows);
+  RowsPtr owner(rows);
+  return {hr, rows != nullptr ? static_cast<long>(rows->cRows) : -1};
+}
+
+// Calls made in the order a writer makes them, good and bad, each also after the ones before.
+const EmptyTableCase kEmptyTableCases[] = {
+    {"rows", [](IMAPITable& t) { return Rows(t, 10, 0); }},
+    {"rows backwards", [](IMAPITable& t) { return Rows(t, -3, kNoAdvance); }},
+    {"no count", [](IMAPITable& t) { return Rows(t, 0, 0); }},
+    {"unknown query flag", [](IMAPITable& t) { return Rows(t, 1, 0x10); }},
+    {"no row set", [](IMAPITable& t) { return CallAnswer{t.QueryRows(1, 0, nullptr)}; }},
+    {"columns",
+     [](IMAPITable& t) {
+       TagArray columns{PR_ROWID, PR_SUBJECT_W};
+       return CallAnswer{t.SetColumns(columns.get(), 0)};
+     }},
+    {"no columns", [](IMAPITable& t) { return CallAnswer{t.SetColumns(nullptr, 0)}; }},
+    {"instance column",
+     [](IMAPITable& t) {
+       TagArray columns{PROP_TAG(PT_MV_UNICODE | MV_INSTANCE, 0x8001)};
+       return CallAnswer{t.SetColumns(columns.get(), 0)};
+     }},
+    {"bad column type",
+     [](IMAPITable& t) {
+       TagArray columns{PROP_TAG(0x0ABC, 0x0037)};
+       return CallAnswer{t.SetColumns(columns.get(), 0)};
+     }},
+    {"count",
+     [](IMAPITable& t) {
+       ULONG count = 7;
+       const HRESULT hr = t.GetRowCount(0, &count);
+       return CallAnswer{hr, static_cast<long>(count)};
+     }},
+    {"count with a flag",
+     [](IMAPITable& t) {
+       ULONG count = 7;
+       return CallAnswer{t.GetRowCount(1, &count)};
+     }},
+    {"seek from the end",
+     [](IMAPITable& t) {
+       LONG sought = 7;
+       const HRESULT hr = t.SeekRow(BOOKMARK_END, -4, &sought);
+       return CallAnswer{hr, sought};
+     }},
+    {"seek from the cursor",
+     [](IMAPITable& t) {
+       LONG sought = 7;
+       const HRESULT hr = t.SeekRow(BOOKMARK_CURRENT, 5, &sought);
+       return CallAnswer{hr, sought};
+     }},
+    {"seek from a bookmark it never gave", [](IMAPITable& t) { return CallAnswer{t.SeekRow(99, 0, nullptr)}; }},
+    {"sort",
+     [](IMAPITable& t) {
+       SortOrder order{{PR_SUBJECT_W, TABLE_SORT_DESCEND}};
+       return CallAnswer{t.SortTable(order.get(), 0)};
+     }},
+    {"sort on many values",
+     [](IMAPITable& t) {
+       SortOrder order{{PROP_TAG(PT_MV_UNICODE, 0x8001), TABLE_SORT_ASCEND}};
+       return CallAnswer{t.SortTable(order.get(), 0)};
+     }},
+    {"sort in no order",
+     [](IMAPITable& t) {
+       SortOrder order{{PR_SUBJECT_W, 7}};
+       return CallAnswer{t.SortTable(order.get(), 0)};
+     }},
+    {"no sort", [](IMAPITable& t) { return CallAnswer{t.SortTable(nullptr, 0)}; }},
+    {"restriction it cannot apply",
+     [](IMAPITable& t) {
+       SRestriction both{};
+       both.rt = RES_AND;
+       return CallAnswer{t.Restrict(&both, 0)};
+     }},
+    {"restriction on text",
+     [](IMAPITable& t) {
+       SPropValue value{};
+       value.ulPropTag = PR_SUBJECT_W;
+       value.Value.lpszW = const_cast<char16_t*>(u"a");
+       SRestriction content{};
+       content.rt = RES_CONTENT;
+       content.res.resContent = {FL_SUBSTRING, PR_SUBJECT_W, &value};
+       return CallAnswer{t.Restrict(&content, 0)};
+     }},
+    {"no restriction with a flag", [](IMAPITable& t) { return CallAnswer{t.Restrict(nullptr, 0x100)}; }},
+    {"rows after all that", [](IMAPITable& t) { return Rows(t, 1, 0); }},
+};
+
+// The shared table of no rows stands in for a table of no rows built for one message: every
+// call, with good arguments or bad, answers the same.
+TEST(Table, TheSharedEmptyTableAnswersAsABuiltTableWithoutRows) {
+  ComPtr<IMAPITable> built(CreateTable(nullptr, {PR_ROWID, PR_INSTANCE_KEY}));
+  IMAPITable* shared = NewEmptyTable();
+  for (const EmptyTableCase& c : kEmptyTableCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.call(*shared), c.call(*built.get()));
+  }
+  LPVOID iface = nullptr;
+  ASSERT_EQ(shared->QueryInterface(IID_IMAPITable, &iface), S_OK);
+  EXPECT_EQ(iface, shared);
+  static_cast<IUnknown*>(iface)->Release();
+  EXPECT_EQ(shared->QueryInterface(IID_IMessage, &iface), E_NOINTERFACE);
+  EXPECT_EQ(iface, nullptr);
+}
+
+// Every message without attachments is handed the same object, and each caller releases it.
+TEST(Table, TheSharedEmptyTableOutlivesItsCallersReleases) {
+  IMAPITable* first = NewEmptyTable();
+  for (int i = 0; i < 3; ++i) NewEmptyTable()->Release();
+  first->Release();
+  EXPECT_EQ(NewEmptyTable(), first);
+  EXPECT_EQ(Rows(*first, 1, 0), (CallAnswer{S_OK, 0}));
+}
+
+// A table keeps a few columns in place and many on the heap: going from few to many and back
+// must answer each set in its order.
+TEST(Table, ColumnSetsOfAnySizeAnswerInTheAskedOrder) {
+  PropertyBag bag;
+  for (ULONG id = 0x6000; id < 0x6030; ++id) bag.Set(PROP_TAG(PT_LONG, id), static_cast<std::int32_t>(id));
+  ComPtr<IMAPITable> table(CreateTable(std::make_shared<VectorRowSource>(std::vector<PropertyBag>{bag, bag, bag}),
+                                       {PROP_TAG(PT_LONG, 0x6000)}));
+  auto ids = [](ULONG from, ULONG to, ULONG step) {
+    std::vector<ULONG> tags;
+    for (ULONG id = from; id != to; id += step) tags.push_back(PROP_TAG(PT_LONG, id));
+    return tags;
+  };
+  const std::vector<std::vector<ULONG>> sets = {
+      ids(0x6000, 0x6030, 1),                                  // more than a table keeps in place
+      ids(0x6002, 0x6005, 1),                                  // back to a few
+      ids(0x602F, 0x5FFF, static_cast<ULONG>(-1)),             // many, in reverse
+      ids(0x6010, 0x6030, 1),                                  // exactly as many as it keeps in place
+      {PROP_TAG(PT_LONG, 0x6031), PROP_TAG(PT_LONG, 0x6001)},  // one the rows lack, then one they hold
+  };
+  ASSERT_EQ(sets[3].size(), 32u);
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.size());
+    TagArray columns(set);
+    ASSERT_EQ(table->SetColumns(columns.get(), 0), S_OK);
+    ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(1, 0, &rows), S_OK);
+    RowsPtr owner(rows);
+    ASSERT_EQ(rows->cRows, 1u);
+    ASSERT_EQ(rows->aRow[0].cValues, set.size());
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      const SPropValue& v = rows->aRow[0].lpProps[i];
+      if (PROP_ID(set[i]) == 0x6031) {
+        EXPECT_EQ(v.ulPropTag, PROP_TAG(PT_ERROR, 0x6031));
+        continue;
+      }
+      EXPECT_EQ(v.ulPropTag, set[i]);
+      EXPECT_EQ(static_cast<ULONG>(v.Value.l), PROP_ID(set[i]));
+    }
+  }
+}
+
+// A table reads every row into one bag of its own, across calls too: a row read by a later
+// call must not show what the row of an earlier call had.
+TEST(Table, EachRowOfALaterCallStartsFromNothing) {
+  ComPtr<IMAPITable> table(CreateTable(
+      std::make_shared<SettingSource>(std::vector<SettingSource::Cell>{{"\xCF\xF0", 1251}, {std::nullopt, 0}, {"\xE9", 0}}),
+      {PR_ROWID, PR_SUBJECT_W}));
+  std::vector<std::u16string> subjects;
+  for (int i = 0; i < 3; ++i) {
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(1, 0, &rows), S_OK);
+    RowsPtr owner(rows);
+    ASSERT_EQ(rows->cRows, 1u);
+    const SPropValue& v = rows->aRow[0].lpProps[1];
+    subjects.push_back(PROP_TYPE(v.ulPropTag) == PT_UNICODE ? std::u16string(v.Value.lpszW) : u"<none>");
+  }
+  EXPECT_EQ(subjects, (std::vector<std::u16string>{u"\u041F\u0440", u"<none>", u"\u00E9"}));
+}
+
+
+// A sort the table refuses leaves the order it had, and sorting a table of one row or none
+// answers it as it is.
+TEST(Table, ARefusedSortKeepsTheOrderBefore) {
+  auto table = MakeTable({Row(0, u"b"), Row(1, u"c"), Row(2, u"a")});
+  SortOrder descending{{PR_SUBJECT_W, TABLE_SORT_DESCEND}};
+  ASSERT_EQ(table->SortTable(descending.get(), 0), S_OK);
+  SortOrder refused{{PR_SUBJECT_W, TABLE_SORT_ASCEND}, {PROP_TAG(PT_MV_UNICODE, 0x8001), TABLE_SORT_ASCEND}};
+  EXPECT_EQ(table->SortTable(refused.get(), 0), MAPI_E_TOO_COMPLEX);
+  ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
+  EXPECT_EQ(ReadAll(table.get()), (std::vector<int>{1, 0, 2}));
+
+  for (std::vector<PropertyBag> rows : {std::vector<PropertyBag>{}, std::vector<PropertyBag>{Row(7, u"x")}}) {
+    auto small = MakeTable(rows);
+    ASSERT_EQ(small->SortTable(descending.get(), 0), S_OK);
+    EXPECT_EQ(ReadAll(small.get()), rows.empty() ? std::vector<int>{} : std::vector<int>{7});
+  }
+}
+
 }  // namespace
 }  // namespace Morwick::platform

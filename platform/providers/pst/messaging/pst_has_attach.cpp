@@ -3,8 +3,6 @@
 #include <variant>
 
 #include "platform/mapi/mapi_tags.h"
-#include "platform/providers/pst/messaging/pst_store_context.h"
-#include "platform/providers/pst/messaging/pst_tables.h"
 
 namespace Morwick::platform::pst {
 namespace {
@@ -25,14 +23,9 @@ bool Stored(const PropertyBag& bag) {
 
 }  // namespace
 
-void DeriveHasAttach(const Node& message, PropertyBag& bag) {
-  if (Stored(bag)) return;
-  bool attached = FlagSaysAttached(bag) == 1;
-  if (!attached) {
-    const auto table = OpenTableSubnode(message, kAttachmentTableNid);
-    attached = table && table->RowCount() > 0;
-  }
-  bag.Set(PR_HASATTACH, attached);
+HasAttachSource HasAttachSourceOf(const PropertyBag& bag) {
+  if (Stored(bag)) return HasAttachSource::kStored;
+  return FlagSaysAttached(bag) == 1 ? HasAttachSource::kFlagged : HasAttachSource::kTable;
 }
 
 void DeriveHasAttachFromFlags(PropertyBag& row) {

@@ -7,18 +7,20 @@
 namespace Morwick::platform::pst {
 namespace {
 constexpr std::size_t kFlagsSize = 4;
-constexpr std::size_t kEntryIdSize = 4 + 16 + 4;
+constexpr std::size_t kNidOffset = kFlagsSize + kRecordKeySize;
 }  // namespace
 
-Bytes StoreContext::EntryId(std::uint32_t nid) const {
-  Bytes id(kFlagsSize + recordKey.size() + 4, 0);
-  std::copy(recordKey.begin(), recordKey.end(), id.begin() + kFlagsSize);
-  for (std::size_t i = 0; i < 4; ++i) id[kFlagsSize + recordKey.size() + i] = static_cast<BYTE>(nid >> (8 * i));
+PstEntryId StoreContext::EntryIdOf(std::uint32_t nid) const {
+  PstEntryId id;
+  // The record key is always made kRecordKeySize long when the store is opened; a shorter one
+  // leaves zeros rather than reading past it.
+  std::copy_n(recordKey.begin(), std::min(recordKey.size(), kRecordKeySize), id.bytes.begin() + kFlagsSize);
+  for (std::size_t i = 0; i < 4; ++i) id.bytes[kNidOffset + i] = static_cast<BYTE>(nid >> (8 * i));
   return id;
 }
 
 std::optional<std::uint32_t> StoreContext::NidOf(ULONG cb, const BYTE* entryId) const {
-  if (entryId == nullptr || cb != kEntryIdSize) return std::nullopt;
+  if (entryId == nullptr || cb != PstEntryId::kSize || recordKey.size() != kRecordKeySize) return std::nullopt;
   if (!std::all_of(entryId, entryId + kFlagsSize, [](BYTE b) { return b == 0; })) return std::nullopt;
   if (!std::equal(recordKey.begin(), recordKey.end(), entryId + kFlagsSize)) return std::nullopt;
   const BYTE* n = entryId + kFlagsSize + recordKey.size();

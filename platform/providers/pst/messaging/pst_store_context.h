@@ -2,6 +2,7 @@
 // (the heart of its entry ids), its named-property map and its code page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,15 +32,28 @@ enum NidType : std::uint32_t {
 inline std::uint32_t NidTypeOf(std::uint32_t nid) { return nid & 0x1F; }
 inline std::uint32_t RelatedNid(std::uint32_t nid, std::uint32_t type) { return (nid & ~0x1Fu) | type; }
 
+// The entry id of an object of a store: 4 zero flag bytes, the store's 16-byte record key and
+// the node id, little-endian. Held inline, as a contents row and a message each carry some and
+// most are never asked for as bytes.
+inline constexpr std::size_t kRecordKeySize = 16;
+struct PstEntryId {
+  static constexpr std::size_t kSize = 4 + kRecordKeySize + 4;
+  std::array<BYTE, kSize> bytes{};
+
+  Bytes ToBytes() const { return Bytes(bytes.begin(), bytes.end()); }
+  friend bool operator==(const PstEntryId&, const PstEntryId&) = default;
+};
+
 struct StoreContext {
   std::shared_ptr<const NodeDatabase> db;
   std::u16string path;
-  Bytes recordKey;  // 16 bytes
+  Bytes recordKey;  // kRecordKeySize bytes
   NameMap names;
   ULONG codePage = 0;  // the store-wide code page the host set, 0 for none
 
-  // 4 zero bytes, the record key and the node id.
-  Bytes EntryId(std::uint32_t nid) const;
+  PstEntryId EntryIdOf(std::uint32_t nid) const;
+  // The same as bytes, for a property bag.
+  Bytes EntryId(std::uint32_t nid) const { return EntryIdOf(nid).ToBytes(); }
   // The node id an entry id of this store names, or nullopt.
   std::optional<std::uint32_t> NidOf(ULONG cb, const BYTE* entryId) const;
   // The store's own entry id, as the session's store table lists it.

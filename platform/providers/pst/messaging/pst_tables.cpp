@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
 #include <span>
 
 #include "platform/mapi/mapi_tags.h"
+#include "platform/mapi/table_object.h"
 #include "platform/providers/pst/ltp/pst_prop_loader.h"
 #include "platform/providers/pst/ltp/pst_text.h"
 #include "platform/providers/pst/messaging/pst_has_attach.h"
@@ -17,8 +17,15 @@ class TcRowSource final : public TableRowSource {
  public:
   TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
               ULONG codePage, std::optional<ChildRows> plan, std::shared_ptr<ParsedContexts> parsed)
-      : store_(std::move(store)), table_(std::move(table)), kind_(kind), codePage_(codePage),
-        plan_(std::move(plan)), parsed_(std::move(parsed)) {}
+      : store_(std::move(store)), owned_(std::move(table)), table_(owned_ ? &*owned_ : nullptr), kind_(kind),
+        codePage_(codePage), plan_(std::move(plan)), parsed_(std::move(parsed)) {}
+  // Over a table context its object keeps, as a message does for its attachments.
+  TcRowSource(std::shared_ptr<const StoreContext> store, std::shared_ptr<const TableContext> table, RowKind kind,
+              ULONG codePage)
+      : store_(std::move(store)), shared_(std::move(table)), table_(shared_.get()), kind_(kind), codePage_(codePage) {}
+  // table_ points into the object itself.
+  TcRowSource(const TcRowSource&) = delete;
+  TcRowSource& operator=(const TcRowSource&) = delete;
 
   std::size_t RowCount() const override {
     if (plan_) return plan_->readable.size() + plan_->unlisted.size() + plan_->unreadable;
@@ -108,8 +115,9 @@ class TcRowSource final : public TableRowSource {
     std::vector<std::uint16_t> many;
     std::size_t count = 0;
     bool eightBit = false;
-    auto want = [&](ULONG tag) {
-      if (row.Has(tag)) return;
+    // `stored`: what the row already holds of the tag, which the object need not fill.
+    auto want = [&](ULONG tag, const StoredProp* stored) {
+      if (stored != nullptr) return;
       const auto id = static_cast<std::uint16_t>(PROP_ID(tag));
       if (count < few.size()) {
         few[count++] = id;
@@ -122,9 +130,9 @@ class TcRowSource final : public TableRowSource {
     for (ULONG tag : columns) {
       const ULONG id = PROP_ID(tag);
       if (id == PROP_ID(PR_INSTANCE_KEY) || id == PROP_ID(PR_ENTRYID) || id == PROP_ID(PR_OBJECT_TYPE)) continue;
-      if (id == PROP_ID(PR_HASATTACH)) want(PR_MESSAGE_FLAGS);
-      want(tag);
+      if (id == PROP_ID(PR_HASATTACH)) want(PR_MESSAGE_FLAGS, row.Find(PR_MESSAGE_FLAGS));
       const StoredProp* stored = row.Find(tag);
+      want(tag, stored);
       eightBit = eightBit || IsEightBitText(PROP_TYPE(tag)) ||
                  (stored != nullptr && IsEightBitText(PROP_TYPE(stored->tag)));
     }
@@ -145,20 +153,22 @@ class TcRowSource final : public TableRowSource {
   static bool IsEightBitText(ULONG type) { return (type & ~MV_FLAG) == PT_STRING8; }
 
  public:
-  std::vector<ULONG> Columns() const {
-    std::vector<ULONG> columns;
-    columns.reserve((table_ ? table_->Columns().size() : 0) + 2);
+  // The columns before any SetColumns: the table's own, then those the kind of row adds.
+  ColumnSet Columns() const {
+    ColumnSet columns;
     if (table_)
-      for (const auto& c : table_->Columns()) columns.push_back(c.tag);
-    columns.push_back(PR_INSTANCE_KEY);
-    if (kind_ == RowKind::kFolder || kind_ == RowKind::kMessage) columns.push_back(PR_ENTRYID);
-    if (kind_ == RowKind::kAttachment) columns.push_back(PR_ATTACH_NUM);
+      for (const auto& c : table_->Columns()) columns.Append(c.tag);
+    columns.Append(PR_INSTANCE_KEY);
+    if (kind_ == RowKind::kFolder || kind_ == RowKind::kMessage) columns.Append(PR_ENTRYID);
+    if (kind_ == RowKind::kAttachment) columns.Append(PR_ATTACH_NUM);
     return columns;
   }
 
  private:
   std::shared_ptr<const StoreContext> store_;
-  std::optional<TableContext> table_;
+  std::optional<TableContext> owned_;
+  std::shared_ptr<const TableContext> shared_;
+  const TableContext* table_;  // owned_'s or shared_'s; null for a table that is missing or damaged
   RowKind kind_;
   ULONG codePage_;
   std::optional<ChildRows> plan_;
@@ -180,17 +190,29 @@ bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32
 
 void ParsedContexts::Keep(std::uint32_t nid, PropertyContext pc) {
   std::lock_guard lock(mutex_);
-  if (kept_.size() >= kKept) kept_.pop_front();
-  kept_.emplace_back(nid, std::move(pc));
+  if (slots_.size() < kKept) {
+    if (slots_.empty()) slots_.reserve(kKept);
+    slots_.emplace_back(nid, std::move(pc));
+    return;
+  }
+  slots_[next_] = {nid, std::move(pc)};
+  next_ = (next_ + 1) % kKept;
 }
 
 std::optional<PropertyContext> ParsedContexts::Take(std::uint32_t nid) {
   std::lock_guard lock(mutex_);
-  auto it = std::find_if(kept_.begin(), kept_.end(), [nid](const auto& entry) { return entry.first == nid; });
-  if (it == kept_.end()) return std::nullopt;
-  std::optional<PropertyContext> pc(std::move(it->second));
-  kept_.erase(it);
-  return pc;
+  if (nid == 0) return std::nullopt;
+  // Messages are opened in the order their rows were read: the slot after the one taken last
+  // is the likely one, so the search starts there.
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    const std::size_t at = (after_ + i) % slots_.size();
+    auto& slot = slots_[at];
+    if (slot.first != nid) continue;
+    slot.first = 0;
+    after_ = (at + 1) % kKept;
+    return std::optional<PropertyContext>(std::move(slot.second));
+  }
+  return std::nullopt;
 }
 
 std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreContext> store,
@@ -201,12 +223,15 @@ std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreCo
                                        std::move(parsed));
 }
 
+LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::shared_ptr<const TableContext> table, RowKind kind,
+                     ULONG codePage) {
+  return CreateTableOf<TcRowSource>(std::move(store), std::move(table), kind, codePage);
+}
+
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
                      ULONG codePage, std::optional<ChildRows> rows, std::shared_ptr<ParsedContexts> parsed) {
-  auto source = std::make_shared<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),
-                                              std::move(parsed));
-  std::vector<ULONG> columns = source->Columns();
-  return CreateTable(std::move(source), std::move(columns));
+  return CreateTableOf<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),
+                                    std::move(parsed));
 }
 
 std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t folder,
@@ -217,15 +242,21 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
     return nid == folder || std::find(types.begin(), types.end(), NidTypeOf(nid)) == types.end();
   });
   if (children.empty()) return std::nullopt;
+  if (!std::is_sorted(children.begin(), children.end())) std::sort(children.begin(), children.end());
   ChildRows plan;
-  std::set<std::uint32_t> listed;
+  // The children come in nid order: a row marks its child found by a binary search, which costs
+  // no node of a set for every row of a folder.
+  std::vector<bool> listed(children.size(), false);
   const std::size_t tableRows = table ? table->RowCount() : 0;
+  plan.readable.reserve(tableRows);
   ByteVector scratch;
   for (std::size_t i = 0; i < tableRows; ++i) {
     try {
       // A row whose bytes read is served, a damaged cell costing only that cell, as LoadRow
       // answers it.
-      listed.insert(table->RowId(table->RowView(i, scratch)));
+      const std::uint32_t rowId = table->RowId(table->RowView(i, scratch));
+      const auto [from, to] = std::equal_range(children.begin(), children.end(), rowId);
+      for (auto it = from; it != to; ++it) listed[static_cast<std::size_t>(it - children.begin())] = true;
       plan.readable.push_back(i);
     } catch (const CorruptData&) {
       // Its message, if the node tree still has it, comes among the unlisted.
@@ -233,8 +264,9 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
   }
   // A child that names the folder but cannot be read is lost whether or not a row listed it.
   std::size_t unreadableChildren = 0;
-  for (std::uint32_t nid : children) {
-    if (listed.count(nid) != 0) continue;
+  for (std::size_t c = 0; c < children.size(); ++c) {
+    const std::uint32_t nid = children[c];
+    if (listed[c]) continue;
     if (HasReadableProps(store.db, nid)) plan.unlisted.push_back(nid);
     else ++unreadableChildren;
   }

@@ -1,7 +1,6 @@
 // Row sources over the table contexts of folders and messages, read a row at a time.
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <initializer_list>
@@ -40,7 +39,12 @@ class ParsedContexts {
  private:
   static constexpr std::size_t kKept = 128;
   std::mutex mutex_;
-  std::deque<std::pair<std::uint32_t, PropertyContext>> kept_;  // oldest first
+  // A ring of slots, each context kept in place: a queue of nodes would cost the heap for every
+  // message of a folder. The oldest is overwritten when the ring is full; a slot whose context
+  // was taken has node id 0, which no message has.
+  std::vector<std::pair<std::uint32_t, PropertyContext>> slots_;
+  std::size_t next_ = 0;  // the slot the next context goes in once the ring is full
+  std::size_t after_ = 0;  // the slot after the one last taken, where the next is likely
 };
 
 // `table` is nullopt for a table that is missing or damaged: it is then empty unless `rows`
@@ -49,6 +53,9 @@ class ParsedContexts {
 LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table,
                      RowKind kind, ULONG codePage, std::optional<ChildRows> rows = std::nullopt,
                      std::shared_ptr<ParsedContexts> parsed = nullptr);
+// The same over a table context that its object keeps and hands to every table it makes.
+LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::shared_ptr<const TableContext> table,
+                     RowKind kind, ULONG codePage);
 // The rows behind such a table, read without a table object.
 std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreContext> store,
                                                    std::optional<TableContext> table, RowKind kind, ULONG codePage,

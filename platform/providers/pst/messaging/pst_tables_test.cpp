@@ -8,6 +8,7 @@
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
 #include "platform/mapi/prop_answer.h"
+#include "platform/providers/pst/messaging/pst_message_walk_testutil.h"
 #include "platform/providers/pst/messaging/pst_service.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
 
@@ -124,49 +125,17 @@ TEST(PstContentsRows, MessagesOpenedAfterTheirRowsEqualThoseOpenedAlone) {
   std::size_t compared = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.filename().string());
-    PropertyBag settings;
-    const std::string s = path.string();
-    settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
-    std::vector<ProviderStore> stores;
-    if (LogonFile(settings, 0, 0, stores) != S_OK) continue;
-    IMsgStore* store = stores[0].store.get();
-    std::vector<ComPtr<IMAPIFolder>> pending;
-    {
+    WalkMessages(path, 1000, [&](WalkedMessage& walked) {
       ULONG type = 0;
-      ComPtr<IUnknown> root;
-      ASSERT_EQ(store->OpenEntry(0, nullptr, nullptr, 0, &type, root.put()), S_OK);
-      pending.emplace_back(static_cast<IMAPIFolder*>(root.detach()));
-    }
-    // Every folder is opened once; a store's folders are bounded by its file.
-    while (!pending.empty()) {
-      ComPtr<IMAPIFolder> folder = std::move(pending.back());
-      pending.pop_back();
-      for (bool hierarchy : {false, true}) {
-        ComPtr<IMAPITable> table;
-        if (hierarchy ? folder->GetHierarchyTable(0, table.put()) : folder->GetContentsTable(0, table.put())) continue;
-        SizedSPropTagArray(2, columns) = {2, {PR_ENTRYID, PR_SENDER_NAME_W}};
-        ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
-        LPSRowSet rows = nullptr;
-        ASSERT_EQ(table->QueryRows(1000, 0, &rows), S_OK);
-        for (ULONG r = 0; r < rows->cRows; ++r) {
-          const SPropValue& id = rows->aRow[r].lpProps[0];
-          if (id.ulPropTag != PR_ENTRYID) continue;
-          auto* entry = reinterpret_cast<LPENTRYID>(id.Value.bin.lpb);
-          ULONG type = 0;
-          ComPtr<IUnknown> viaFolder;
-          if (folder->OpenEntry(id.Value.bin.cb, entry, nullptr, 0, &type, viaFolder.put()) != S_OK) continue;
-          if (hierarchy) {
-            pending.emplace_back(static_cast<IMAPIFolder*>(viaFolder.detach()));
-            continue;
-          }
-          ComPtr<IUnknown> alone;
-          ASSERT_EQ(store->OpenEntry(id.Value.bin.cb, entry, nullptr, 0, &type, alone.put()), S_OK);
-          EXPECT_EQ(AllProps(static_cast<IMessage*>(viaFolder.get())), AllProps(static_cast<IMessage*>(alone.get())));
-          ++compared;
-        }
-        FreeProws(rows);
-      }
-    }
+      ComPtr<IUnknown> alone;
+      auto* entry = reinterpret_cast<LPENTRYID>(walked.entryId.data());
+      EXPECT_EQ(walked.store->OpenEntry(static_cast<ULONG>(walked.entryId.size()), entry, nullptr, 0, &type, alone.put()),
+                S_OK);
+      if (!alone) return false;
+      EXPECT_EQ(AllProps(walked.Message()), AllProps(static_cast<IMessage*>(alone.get())));
+      ++compared;
+      return true;
+    });
   }
   EXPECT_GT(compared, 0u);
 }
