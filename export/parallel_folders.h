@@ -63,6 +63,8 @@ class ParallelFolders {
     RunNumbers numbers;
     std::function<bool()> canceled;
     std::u16string fileStreamFailMessage;
+    // Whether the folders' items build their progress texts for the run's presenter.
+    bool itemText = true;
   };
 
   ParallelFolders(std::vector<PlannedFolder> plan, std::uint32_t threads, Shared shared);
