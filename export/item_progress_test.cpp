@@ -1,0 +1,103 @@
+// What the agent tells a presenter for each item: its texts only when the presenter wants them,
+// the counts always, and the kind of an item a mail folder writes as a contact or an event.
+#include <gtest/gtest.h>
+
+#include "export/export_testutil.h"
+#include "writers/ical/calendar_testutil.h"
+#include "writers/vcard/vcard_testutil.h"
+
+namespace Morwick::testing {
+namespace {
+
+// A mail folder holding a mail, a contact, an appointment and a mail; a contact folder of one.
+class ItemProgressTest : public ExportTest {
+ protected:
+  void SetUp() override {
+    ExportTest::SetUp();
+    store = memory::Store::Create(u"Mailbox");
+    auto& inbox = store->Root().AddFolder(u"Inbox", u"IPF.Note");
+    AddMail(inbox, u"first mail");
+    inbox.AddMessage()
+        .Set(PR_MESSAGE_CLASS_W, u"IPM.Contact")
+        .Set(PR_SUBJECT_W, u"Ann Smith")
+        .Set(PR_DISPLAY_NAME_W, u"Ann Smith")
+        .Set(vcard_test::kGivenName, u"Ann")
+        .Set(vcard_test::kSurname, u"Smith");
+    inbox.AddMessage()
+        .Set(PR_MESSAGE_CLASS_W, u"IPM.Appointment")
+        .Set(PR_SUBJECT_W, u"Planning")
+        .Set(PR_SENDER_NAME_W, u"Ann")
+        .SetNamed(PSETID_Appointment, 0x820D, PT_SYSTIME, ical_test::FileTimeOf(2026, 5, 4, 9, 0))
+        .SetNamed(PSETID_Appointment, 0x820E, PT_SYSTIME, ical_test::FileTimeOf(2026, 5, 4, 10, 0));
+    AddMail(inbox, u"second mail");
+    store->Root()
+        .AddFolder(u"Contacts", u"IPF.Contact")
+        .AddMessage()
+        .Set(PR_MESSAGE_CLASS_W, u"IPM.Contact")
+        .Set(PR_SUBJECT_W, u"Bob Jones")
+        .Set(PR_DISPLAY_NAME_W, u"Bob Jones");
+  }
+  void TearDown() override {
+    opened.reset();
+    ExportTest::TearDown();
+  }
+  static void AddMail(memory::Folder& folder, const std::u16string& subject) {
+    folder.AddMessage()
+        .Set(PR_SUBJECT_W, subject)
+        .Set(PR_SENDER_NAME_W, u"Ann")
+        .Set(PR_CLIENT_SUBMIT_TIME, ical_test::FileTimeOf(2026, 5, 4, 9, 0));
+  }
+  ExportResult RunBoth() {
+    opened = OpenedStore::ThroughPST(u"C:\\Data\\mailbox.pst", store);
+    Select({&opened->Folder(u"Inbox"), &opened->Folder(u"Contacts")});
+    return Run();
+  }
+
+  std::shared_ptr<memory::Store> store;
+  std::unique_ptr<OpenedStore> opened;
+};
+
+TEST_F(ItemProgressTest, APresenterThatWantsNoTextsGetsOnlyTheFoldersTextsAndEveryCount) {
+  for (const MailFormatType format : {MailFormatType::kExportFormatMBOX, MailFormatType::kExportFormatEML}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    presenter = RecordingPresenter();
+    opened.reset();
+    settings.MailFormat = format;
+    presenter.itemText = false;
+    ASSERT_EQ(RunBoth(), ExportResult::Completed) << Log();
+    EXPECT_EQ(presenter.messages, (std::vector<std::string>(2, "\r\n\r\n\t\t\tQuerying Content.")));
+    EXPECT_EQ(presenter.currentLabels, (std::vector<std::string>{"Converting : Inbox", "Converting : Contacts"}));
+    EXPECT_EQ(presenter.itemLabels, (std::vector<std::string>{"Overall : Items [ 0 / 5 ]"}));
+    // The values stay: they are numbers, and a host counts its items by them.
+    ASSERT_EQ(presenter.overallValues.size(), 5u);
+    EXPECT_DOUBLE_EQ(presenter.overallValues.back(), 100.0);
+    const std::vector<std::pair<ExportedItemKind, std::size_t>> kinds = {{ExportedItemKind::kContact, 1},
+                                                                          {ExportedItemKind::kEvent, 2}};
+    EXPECT_EQ(presenter.kinds, kinds);
+  }
+}
+
+TEST_F(ItemProgressTest, APresenterThatWantsTextsGetsThemForEveryItemWithTheSameKinds) {
+  ASSERT_EQ(RunBoth(), ExportResult::Completed) << Log();
+  const std::vector<std::string> messages = {
+      "\r\n\r\n\t\t\tQuerying Content.",
+      "From : Ann\r\nDate : Mon, 4 May 2026 09:00:00 \r\nSubject : first mail",
+      "From : \r\nDate : \r\nSubject : Ann Smith",
+      "\r\n\t\t\t\tContact\r\nName : Ann Smith",
+      "From : Ann\r\nDate : \r\nSubject : Planning",
+      "\t\t\tCalendar Event\r\nFrom : Ann\r\nSubject : Planning",
+      "From : Ann\r\nDate : Mon, 4 May 2026 09:00:00 \r\nSubject : second mail",
+      "\r\n\r\n\t\t\tQuerying Content.",
+      "\r\n\t\t\t\tContact\r\nName : Bob Jones",
+  };
+  EXPECT_EQ(presenter.messages, messages);
+  EXPECT_EQ(presenter.itemLabels.size(), 6u);
+  EXPECT_EQ(presenter.itemLabels.back(), "Overall : Items [ 5 / 5 ]");
+  EXPECT_EQ(presenter.currentLabels.back(), "Converting : Contacts [ 1 / 1 ] ");
+  const std::vector<std::pair<ExportedItemKind, std::size_t>> kinds = {{ExportedItemKind::kContact, 1},
+                                                                        {ExportedItemKind::kEvent, 2}};
+  EXPECT_EQ(presenter.kinds, kinds);
+}
+
+}  // namespace
+}  // namespace Morwick::testing
