@@ -322,7 +322,7 @@ void OutlookAssetsExportAgent::StartParallel(const std::vector<IExportItem*>& it
   _parallel = std::make_unique<detail::ParallelFolders>(
       std::move(plan), _exportSettings.FolderThreads,
       detail::ParallelFolders::Shared{_exportSettings, _numbers, [this] { return Canceled(); }, _fileStreamFailMessage,
-                                      itemText});
+                                      itemText, _extendedLogWriter != nullptr});
 }
 
 std::optional<ExportResult> OutlookAssetsExportAgent::ReplayFromWorker(MAPIFolder& folder,

@@ -60,7 +60,10 @@ class ItemProgressTest : public ExportTest {
 TEST_F(ItemProgressTest, APresenterThatWantsNoTextsGetsOnlyTheFoldersTextsAndEveryCount) {
   for (const MailFormatType format : {MailFormatType::kExportFormatMBOX, MailFormatType::kExportFormatEML}) {
     SCOPED_TRACE(static_cast<int>(format));
+    // A fresh run: the last one's selection names folders of the store it opened.
     presenter = RecordingPresenter();
+    settings.ExportItems->clear();
+    items.clear();
     opened.reset();
     settings.MailFormat = format;
     presenter.itemText = false;

@@ -113,7 +113,7 @@ ItemOutcome NonMailItems::WriteCard(Message& message) {
   const std::u16string subject = detail::SubjectText(message);
   _presenter.SetItemKind(ExportedItemKind::kContact);
   if (_presenter.WantsItemText()) _presenter.SetProgressMessage(u"\r\n\t\t\t\tContact\r\nName : " + subject);
-  _run.writeReport(u"\r\nContact : Name : " + subject);
+  if (_run.reporting) _run.writeReport(u"\r\nContact : Name : " + subject);
   _cardWriter->WriteContact(_cards, message.GetIMessage(), nullptr);
   // The separator the merged contact files have between cards.
   _cards.write("\r\n\r\n", 4);
@@ -138,7 +138,7 @@ std::optional<ItemOutcome> NonMailItems::WriteEvent(Message& message, std::ostre
   _presenter.SetItemKind(ExportedItemKind::kEvent);
   if (_presenter.WantsItemText())
     _presenter.SetProgressMessage(u"\t\t\tCalendar Event\r\nFrom : " + sender + u"\r\nSubject : " + subject);
-  _run.writeReport(u"\r\nCalendar Event :\r\n From : " + sender + u"\r\nSubject : " + subject);
+  if (_run.reporting) _run.writeReport(u"\r\nCalendar Event :\r\n From : " + sender + u"\r\nSubject : " + subject);
   _events << "\r\n\r\n";
   reference.flush();
   const bool written = detail::WroteCleanly(_events) && !reference.fail();

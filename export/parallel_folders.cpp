@@ -280,6 +280,7 @@ void ParallelFolders::ExportOnWorker(Slot& slot, Reader& reader) {
       .folderDirectory = [directory](const fs::path&) { return directory; },
       .folderTree = [directory](const fs::path&) { return directory; },
       .writeReport = [&slot](std::u16string_view text) { slot.queue.WriteReport(text); },
+      .reporting = _shared.reporting,
       .countItem =
           [&slot](std::int32_t& converted, std::int32_t) {
             ++converted;
