@@ -102,5 +102,33 @@ TEST_F(ItemProgressTest, APresenterThatWantsTextsGetsThemForEveryItemWithTheSame
   EXPECT_EQ(presenter.kinds, kinds);
 }
 
+// Folders exported ahead on worker threads tell the same through the replay: the kinds of
+// their contacts, and no item texts when the presenter wanted none as the run began.
+TEST_F(ItemProgressTest, FoldersOnWorkersTellTheKindsAndOnlyTheTextsWanted) {
+  for (const char16_t* name : {u"Project A", u"Project B", u"Project C"}) {
+    auto& folder = store->Root().AddFolder(name, u"IPF.Note");
+    AddMail(folder, u"note");
+    folder.AddMessage().Set(PR_MESSAGE_CLASS_W, u"IPM.Contact").Set(PR_SUBJECT_W, u"Cy").Set(PR_DISPLAY_NAME_W, u"Cy");
+  }
+  for (const bool wanted : {false, true}) {
+    SCOPED_TRACE(wanted);
+    presenter = RecordingPresenter();
+    presenter.itemText = wanted;
+    settings.ExportItems->clear();
+    items.clear();
+    opened.reset();
+    settings.FolderThreads = 4;
+    settings.PreserveFolderHierarchy = true;
+    opened = OpenedStore::ThroughPST(u"C:\\Data\\mailbox.pst", store);
+    Select({&opened->Folder(u"Project A"), &opened->Folder(u"Project B"), &opened->Folder(u"Project C")});
+    ASSERT_EQ(Run(), ExportResult::Completed) << Log();
+    const std::vector<std::pair<ExportedItemKind, std::size_t>> kinds = {
+        {ExportedItemKind::kContact, 1}, {ExportedItemKind::kContact, 3}, {ExportedItemKind::kContact, 5}};
+    EXPECT_EQ(presenter.kinds, kinds);
+    EXPECT_EQ(presenter.overallValues.size(), 6u);
+    EXPECT_EQ(presenter.messages.size(), wanted ? 3u + 6u + 3u : 3u);
+  }
+}
+
 }  // namespace
 }  // namespace Morwick::testing
