@@ -135,10 +135,15 @@ RunDisplay::RunDisplay(DisplayMode mode, std::ostream& status, std::ostream* log
       _cancel(cancel),
       _line(status, statusColumns) {}
 
-void RunDisplay::SetCurrentProgressValue(double) {}
+void RunDisplay::SetCurrentProgressValue(double value) {
+  // -1 while a folder's contents are queried: the label that comes next names the folder.
+  if (value < 0) _folderStarting = true;
+}
 
 void RunDisplay::SetCurrentProgressLabel(const std::u16string& label) {
-  if (!WantsItemText()) return;
+  if (!_folderStarting && !WantsItemText()) return;
+  _folderStarting = false;
+  if (_mode != DisplayMode::kTerminal) return;
   _folderLabel = Printable(OneLine(Utf8FromUtf16(label)));
   Redraw(false);
 }
@@ -151,7 +156,8 @@ void RunDisplay::SetOverAllProgressValue(double) {
   _itemKind.reset();
   if (_cancel != nullptr) _cancel->Repeat();
   if (_itemWritten) _itemWritten();
-  Redraw(false);
+  // No redraw here: the line is drawn when the next item's texts come, which the agent sends
+  // only when the line is due; drawn now, it would show the texts of an item long past.
 }
 
 void RunDisplay::SetOverAllFoldersLabel(const std::u16string&) {

@@ -130,6 +130,8 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
   std::string _itemLabel;
   std::string _lastError;
   bool _awaitingErrorText = false;
+  // Between a folder's start and its label, which is kept even when the line is not due.
+  bool _folderStarting = false;
   bool _logLineOpen = false;
   std::function<void()> _itemWritten;
 };

@@ -123,6 +123,11 @@ TEST(HostDisplay, AsksForItemTextsOnlyWhenTheTerminalLineIsDue) {
   display.SetOverAllProgressValue(50.0);
   EXPECT_EQ(status.str().find("Later"), std::string::npos) << status.str();
   EXPECT_EQ(status.str().find("[ 2 / 3 ]"), std::string::npos) << status.str();
+  // A folder's label is kept though the line is not due: the next drawing shows the folder.
+  display.SetCurrentProgressValue(-1.0);
+  display.SetCurrentProgressLabel(u"Converting : Contacts");
+  display.WriteLog(u"Folder : Store\\Contacts [1]\r\n");
+  EXPECT_NE(status.str().find("1/12 items  Converting : Contacts"), std::string::npos) << status.str();
   // A log line without its end holds the terminal: no texts until it ends.
   RunDisplay held(DisplayMode::kTerminal, status, &status, ThreeFolders(), 12, nullptr, 80);
   held.WriteLog(u"Conversion aborted due to following error : ");
