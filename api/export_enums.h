@@ -33,4 +33,10 @@ enum class ExportPackingType : std::int32_t {
   kCombinedAssets = 2,
 };
 
+// What an item inside a mail folder is written as when it is not written as a mail.
+enum class ExportedItemKind : std::int32_t {
+  kContact = 0,
+  kEvent = 1,
+};
+
 }  // namespace Morwick

@@ -54,6 +54,13 @@ class IProgressPresenter {
   virtual void SetProgressMessage(const std::u16string& message) = 0;
   // Never set by the agent: the host holds the agent and cancels it itself.
   virtual void SetCancelable(ICancelable* cancelable) = 0;
+  // Asked before each item: whether its texts (progress message, current and overall labels)
+  // would be shown if set now. The agent builds none when not, so a quiet host, or one that
+  // redraws a few times a second, costs no text for the items it does not show.
+  virtual bool WantsItemText() { return true; }
+  // Before an item of a mail folder is written as a contact or an event; every other item is of
+  // its folder's kind. Told whether or not texts are wanted.
+  virtual void SetItemKind(ExportedItemKind kind) { static_cast<void>(kind); }
 };
 
 class ILogger {

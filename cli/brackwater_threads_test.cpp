@@ -235,3 +235,38 @@ TEST_F(BrackwaterThreads, CalendarEventsInMailFoldersNumberOnAsOnOneThread) {
 
 }  // namespace
 }  // namespace brackwater
+
+namespace brackwater {
+namespace {
+
+// The library tells which items of a mail folder it wrote as events; the host counts them so
+// whether or not it shows anything, whatever the number of threads.
+TEST_F(BrackwaterThreads, EventsInMailFoldersCountAsEventsQuietOrNot) {
+  const std::string store = (_dir / "events.pst").string();
+  ASSERT_EQ(Shell(Quoted(PSTGEN_PATH) + " scale " + Quoted(store) +
+                  " --messages 200 --folder-size 50 --appointment-every 10 >/dev/null"),
+            0);
+  struct Case {
+    const char* jobs;
+    std::vector<std::string> options;
+  };
+  const Case cases[] = {
+      {"1", {"-q"}}, {"4", {"-q"}}, {"1", {}}, {"4", {}}, {"4", {"-q", "--format", "eml"}}, {"1", {"--format", "eml"}},
+  };
+  for (const Case& c : cases) {
+    const fs::path out = _dir / ("out-" + std::to_string(++_runs));
+    std::vector<std::string> args = {"export", store, "-o", (out / "tree").string(), "--jobs", c.jobs,
+                                     "--summary-json", (out / "summary.json").string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ChildRun run = RunChild(args);
+    std::string what = std::string("--jobs ") + c.jobs;
+    for (const std::string& option : c.options) what += " " + option;
+    EXPECT_EQ(run.status, 0) << what << run.err;
+    EXPECT_NE(ReadFile(out / "summary.json").find(R"("totals": {"mails": 180, "contacts": 0, "events": 20,)"),
+              std::string::npos)
+        << what << ReadFile(out / "summary.json");
+  }
+}
+
+}  // namespace
+}  // namespace brackwater

@@ -43,14 +43,20 @@ std::string Duration(double seconds) {
 }
 
 // Cuts UTF-8 text to `columns` code points, never inside a character.
-std::string CutToColumns(const std::string& text, int columns) {
+void CutToColumns(std::string& text, int columns) {
   int seen = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (seen == columns) return text.substr(0, i);
+    if (seen == columns) {
+      text.resize(i);
+      return;
+    }
     ++seen;
   }
-  return text;
+}
+
+void AppendLabel(std::string& line, std::string_view label) {
+  if (!label.empty()) line.append("  ").append(label);
 }
 
 }  // namespace
@@ -68,25 +74,20 @@ ItemKind KindOf(Morwick::ContainerClass folderType) {
   }
 }
 
-std::optional<ItemKind> AnnouncedKind(const std::u16string& progressMessage) {
-  const std::string text = Utf8FromUtf16(progressMessage);
-  const std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return std::nullopt;
-  const std::string_view first = std::string_view(text).substr(start, text.find_first_of("\r\n", start) - start);
-  if (first == "Contact") return ItemKind::kContact;
-  if (first == "Calendar Event") return ItemKind::kEvent;
-  if (first == "Task") return ItemKind::kTask;
-  if (first == "Journal Entry") return ItemKind::kJournal;
-  if (first == "Note") return ItemKind::kNote;
-  return std::nullopt;
+ItemKind KindOf(Morwick::ExportedItemKind written) {
+  switch (written) {
+    case Morwick::ExportedItemKind::kContact: return ItemKind::kContact;
+    case Morwick::ExportedItemKind::kEvent: return ItemKind::kEvent;
+  }
+  return ItemKind::kOther;
 }
 
-std::string StatusLine(const ProgressSnapshot& snapshot, int columns) {
+void BuildStatusLine(std::string& line, const ProgressSnapshot& snapshot, int columns) {
   const double fraction =
       snapshot.total == 0 ? 0.0 : std::min(1.0, static_cast<double>(snapshot.done) / static_cast<double>(snapshot.total));
   const int filled = static_cast<int>(fraction * kBarWidth);
-  std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                     std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] ";
+  line.assign("[").append(static_cast<std::size_t>(filled), '#');
+  line.append(static_cast<std::size_t>(kBarWidth - filled), '-').append("] ");
   char numbers[96];
   std::snprintf(numbers, sizeof numbers, "%3d%% %llu/%llu items", static_cast<int>(fraction * 100),
                 static_cast<unsigned long long>(snapshot.done), static_cast<unsigned long long>(snapshot.total));
@@ -96,11 +97,17 @@ std::string StatusLine(const ProgressSnapshot& snapshot, int columns) {
     std::snprintf(numbers, sizeof numbers, "  %.0f/s", rate);
     line += numbers;
     if (snapshot.total > snapshot.done)
-      line += "  " + Duration(static_cast<double>(snapshot.total - snapshot.done) / rate) + " left";
+      line.append("  ").append(Duration(static_cast<double>(snapshot.total - snapshot.done) / rate)).append(" left");
   }
-  if (!snapshot.folderLabel.empty()) line += "  " + snapshot.folderLabel;
-  if (!snapshot.itemLabel.empty()) line += "  " + snapshot.itemLabel;
-  return CutToColumns(line, std::max(1, columns - 1));
+  AppendLabel(line, snapshot.folderLabel);
+  AppendLabel(line, snapshot.itemLabel);
+  CutToColumns(line, std::max(1, columns - 1));
+}
+
+std::string StatusLine(const ProgressSnapshot& snapshot, int columns) {
+  std::string line;
+  BuildStatusLine(line, snapshot, columns);
+  return line;
 }
 
 std::string ItemLabelOf(const std::u16string& progressMessage) {
@@ -128,9 +135,15 @@ RunDisplay::RunDisplay(DisplayMode mode, std::ostream& status, std::ostream* log
       _cancel(cancel),
       _line(status, statusColumns) {}
 
-void RunDisplay::SetCurrentProgressValue(double) {}
+void RunDisplay::SetCurrentProgressValue(double value) {
+  // -1 while a folder's contents are queried: the label that comes next names the folder.
+  if (value < 0) _folderStarting = true;
+}
 
 void RunDisplay::SetCurrentProgressLabel(const std::u16string& label) {
+  if (!_folderStarting && !WantsItemText()) return;
+  _folderStarting = false;
+  if (_mode != DisplayMode::kTerminal) return;
   _folderLabel = Printable(OneLine(Utf8FromUtf16(label)));
   Redraw(false);
 }
@@ -140,15 +153,18 @@ void RunDisplay::SetOverAllProgressValue(double) {
   ++_done;
   if (_folderNumber > 0 && _folderNumber <= _folders.size())
     ++_byKind[static_cast<std::size_t>(_itemKind.value_or(KindOf(_folders[_folderNumber - 1].type)))];
+  _itemKind.reset();
   if (_cancel != nullptr) _cancel->Repeat();
   if (_itemWritten) _itemWritten();
-  Redraw(false);
+  // No redraw here: the line is drawn when the next item's texts come, which the agent sends
+  // only when the line is due; drawn now, it would show the texts of an item long past.
 }
 
 void RunDisplay::SetOverAllFoldersLabel(const std::u16string&) {
   // Set once as each selected folder starts, in selection order.
   ++_folderNumber;
   if (_cancel != nullptr) _cancel->Repeat();
+  _itemKind.reset();
   _itemLabel.clear();
   if (_mode == DisplayMode::kPlain && _log != &_status && _folderNumber <= _folders.size())
     _status << "brackwater: folder " << _folderNumber << " of " << _folders.size() << ": "
@@ -162,11 +178,14 @@ void RunDisplay::SetOverAllItemsLabel(const std::u16string&) {
 }
 
 void RunDisplay::SetProgressMessage(const std::u16string& message) {
-  _itemLabel = Printable(ItemLabelOf(message));
-  _itemKind = AnnouncedKind(message);
+  if (WantsItemText()) _itemLabel = Printable(ItemLabelOf(message));
 }
 
 void RunDisplay::SetCancelable(Morwick::ICancelable*) {}
+
+bool RunDisplay::WantsItemText() { return _mode == DisplayMode::kTerminal && !LineHeldByLog() && _line.Due(); }
+
+void RunDisplay::SetItemKind(Morwick::ExportedItemKind kind) { _itemKind = KindOf(kind); }
 
 void RunDisplay::WriteLog(const std::u16string& logString) {
   const std::string text = Utf8FromUtf16(logString);
@@ -209,13 +228,9 @@ void RunDisplay::NoteLoss(const std::string& text) {
 }
 
 void RunDisplay::Redraw(bool force) {
-  if (_mode != DisplayMode::kTerminal || (_log == &_status && _logLineOpen)) return;
-  ProgressSnapshot snapshot;
-  snapshot.done = _done;
-  snapshot.total = _total;
-  snapshot.folderLabel = _folderLabel;
-  snapshot.itemLabel = _itemLabel;
-  _line.Draw(std::move(snapshot), force);
+  if (_mode != DisplayMode::kTerminal || LineHeldByLog()) return;
+  if (!force && !_line.Due()) return;
+  _line.Draw({_done, _total, 0, _folderLabel, _itemLabel}, force);
 }
 
 void RunDisplay::ClearStatus() { _line.Clear(); }
@@ -223,12 +238,15 @@ void RunDisplay::ClearStatus() { _line.Clear(); }
 StatusLineDrawer::StatusLineDrawer(std::ostream& out, int columns)
     : _out(out), _columns(columns), _start(std::chrono::steady_clock::now()), _lastDraw(_start - kRedrawInterval) {}
 
+bool StatusLineDrawer::Due() const { return std::chrono::steady_clock::now() - _lastDraw >= kRedrawInterval; }
+
 void StatusLineDrawer::Draw(ProgressSnapshot snapshot, bool force) {
   const auto now = std::chrono::steady_clock::now();
   if (!force && now - _lastDraw < kRedrawInterval) return;
   _lastDraw = now;
   snapshot.seconds = std::chrono::duration<double>(now - _start).count();
-  _out << "\r\x1b[K" << StatusLine(snapshot, _columns) << std::flush;
+  BuildStatusLine(_line, snapshot, _columns);
+  _out.write("\r\x1b[K", 4).write(_line.data(), static_cast<std::streamsize>(_line.size())).flush();
   _shown = true;
 }
 

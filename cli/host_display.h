@@ -1,5 +1,6 @@
 // The host's presenter and logger: a progress line on a terminal, plain log lines elsewhere,
-// nothing but errors when quiet; and the per-kind counts the summary reports.
+// nothing but errors when quiet; and the per-kind counts the summary reports. Item texts are
+// asked for, and turned into display text, only when the status line is about to be drawn.
 #pragma once
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/export_interfaces.h"
@@ -22,9 +24,7 @@ enum class DisplayMode { kTerminal, kPlain, kQuiet };
 enum class ItemKind { kMail, kContact, kEvent, kTask, kJournal, kNote, kOther, kCount };
 
 ItemKind KindOf(Morwick::ContainerClass folderType);
-// The kind a progress message names for its item (the contact and calendar exporters name
-// theirs, wherever the item came from); nullopt for one that names none, a mail's.
-std::optional<ItemKind> AnnouncedKind(const std::u16string& progressMessage);
+ItemKind KindOf(Morwick::ExportedItemKind written);
 
 // A folder by its path, or by the folder itself, whose path is built only when shown: the paths
 // of every folder of a deeply nested tree would cost the square of its depth.
@@ -40,12 +40,13 @@ struct ProgressSnapshot {
   std::uint64_t done = 0;
   std::uint64_t total = 0;
   double seconds = 0;
-  std::string folderLabel;
-  std::string itemLabel;
+  std::string_view folderLabel;
+  std::string_view itemLabel;
 };
 
 // One terminal line of at most `columns` characters: bar, percent, counts, rate, time left,
-// then the folder and item, cut where the line ends.
+// then the folder and item, cut where the line ends; written over `line`, whose room is kept.
+void BuildStatusLine(std::string& line, const ProgressSnapshot& snapshot, int columns);
 std::string StatusLine(const ProgressSnapshot& snapshot, int columns);
 
 // Draws the status line on a terminal at most every 100 ms, unless forced, and clears it
@@ -53,6 +54,8 @@ std::string StatusLine(const ProgressSnapshot& snapshot, int columns);
 class StatusLineDrawer {
  public:
   StatusLineDrawer(std::ostream& out, int columns);
+  // Whether an unforced Draw now would draw.
+  bool Due() const;
   // `snapshot.seconds` is filled in with the time since the drawer was made.
   void Draw(ProgressSnapshot snapshot, bool force);
   void Clear();
@@ -63,6 +66,7 @@ class StatusLineDrawer {
   bool _shown = false;
   std::chrono::steady_clock::time_point _start;
   std::chrono::steady_clock::time_point _lastDraw;
+  std::string _line;
 };
 
 // The first "Subject : " line of a progress message, else its first non-empty line.
@@ -82,6 +86,9 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
   void SetOverAllItemsLabel(const std::u16string& label) override;
   void SetProgressMessage(const std::u16string& message) override;
   void SetCancelable(Morwick::ICancelable* cancelable) override;
+  // Yes only on a terminal, when the status line is due to be drawn again.
+  bool WantsItemText() override;
+  void SetItemKind(Morwick::ExportedItemKind kind) override;
   void WriteLog(const std::u16string& logString) override;
 
   // Called after every item the agent wrote, once the counts include it.
@@ -99,6 +106,8 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
 
  private:
   void Redraw(bool force);
+  // True while a log line without its end holds the terminal the status line is drawn on.
+  bool LineHeldByLog() const { return _log == &_status && _logLineOpen; }
   void ClearStatus();
   void NoteFailure(const std::string& text);
   void NoteLoss(const std::string& text);
@@ -115,11 +124,14 @@ class RunDisplay : public Morwick::IProgressPresenter, public Morwick::ILogger {
   std::uint64_t _done = 0;
   std::uint64_t _lost = 0;
   std::uint64_t _byKind[static_cast<std::size_t>(ItemKind::kCount)] = {};
+  // The kind the library told for the item being written, when not its folder's.
   std::optional<ItemKind> _itemKind;
   std::string _folderLabel;
   std::string _itemLabel;
   std::string _lastError;
   bool _awaitingErrorText = false;
+  // Between a folder's start and its label, which is kept even when the line is not due.
+  bool _folderStarting = false;
   bool _logLineOpen = false;
   std::function<void()> _itemWritten;
 };

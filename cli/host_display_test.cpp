@@ -49,39 +49,89 @@ TEST(HostDisplay, CountsItemsByTheKindOfTheFolderTheyCameFrom) {
   EXPECT_EQ(display.LastError(), "");
 }
 
-// A mail folder may hold contacts and events, which the library writes as such and announces
-// as the contact and calendar exporters do: they count by that kind, not the folder's.
-TEST(HostDisplay, CountsItemsAnnouncedAsContactsOrEventsByThatKind) {
-  EXPECT_EQ(AnnouncedKind(u"\r\n\t\t\t\tContact\r\nName : Ann"), ItemKind::kContact);
-  EXPECT_EQ(AnnouncedKind(u"\t\t\tCalendar Event\r\nFrom : Ann\r\nSubject : Plan"), ItemKind::kEvent);
-  EXPECT_EQ(AnnouncedKind(u"From : Ann\r\nDate : x\r\nSubject : Contact"), std::nullopt);
-  EXPECT_EQ(AnnouncedKind(u"Contacts\r\n"), std::nullopt);
-  EXPECT_EQ(AnnouncedKind(u""), std::nullopt);
-
-  std::ostringstream status;
-  RunDisplay display(DisplayMode::kQuiet, status, nullptr, ThreeFolders(), 4, nullptr);
-  display.SetOverAllFoldersLabel(u"Overall : Folders [ 1 / 3 ]");
-  for (const char16_t* message : {u"From : Ann\r\nSubject : a", u"\r\n\t\t\t\tContact\r\nName : Ann",
-                                  u"\t\t\tCalendar Event\r\nFrom : Ann\r\nSubject : Plan", u"From : Bob"}) {
-    display.SetProgressMessage(message);
+// A mail folder may hold contacts and events, which the library writes as such and tells
+// before writing them: they count by that kind, the next item by its folder's again. Progress
+// texts never decide a kind, whatever they say.
+TEST(HostDisplay, CountsItemsToldAsContactsOrEventsByThatKind) {
+  struct Item {
+    std::optional<Morwick::ExportedItemKind> told;
+    std::u16string message;
+  };
+  const std::vector<Item> items = {
+      {std::nullopt, u"From : Ann\r\nSubject : a"},
+      {Morwick::ExportedItemKind::kContact, u""},
+      {std::nullopt, u"\r\n\t\t\t\tContact\r\nName : Ann"},
+      {Morwick::ExportedItemKind::kEvent, u""},
+      {std::nullopt, u"\t\t\tCalendar Event\r\nFrom : Ann\r\nSubject : Plan"},
+      {std::nullopt, u"\t\t\tTask\r\nSubject : Rent"},
+  };
+  for (const DisplayMode mode : {DisplayMode::kQuiet, DisplayMode::kPlain, DisplayMode::kTerminal}) {
+    std::ostringstream status;
+    RunDisplay display(mode, status, nullptr, ThreeFolders(), 9, nullptr);
+    display.SetOverAllFoldersLabel(u"Overall : Folders [ 1 / 3 ]");
+    for (const Item& item : items) {
+      if (item.told) display.SetItemKind(*item.told);
+      display.SetProgressMessage(item.message);
+      display.SetOverAllProgressValue(50.0);
+    }
+    // A kind told for an item that was not written does not carry into the next folder.
+    display.SetItemKind(Morwick::ExportedItemKind::kEvent);
+    display.SetOverAllFoldersLabel(u"Overall : Folders [ 2 / 3 ]");
     display.SetOverAllProgressValue(50.0);
+    display.SetOverAllFoldersLabel(u"Overall : Folders [ 3 / 3 ]");
+    display.SetOverAllProgressValue(50.0);
+    display.SetOverAllProgressValue(50.0);
+    display.Finish();
+    EXPECT_EQ(display.ItemsOf(ItemKind::kMail), 4u);
+    EXPECT_EQ(display.ItemsOf(ItemKind::kContact), 2u);
+    EXPECT_EQ(display.ItemsOf(ItemKind::kEvent), 1u);
+    EXPECT_EQ(display.ItemsOf(ItemKind::kTask), 2u);
+    EXPECT_EQ(display.ItemsDone(), 9u);
   }
-  display.Finish();
-  EXPECT_EQ(display.ItemsOf(ItemKind::kMail), 2u);
-  EXPECT_EQ(display.ItemsOf(ItemKind::kContact), 1u);
-  EXPECT_EQ(display.ItemsOf(ItemKind::kEvent), 1u);
 }
 
-// Tasks, journal entries and notes count by their own kind, whichever folder they come from;
-// a mail whose subject starts like one of them stays a mail.
-TEST(HostDisplay, TasksJournalEntriesAndNotesCountByTheirKind) {
-  EXPECT_EQ(AnnouncedKind(u"\t\t\tTask\r\nSubject : Rent"), ItemKind::kTask);
-  EXPECT_EQ(AnnouncedKind(u"\t\t\tJournal Entry\r\nSubject : Call"), ItemKind::kJournal);
-  EXPECT_EQ(AnnouncedKind(u"\t\t\tNote\r\nSubject : Milk"), ItemKind::kNote);
-  EXPECT_EQ(AnnouncedKind(u"From : Ann\r\nSubject : Task"), std::nullopt);
-  EXPECT_EQ(KindOf(Morwick::ContainerClass::Task), ItemKind::kTask);
-  EXPECT_EQ(KindOf(Morwick::ContainerClass::Journal), ItemKind::kJournal);
-  EXPECT_EQ(KindOf(Morwick::ContainerClass::StickyNote), ItemKind::kNote);
+TEST(HostDisplay, KindsOfFoldersAndOfItemsWrittenAsAnotherKind) {
+  const std::vector<std::pair<Morwick::ContainerClass, ItemKind>> folders = {
+      {ContainerClass::Note, ItemKind::kMail},         {ContainerClass::Store, ItemKind::kMail},
+      {ContainerClass::Contact, ItemKind::kContact},   {ContainerClass::Appointment, ItemKind::kEvent},
+      {ContainerClass::Task, ItemKind::kTask},         {ContainerClass::Journal, ItemKind::kJournal},
+      {ContainerClass::StickyNote, ItemKind::kNote},   {ContainerClass::None, ItemKind::kOther},
+  };
+  for (const auto& [type, kind] : folders) EXPECT_EQ(KindOf(type), kind) << static_cast<int>(type);
+  EXPECT_EQ(KindOf(Morwick::ExportedItemKind::kContact), ItemKind::kContact);
+  EXPECT_EQ(KindOf(Morwick::ExportedItemKind::kEvent), ItemKind::kEvent);
+}
+
+// Item texts cost the library a message and labels for every item: only a terminal whose
+// status line is due to be drawn asks for them.
+TEST(HostDisplay, AsksForItemTextsOnlyWhenTheTerminalLineIsDue) {
+  for (const DisplayMode mode : {DisplayMode::kQuiet, DisplayMode::kPlain}) {
+    std::ostringstream status;
+    RunDisplay display(mode, status, &status, ThreeFolders(), 12, nullptr);
+    EXPECT_FALSE(display.WantsItemText());
+    RunFolder(display, u"Inbox", 3, 1);
+    EXPECT_FALSE(display.WantsItemText());
+  }
+  std::ostringstream status;
+  RunDisplay display(DisplayMode::kTerminal, status, &status, ThreeFolders(), 12, nullptr, 80);
+  EXPECT_TRUE(display.WantsItemText());
+  display.SetCurrentProgressLabel(u"Converting : Inbox [ 1 / 3 ] ");
+  // Just drawn: the next items go by without texts, and what they send anyway is not drawn.
+  EXPECT_FALSE(display.WantsItemText());
+  display.SetProgressMessage(u"From : Ann\r\nSubject : Later");
+  display.SetCurrentProgressLabel(u"Converting : Inbox [ 2 / 3 ] ");
+  display.SetOverAllProgressValue(50.0);
+  EXPECT_EQ(status.str().find("Later"), std::string::npos) << status.str();
+  EXPECT_EQ(status.str().find("[ 2 / 3 ]"), std::string::npos) << status.str();
+  // A folder's label is kept though the line is not due: the next drawing shows the folder.
+  display.SetCurrentProgressValue(-1.0);
+  display.SetCurrentProgressLabel(u"Converting : Contacts");
+  display.WriteLog(u"Folder : Store\\Contacts [1]\r\n");
+  EXPECT_NE(status.str().find("1/12 items  Converting : Contacts"), std::string::npos) << status.str();
+  // A log line without its end holds the terminal: no texts until it ends.
+  RunDisplay held(DisplayMode::kTerminal, status, &status, ThreeFolders(), 12, nullptr, 80);
+  held.WriteLog(u"Conversion aborted due to following error : ");
+  EXPECT_FALSE(held.WantsItemText());
 }
 
 TEST(HostDisplay, KeepsTheReasonOfTheLibrarysFailureMessages) {

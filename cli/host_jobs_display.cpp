@@ -36,13 +36,9 @@ void BatchDisplay::Print(const std::string& text) {
 void BatchDisplay::Finish() { _line.Clear(); }
 
 void BatchDisplay::Redraw(bool force) {
-  if (_mode != DisplayMode::kTerminal) return;
-  ProgressSnapshot snapshot;
-  snapshot.done = _done;
-  snapshot.total = _total;
-  snapshot.folderLabel = std::to_string(_filesDone) + "/" + std::to_string(_files) + " files";
-  snapshot.itemLabel = _current;
-  _line.Draw(std::move(snapshot), force);
+  if (_mode != DisplayMode::kTerminal || (!force && !_line.Due())) return;
+  const std::string files = std::to_string(_filesDone) + "/" + std::to_string(_files) + " files";
+  _line.Draw({_done, _total, 0, files, _current}, force);
 }
 
 }  // namespace brackwater

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -238,12 +239,20 @@ void ReportOutcome(ExportResult result, const RunDisplay& display, const ExportR
     PrintSummary(CountsOf(display), inputs, outputFolder, std::chrono::steady_clock::now() - run.started, err);
 }
 
-// Every processor on the folders of one store, unless a file asked for a password: each
-// thread logs on to the file again, and the user is asked once.
-std::uint32_t FolderThreads(const HostOptions& options, const std::vector<OpenedInput>& inputs) {
+// Every thread logs on to the file again (its own handle, caches and index) before its first
+// folder: on a small store that costs more than the thread saves, so by default a thread is
+// taken for every so many items only; --jobs given takes as many as asked.
+constexpr std::uint64_t kItemsPerDefaultThread = 200;
+
+// The processors asked for on the folders of one store, unless a file asked for a password:
+// each thread would log on to it again, and the user is asked once.
+std::uint32_t FolderThreads(const HostOptions& options, const std::vector<OpenedInput>& inputs,
+                            std::uint64_t items) {
   for (const OpenedInput& input : inputs)
     if (input.askedPassword) return 1;
-  return RequestedJobs(options);
+  const std::uint32_t requested = RequestedJobs(options);
+  if (options.jobs) return requested;
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(items / kItemsPerDefaultThread, 1, requested));
 }
 
 DisplayMode ModeOf(const ExportRun& run) {
@@ -261,7 +270,7 @@ int RunExport(const ExportRun& run, std::vector<OpenedInput>& inputs, bool anyIn
   ExportItems items = MakeExportItems(selection->folders, options.skipTasks);
   const std::u16string outputFolder = AbsoluteFolder(options.outputDir);
   Morwick::ExportSettings settings = MakeExportSettings(options, outputFolder, items.pointers);
-  settings.FolderThreads = FolderThreads(options, inputs);
+  settings.FolderThreads = FolderThreads(options, inputs, items.total);
   std::unique_ptr<Morwick::IExportAgent> agent = Morwick::MailExportAgentFactory::GetMailExportAgent(settings);
   if (!agent) {
     run.err << "brackwater: the library offers no export agent for this packing\n";

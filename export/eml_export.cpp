@@ -87,7 +87,7 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
   if (clean) {
     _out.Attach(stream, path);
     try {
-      _run.writeReport(detail::MailReportEntry(_reportEntry, item));
+      if (_run.reporting) _run.writeReport(detail::MailReportEntry(_reportEntry, item));
       written = _writer.WriteMail(_out, item.GetIMessage());
     } catch (...) {
       // The buffer outlives the stream of this message.

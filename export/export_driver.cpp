@@ -127,7 +127,7 @@ ExportResult OutlookAssetsExportAgent::DoExport(IProgressPresenter* progressPres
     _extendedLogWriter.reset();
     return ExportResult::Failed;
   }
-  StartParallel(items);
+  StartParallel(items, sinks.Presenter().WantsItemText());
   result = ExportSelection(items, sinks.Presenter(), sinks.Logger(), result);
   // The workers stop, and what they wrote for folders the run did not reach is taken back.
   _parallel.reset();
@@ -172,7 +172,7 @@ ExportResult OutlookAssetsExportAgent::ExportSelection(const std::vector<IExport
                                                        ExportResult result) {
   std::int64_t folderNumber = 1;
   StoreChanges changes;
-  progressPresenter.SetOverAllItemsLabel(u"Overall : Items [ 0 / " + Decimal(_totalItemsToExport) + u" ]");
+  progressPresenter.SetOverAllItemsLabel(_itemsLabel.For(0, _totalItemsToExport));
   for (IExportItem* item : items) {
     if (item == nullptr || result != ExportResult::Completed) break;
     auto* folderItem = dynamic_cast<IExportItemMAPIFolder*>(item);
@@ -278,7 +278,7 @@ ExportResult OutlookAssetsExportAgent::ExportFolder(MAPIFolder& folder, IProgres
   }
 }
 
-void OutlookAssetsExportAgent::StartParallel(const std::vector<IExportItem*>& items) {
+void OutlookAssetsExportAgent::StartParallel(const std::vector<IExportItem*>& items, bool itemText) {
   if (!detail::PlansFolders(_exportSettings)) return;
   const auto suffixes = std::make_tuple(_lastStoreSuffix, _lastPSTSuffix, _storeTreePending, _pstTreePending);
   const fs::path output = ExportText::ToPath(_exportSettings.OutputFolderPath);
@@ -321,7 +321,8 @@ void OutlookAssetsExportAgent::StartParallel(const std::vector<IExportItem*>& it
   detail::AssignWorkers(plan);
   _parallel = std::make_unique<detail::ParallelFolders>(
       std::move(plan), _exportSettings.FolderThreads,
-      detail::ParallelFolders::Shared{_exportSettings, _numbers, [this] { return Canceled(); }, _fileStreamFailMessage});
+      detail::ParallelFolders::Shared{_exportSettings, _numbers, [this] { return Canceled(); }, _fileStreamFailMessage,
+                                      itemText, _extendedLogWriter != nullptr});
 }
 
 std::optional<ExportResult> OutlookAssetsExportAgent::ReplayFromWorker(MAPIFolder& folder,
@@ -346,6 +347,9 @@ std::optional<ExportResult> OutlookAssetsExportAgent::ReplayFromWorker(MAPIFolde
           case Kind::kFoldersLabel: progressPresenter.SetOverAllFoldersLabel(event.text); break;
           case Kind::kItemsLabel: progressPresenter.SetOverAllItemsLabel(event.text); break;
           case Kind::kProgressMessage: progressPresenter.SetProgressMessage(event.text); break;
+          case Kind::kItemKind:
+            progressPresenter.SetItemKind(static_cast<ExportedItemKind>(static_cast<std::int32_t>(event.value)));
+            break;
         }
       });
   if (!outcome) return std::nullopt;

@@ -101,7 +101,12 @@ class RecordingPresenter : public IProgressPresenter {
   void SetOverAllItemsLabel(const std::u16string& label) override { itemLabels.push_back(Utf8(label)); }
   void SetProgressMessage(const std::u16string& message) override;
   void SetCancelable(ICancelable*) override { ++cancelableSets; }
+  bool WantsItemText() override { return itemText; }
+  // Each kind told, with the number of items written before it.
+  void SetItemKind(ExportedItemKind kind) override { kinds.emplace_back(kind, overallValues.size()); }
 
+  bool itemText = true;
+  std::vector<std::pair<ExportedItemKind, std::size_t>> kinds;
   std::vector<double> currentValues;
   std::vector<std::string> currentLabels;
   std::vector<double> overallValues;

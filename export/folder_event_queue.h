@@ -32,6 +32,7 @@ class FolderEventQueue : public IProgressPresenter, public ILogger {
     kFoldersLabel,
     kItemsLabel,
     kProgressMessage,
+    kItemKind,
   };
   struct Event {
     Kind kind = Kind::kLog;
@@ -52,6 +53,10 @@ class FolderEventQueue : public IProgressPresenter, public ILogger {
   void SetOverAllItemsLabel(const std::u16string& label) override { Push({Kind::kItemsLabel, 0, label}); }
   void SetProgressMessage(const std::u16string& message) override { Push({Kind::kProgressMessage, 0, message}); }
   void SetCancelable(ICancelable*) override {}
+  // Answers for the run's presenter, which lives on another thread, as it answered at the start.
+  bool WantsItemText() override { return _itemText; }
+  void WantItemText(bool wanted) { _itemText = wanted; }
+  void SetItemKind(ExportedItemKind kind) override { Push({Kind::kItemKind, static_cast<double>(kind), {}}); }
   void WriteLog(const std::u16string& text) override { Push({Kind::kLog, 0, text}); }
   void WriteReport(std::u16string_view text) { Push({Kind::kReport, 0, std::u16string(text)}); }
   void ItemWritten() { Push({Kind::kItemWritten, 0, {}}); }
@@ -86,6 +91,7 @@ class FolderEventQueue : public IProgressPresenter, public ILogger {
   bool _finished = false;
   bool _consumerWaiting = false;
   bool _producerWaiting = false;
+  bool _itemText = true;
 };
 
 }  // namespace Morwick::detail

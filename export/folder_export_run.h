@@ -37,6 +37,8 @@ struct FolderExportRun {
   std::function<std::filesystem::path(const std::filesystem::path& baseDirectory)> folderTree;
   // A report entry, written and flushed when there is a report.
   std::function<void(std::u16string_view text)> writeReport = [](std::u16string_view) {};
+  // False when the run writes no report: its entries (and the dates in them) are not built.
+  bool reporting = true;
   // Counts one written item for the run and the folder and updates the progress.
   std::function<void(std::int32_t& converted, std::int32_t folderTotal)> countItem =
       [](std::int32_t& converted, std::int32_t) { ++converted; };

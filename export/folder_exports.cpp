@@ -32,6 +32,7 @@ FolderExportRun OutlookAssetsExportAgent::RunFor(MAPIFolder& sourceFolder, IProg
             WriteReport(text);
             FlushReport();
           },
+      .reporting = _extendedLogWriter != nullptr,
       .countItem = [this, &progressPresenter](std::int32_t& converted,
                                               std::int32_t folderTotal) { CountItem(progressPresenter, converted, folderTotal); },
       .fileStreamFailMessage = _fileStreamFailMessage,

@@ -46,8 +46,10 @@ class FolderItemWalk {
 
  private:
   ExportResult ExportItem(Message& item) {
-    _presenter.SetProgressMessage(_format.ShownProgressMessage(item));
-    _presenter.SetCurrentProgressLabel(_labels.For(_converted));
+    if (_presenter.WantsItemText()) {
+      _presenter.SetProgressMessage(_format.ShownProgressMessage(item));
+      _presenter.SetCurrentProgressLabel(_labels.For(_converted));
+    }
     switch (_format.WriteItem(item)) {
       case ItemOutcome::kFailed:
         return ExportResult::Failed;

@@ -138,7 +138,7 @@ ItemOutcome MboxFolderExport::WriteItem(Message& item) {
     _failed = &target;
     return ItemOutcome::kFailed;
   }
-  _run.writeReport(detail::MailReportEntry(_reportEntry, item));
+  if (_run.reporting) _run.writeReport(detail::MailReportEntry(_reportEntry, item));
   const HRESULT written = _writer.WriteMail(target.out, item.GetIMessage());
   if (!target.out.EndItem()) {
     _failed = &target;

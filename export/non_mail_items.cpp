@@ -111,8 +111,9 @@ bool NonMailItems::OpenEvents() {
 ItemOutcome NonMailItems::WriteCard(Message& message) {
   if (!OpenCards()) return ItemOutcome::kFailed;
   const std::u16string subject = detail::SubjectText(message);
-  _presenter.SetProgressMessage(u"\r\n\t\t\t\tContact\r\nName : " + subject);
-  _run.writeReport(u"\r\nContact : Name : " + subject);
+  _presenter.SetItemKind(ExportedItemKind::kContact);
+  if (_presenter.WantsItemText()) _presenter.SetProgressMessage(u"\r\n\t\t\t\tContact\r\nName : " + subject);
+  if (_run.reporting) _run.writeReport(u"\r\nContact : Name : " + subject);
   _cardWriter->WriteContact(_cards, message.GetIMessage(), nullptr);
   // The separator the merged contact files have between cards.
   _cards.write("\r\n\r\n", 4);
@@ -134,8 +135,10 @@ std::optional<ItemOutcome> NonMailItems::WriteEvent(Message& message, std::ostre
   }
   const std::u16string sender = detail::SenderText(message);
   const std::u16string subject = detail::SubjectText(message);
-  _presenter.SetProgressMessage(u"\t\t\tCalendar Event\r\nFrom : " + sender + u"\r\nSubject : " + subject);
-  _run.writeReport(u"\r\nCalendar Event :\r\n From : " + sender + u"\r\nSubject : " + subject);
+  _presenter.SetItemKind(ExportedItemKind::kEvent);
+  if (_presenter.WantsItemText())
+    _presenter.SetProgressMessage(u"\t\t\tCalendar Event\r\nFrom : " + sender + u"\r\nSubject : " + subject);
+  if (_run.reporting) _run.writeReport(u"\r\nCalendar Event :\r\n From : " + sender + u"\r\nSubject : " + subject);
   _events << "\r\n\r\n";
   reference.flush();
   const bool written = detail::WroteCleanly(_events) && !reference.fail();

@@ -21,8 +21,7 @@ void OutlookAssetsExportAgent::Dispose() {}
 void OutlookAssetsExportAgent::UpdateProgressPresenter(IProgressPresenter& progressPresenter,
                                                        std::int32_t currentFolderCount,
                                                        std::int32_t sourceContentCount) {
-  progressPresenter.SetOverAllItemsLabel(u"Overall : Items [ " + ExportText::Decimal(_numberOfItemsExported) + u" / " +
-                                         ExportText::Decimal(_totalItemsToExport) + u" ]");
+  if (progressPresenter.WantsItemText()) progressPresenter.SetOverAllItemsLabel(_itemsLabel.For(_numberOfItemsExported, _totalItemsToExport));
   progressPresenter.SetCurrentProgressValue(static_cast<double>(currentFolderCount) /
                                             static_cast<double>(sourceContentCount) * 100.0);
   progressPresenter.SetOverAllProgressValue(static_cast<double>(_numberOfItemsExported) /

@@ -16,6 +16,7 @@
 #include "export/conversion_report.h"
 #include "export/folder_export_run.h"
 #include "export/folder_formats.h"
+#include "export/overall_progress_label.h"
 #include "export/parallel_folders.h"
 #include "export/run_files.h"
 
@@ -93,6 +94,7 @@ class OutlookAssetsExportAgent : public IExportAgent {
   std::u16string _failureText;
   // Folder levels whose directory names were cut to fit the path limit, not logged yet.
   std::vector<std::u16string> _shortenedDirectories;
+  detail::OverallProgressLabel _itemsLabel;
   // The folders of a run on several threads; null on one.
   std::unique_ptr<detail::ParallelFolders> _parallel;
 
@@ -110,8 +112,9 @@ class OutlookAssetsExportAgent : public IExportAgent {
                             bool newPST, ExportResult current);
   void CloseReport(ExportResult result);
   // Makes every folder's tree in selection order and starts the workers, when the settings ask
-  // for more than one thread and the layout allows it.
-  void StartParallel(const std::vector<IExportItem*>& items);
+  // for more than one thread and the layout allows it. `itemText`: whether the workers build the
+  // items' progress texts, as the host's presenter wanted them when the run began.
+  void StartParallel(const std::vector<IExportItem*>& items, bool itemText);
   // The folder's export done on a worker, replayed in its place; none when this thread exports it.
   std::optional<ExportResult> ReplayFromWorker(MAPIFolder& folder, IProgressPresenter& progressPresenter,
                                                ILogger& logger);

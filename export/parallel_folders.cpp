@@ -196,6 +196,7 @@ ParallelFolders::ParallelFolders(std::vector<PlannedFolder> plan, std::uint32_t 
     _positions.emplace(_plan[i].folder, i);
     if (!_plan[i].onWorker) continue;
     _slots.push_back(std::make_unique<Slot>(_plan[i], i, output));
+    _slots.back()->queue.WantItemText(_shared.itemText);
     _slotOf.emplace(_plan[i].folder, _slots.back().get());
   }
   if (_slots.empty()) return;
@@ -279,6 +280,7 @@ void ParallelFolders::ExportOnWorker(Slot& slot, Reader& reader) {
       .folderDirectory = [directory](const fs::path&) { return directory; },
       .folderTree = [directory](const fs::path&) { return directory; },
       .writeReport = [&slot](std::u16string_view text) { slot.queue.WriteReport(text); },
+      .reporting = _shared.reporting,
       .countItem =
           [&slot](std::int32_t& converted, std::int32_t) {
             ++converted;

@@ -63,6 +63,10 @@ class ParallelFolders {
     RunNumbers numbers;
     std::function<bool()> canceled;
     std::u16string fileStreamFailMessage;
+    // Whether the folders' items build their progress texts for the run's presenter.
+    bool itemText = true;
+    // Whether the run writes a report, which the folders' entries are built for.
+    bool reporting = true;
   };
 
   ParallelFolders(std::vector<PlannedFolder> plan, std::uint32_t threads, Shared shared);

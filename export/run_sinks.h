@@ -25,6 +25,7 @@ class RunSinks {
     void SetOverAllItemsLabel(const std::u16string&) override {}
     void SetProgressMessage(const std::u16string&) override {}
     void SetCancelable(ICancelable*) override {}
+    bool WantsItemText() override { return false; }
   };
   class SilentLogger : public ILogger {
    public:
