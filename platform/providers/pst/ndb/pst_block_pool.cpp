@@ -56,13 +56,10 @@ void BlockPool::MakeRoom(const Held& kept) {
 }
 
 BlockPool::Slots BlockPool::TakeSlots(std::size_t count) {
-  {
-    std::lock_guard lock(mutex_);
-    if (!spare_.empty() && spare_.back().size() == count) {
-      Slots slots = std::move(spare_.back());
-      spare_.pop_back();
-      return slots;
-    }
+  if (!spare_.empty() && spare_.back().size() == count) {
+    Slots slots = std::move(spare_.back());
+    spare_.pop_back();
+    return slots;
   }
   return Slots(count);
 }
@@ -72,41 +69,60 @@ void BlockPool::GiveBack(Slots slots) {
 }
 
 HeldBlocks::HeldBlocks(HeldBlocks&& other) noexcept
-    : pool_(std::exchange(other.pool_, nullptr)), slots_(std::move(other.slots_)) {}
+    : pool_(std::exchange(other.pool_, nullptr)), maxBlocks_(other.maxBlocks_), slots_(std::move(other.slots_)),
+      touched_(std::exchange(other.touched_, 0)) {}
 
 HeldBlocks& HeldBlocks::operator=(HeldBlocks&& other) noexcept {
   if (this != &other) {
     Detach();
     pool_ = std::exchange(other.pool_, nullptr);
+    maxBlocks_ = other.maxBlocks_;
     slots_ = std::move(other.slots_);
+    touched_ = std::exchange(other.touched_, 0);
   }
   return *this;
 }
 
 void HeldBlocks::Attach(BlockPool& pool, std::size_t maxBlocks) {
   Detach();
-  slots_ = pool.TakeSlots(std::max<std::size_t>(maxBlocks, 1));
   pool_ = &pool;
+  maxBlocks_ = std::max<std::size_t>(maxBlocks, 1);
 }
 
 void HeldBlocks::Detach() {
   if (pool_ == nullptr) return;
+  if (slots_.empty()) {
+    pool_ = nullptr;
+    return;
+  }
   std::lock_guard lock(pool_->mutex_);
-  for (BlockPool::Held& held : slots_)
+  for (BlockPool::Held& held : Touched())
     if (held.index != BlockPool::Held::kFree) pool_->Drop(held);
   pool_->GiveBack(std::move(slots_));
   slots_ = {};
+  touched_ = 0;
   pool_ = nullptr;
 }
 
 BlockPool::Held* HeldBlocks::Slot(std::size_t index) {
-  for (BlockPool::Held& held : slots_)
+  for (BlockPool::Held& held : Touched())
     if (held.index == index) return &held;
   return nullptr;
 }
 
+BlockPool::Held& HeldBlocks::FreeSlot() {
+  if (BlockPool::Held* free = Slot(BlockPool::Held::kFree)) return *free;
+  if (touched_ < slots_.size()) return slots_[touched_++];
+  // Full: the block of the lowest index makes room.
+  BlockPool::Held* lowest = &slots_.front();
+  for (BlockPool::Held& held : slots_)
+    if (held.index < lowest->index) lowest = &held;
+  pool_->Drop(*lowest);
+  return *lowest;
+}
+
 const SharedBlock* HeldBlocks::Find(std::size_t index) {
-  if (pool_ == nullptr) return nullptr;
+  if (pool_ == nullptr || touched_ == 0) return nullptr;
   std::lock_guard lock(pool_->mutex_);
   BlockPool::Held* held = Slot(index);
   if (held == nullptr) return nullptr;
@@ -117,16 +133,10 @@ const SharedBlock* HeldBlocks::Find(std::size_t index) {
 ByteSpan HeldBlocks::Hold(std::size_t index, SharedBlock data) {
   if (pool_ == nullptr) throw CorruptData("no pool to hold the block");
   std::lock_guard lock(pool_->mutex_);
+  if (slots_.empty()) slots_ = pool_->TakeSlots(maxBlocks_);
   BlockPool::Held* held = Slot(index);
   if (held != nullptr) pool_->Drop(*held);
-  held = Slot(BlockPool::Held::kFree);
-  if (held == nullptr) {
-    // Full: the block of the lowest index makes room.
-    held = &slots_.front();
-    for (BlockPool::Held& h : slots_)
-      if (h.index < held->index) held = &h;
-    pool_->Drop(*held);
-  }
+  held = &FreeSlot();
   held->index = index;
   held->bytes = data.size() + kHeldOverhead;
   held->data = std::move(data);
@@ -137,9 +147,9 @@ ByteSpan HeldBlocks::Hold(std::size_t index, SharedBlock data) {
 }
 
 void HeldBlocks::KeepOnly(std::size_t index) {
-  if (pool_ == nullptr) return;
+  if (pool_ == nullptr || touched_ == 0) return;
   std::lock_guard lock(pool_->mutex_);
-  for (BlockPool::Held& held : slots_)
+  for (BlockPool::Held& held : Touched())
     if (held.index != BlockPool::Held::kFree && held.index != index) pool_->Drop(held);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "platform/providers/pst/ndb/pst_shared_block.h"
@@ -43,7 +44,7 @@ class BlockPool {
   // The oldest blocks of any node make room, but never `kept`.
   void MakeRoom(const Held& kept);
   // Slots for a node of up to `count` blocks, from those nodes gone before gave back: an
-  // export opens and lets go of a few nodes for each message.
+  // export opens and lets go of a few nodes for each message. Under mutex_, as GiveBack.
   Slots TakeSlots(std::size_t count);
   void GiveBack(Slots slots);
 
@@ -83,9 +84,17 @@ class HeldBlocks {
 
  private:
   BlockPool::Held* Slot(std::size_t index);
+  // The slots handed out since Attach, from the front: most nodes hold a block or two, and
+  // searches look at those alone.
+  std::span<BlockPool::Held> Touched() { return {slots_.data(), touched_}; }
+  BlockPool::Held& FreeSlot();
 
   BlockPool* pool_ = nullptr;
+  std::size_t maxBlocks_ = 0;
+  // Taken at the first block held: most nodes attached are never read.
   BlockPool::Slots slots_;
+  // Changed by the owner's thread alone, so that the owner may read it unlocked.
+  std::size_t touched_ = 0;
 };
 
 }  // namespace Morwick::platform::pst

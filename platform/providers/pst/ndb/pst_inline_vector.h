@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Morwick::platform::pst {
@@ -16,6 +17,22 @@ class InlineVector {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
+  InlineVector() = default;
+  InlineVector(const InlineVector&) = default;
+  InlineVector& operator=(const InlineVector&) = default;
+  // The source is left empty: its size would otherwise outlive the heap entries taken from it.
+  InlineVector(InlineVector&& other) noexcept
+      : size_(std::exchange(other.size_, 0)), inline_(other.inline_), heap_(std::move(other.heap_)) {
+    other.heap_.clear();
+  }
+  InlineVector& operator=(InlineVector&& other) noexcept {
+    size_ = std::exchange(other.size_, 0);
+    inline_ = other.inline_;
+    heap_ = std::move(other.heap_);
+    other.heap_.clear();
+    return *this;
+  }
+
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   T* data() { return OnHeap() ? heap_.data() : inline_.data(); }
