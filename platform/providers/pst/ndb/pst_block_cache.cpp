@@ -18,7 +18,7 @@ void BlockCache::PushFront(std::uint32_t at) {
 }
 
 SharedBlock BlockCache::Find(std::uint64_t bid) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   const std::uint32_t at = index_.Find(bid);
   if (at == kNone) return nullptr;
   if (at != newest_) {
@@ -41,7 +41,7 @@ void BlockCache::DropOldest() {
 
 void BlockCache::Add(std::uint64_t bid, SharedBlock data) {
   const std::size_t cost = data.size() + kEntryOverhead;
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   if (cost > maxBytes_ || index_.Find(bid) != kNone) return;
   while (heldBytes_ + cost > maxBytes_) DropOldest();
   std::uint32_t at = free_;
@@ -59,7 +59,7 @@ void BlockCache::Add(std::uint64_t bid, SharedBlock data) {
 }
 
 std::size_t BlockCache::HeldBytes() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   return heldBytes_;
 }
 

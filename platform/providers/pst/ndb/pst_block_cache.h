@@ -8,6 +8,7 @@
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 #include "platform/providers/pst/ndb/pst_shared_block.h"
+#include "platform/providers/pst/ndb/pst_spin_lock.h"
 #include "platform/providers/pst/ndb/pst_slot_index.h"
 
 namespace Morwick::platform::pst {
@@ -42,7 +43,7 @@ class BlockCache {
 
   std::size_t maxBytes_;
   std::size_t heldBytes_ = 0;
-  mutable std::mutex mutex_;
+  mutable SpinLock lock_;
   std::vector<Slot> slots_;
   SlotIndex index_;
   std::uint32_t newest_ = kNone;

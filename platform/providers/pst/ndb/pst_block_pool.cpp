@@ -14,7 +14,7 @@ constexpr std::size_t kSpareSlots = 64;
 }  // namespace
 
 std::size_t BlockPool::HeldBytes() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   return held_;
 }
 
@@ -95,7 +95,7 @@ void HeldBlocks::Detach() {
     pool_ = nullptr;
     return;
   }
-  std::lock_guard lock(pool_->mutex_);
+  std::lock_guard lock(pool_->lock_);
   for (BlockPool::Held& held : Touched())
     if (held.index != BlockPool::Held::kFree) pool_->Drop(held);
   pool_->GiveBack(std::move(slots_));
@@ -123,7 +123,7 @@ BlockPool::Held& HeldBlocks::FreeSlot() {
 
 const SharedBlock* HeldBlocks::Find(std::size_t index) {
   if (pool_ == nullptr || touched_ == 0) return nullptr;
-  std::lock_guard lock(pool_->mutex_);
+  std::lock_guard lock(pool_->lock_);
   BlockPool::Held* held = Slot(index);
   if (held == nullptr) return nullptr;
   held->used = true;
@@ -132,7 +132,7 @@ const SharedBlock* HeldBlocks::Find(std::size_t index) {
 
 ByteSpan HeldBlocks::Hold(std::size_t index, SharedBlock data) {
   if (pool_ == nullptr) throw CorruptData("no pool to hold the block");
-  std::lock_guard lock(pool_->mutex_);
+  std::lock_guard lock(pool_->lock_);
   if (slots_.empty()) slots_ = pool_->TakeSlots(maxBlocks_);
   BlockPool::Held* held = Slot(index);
   if (held != nullptr) pool_->Drop(*held);
@@ -148,7 +148,7 @@ ByteSpan HeldBlocks::Hold(std::size_t index, SharedBlock data) {
 
 void HeldBlocks::KeepOnly(std::size_t index) {
   if (pool_ == nullptr || touched_ == 0) return;
-  std::lock_guard lock(pool_->mutex_);
+  std::lock_guard lock(pool_->lock_);
   for (BlockPool::Held& held : Touched())
     if (held.index != BlockPool::Held::kFree && held.index != index) pool_->Drop(held);
 }

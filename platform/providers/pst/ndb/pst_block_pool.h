@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/providers/pst/ndb/pst_shared_block.h"
+#include "platform/providers/pst/ndb/pst_spin_lock.h"
 
 namespace Morwick::platform::pst {
 
@@ -44,14 +45,14 @@ class BlockPool {
   // The oldest blocks of any node make room, but never `kept`.
   void MakeRoom(const Held& kept);
   // Slots for a node of up to `count` blocks, from those nodes gone before gave back: an
-  // export opens and lets go of a few nodes for each message. Under mutex_, as GiveBack.
+  // export opens and lets go of a few nodes for each message. Under lock_, as GiveBack.
   Slots TakeSlots(std::size_t count);
   void GiveBack(Slots slots);
 
   std::size_t budget_;
   std::size_t held_ = 0;
   std::size_t uses_ = 0;
-  mutable std::mutex mutex_;
+  mutable SpinLock lock_;
   Held* newest_ = nullptr;
   Held* oldest_ = nullptr;
   std::vector<Slots> spare_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/providers/pst/ndb/pst_node.h"
@@ -59,6 +60,33 @@ TEST(PstBlockPool, ANodeHoldsNoMoreThanItsOwnLimit) {
   held.KeepOnly(4);
   EXPECT_EQ(held.Find(3), nullptr);
   EXPECT_NE(held.Find(4), nullptr);
+}
+
+// Nodes on several threads read through one store's pool at once, each making room by dropping
+// the others' blocks: the shared list and the count of bytes stay whole, and every block goes
+// back once its node lets go.
+TEST(PstBlockPool, NodesOnSeveralThreadsShareOnePool) {
+  BlockPool pool(20 * 1200);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&pool, t] {
+      for (int round = 0; round < 200; ++round) {
+        HeldBlocks held(pool, 8);
+        for (std::size_t i = 0; i < 12; ++i) {
+          held.Hold(i % 9, BlockOf(1000, static_cast<std::uint8_t>(t)));
+          held.Find((i + 3) % 9);
+          if (i == 7) held.KeepOnly(i % 9);
+        }
+        HeldBlocks moved = std::move(held);
+        moved.Find(2);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(pool.HeldBytes(), 0u);
+  HeldBlocks after(pool, 4);
+  after.Hold(0, BlockOf(1000, 1));
+  EXPECT_EQ(BytesOf(after.Find(0)), ByteVector(1000, 1));
 }
 
 // A node copied, moved or let go gives its blocks back to the pool of its own store, also when
