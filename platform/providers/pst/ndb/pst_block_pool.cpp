@@ -89,25 +89,13 @@ void HeldBlocks::Attach(BlockPool& pool, std::size_t maxBlocks) {
   maxBlocks_ = std::max<std::size_t>(maxBlocks, 1);
 }
 
-void HeldBlocks::Detach() {
-  if (pool_ == nullptr) return;
-  if (slots_.empty()) {
-    pool_ = nullptr;
-    return;
-  }
+void HeldBlocks::GiveBackSlots() {
   std::lock_guard lock(pool_->lock_);
   for (BlockPool::Held& held : Touched())
     if (held.index != BlockPool::Held::kFree) pool_->Drop(held);
   pool_->GiveBack(std::move(slots_));
   slots_ = {};
   touched_ = 0;
-  pool_ = nullptr;
-}
-
-BlockPool::Held* HeldBlocks::Slot(std::size_t index) {
-  for (BlockPool::Held& held : Touched())
-    if (held.index == index) return &held;
-  return nullptr;
 }
 
 BlockPool::Held& HeldBlocks::FreeSlot() {

@@ -74,7 +74,10 @@ class HeldBlocks {
   bool Attached() const { return pool_ != nullptr; }
   void Attach(BlockPool& pool, std::size_t maxBlocks);
   // Lets go of every block and of the pool.
-  void Detach();
+  void Detach() {
+    if (!slots_.empty()) GiveBackSlots();
+    pool_ = nullptr;
+  }
 
   // The block held under `index`, or null.
   const SharedBlock* Find(std::size_t index);
@@ -84,11 +87,16 @@ class HeldBlocks {
   void KeepOnly(std::size_t index);
 
  private:
-  BlockPool::Held* Slot(std::size_t index);
   // The slots handed out since Attach, from the front: most nodes hold a block or two, and
   // searches look at those alone.
   std::span<BlockPool::Held> Touched() { return {slots_.data(), touched_}; }
+  BlockPool::Held* Slot(std::size_t index) {
+    for (BlockPool::Held& held : Touched())
+      if (held.index == index) return &held;
+    return nullptr;
+  }
   BlockPool::Held& FreeSlot();
+  void GiveBackSlots();
 
   BlockPool* pool_ = nullptr;
   std::size_t maxBlocks_ = 0;

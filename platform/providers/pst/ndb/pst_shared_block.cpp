@@ -18,8 +18,6 @@ constexpr std::uint32_t kUnpooled = kClasses;
 // before the next read wants them, and little next to the caches themselves.
 constexpr std::size_t kSpareBytesPerClass = 128 << 10;
 constexpr std::size_t kMinSparePerClass = 4;
-// The bytes follow the header at an offset that keeps them aligned for any field read.
-constexpr std::size_t kHeaderBytes = 16;
 
 std::uint32_t ClassOf(std::size_t size) {
   const std::size_t rounded = std::bit_ceil(std::max(size, kSmallestClass));
@@ -101,19 +99,15 @@ SharedBlock SharedBlock::Copy(ByteSpan bytes) {
   return block;
 }
 
-std::uint8_t* SharedBlock::Bytes() const {
-  return buffer_ == nullptr ? nullptr : reinterpret_cast<std::uint8_t*>(buffer_) + kHeaderBytes;
-}
-
 void SharedBlock::Shrink(std::size_t size) {
   if (size > this->size()) throw CorruptData("block cut beyond its size");
   if (buffer_ != nullptr) buffer_->size = static_cast<std::uint32_t>(size);
 }
 
-void SharedBlock::reset() noexcept {
+void SharedBlock::Unref() noexcept {
   Buffer* buffer = std::exchange(buffer_, nullptr);
   // The last owner sees every write of the others before it lets the buffer go.
-  if (buffer != nullptr && buffer->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Release(buffer);
+  if (buffer->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) Release(buffer);
 }
 
 void SharedBlock::Release(Buffer* buffer) noexcept {

@@ -30,7 +30,9 @@ class SharedBlock {
     return *this;
   }
   ~SharedBlock() { reset(); }
-  void reset() noexcept;
+  void reset() noexcept {
+    if (buffer_ != nullptr) Unref();
+  }
 
   explicit operator bool() const { return buffer_ != nullptr; }
   friend bool operator==(const SharedBlock& block, std::nullptr_t) { return block.buffer_ == nullptr; }
@@ -52,7 +54,12 @@ class SharedBlock {
     std::uint32_t sizeClass = 0;
   };
   explicit SharedBlock(Buffer* buffer) : buffer_(buffer) {}
-  std::uint8_t* Bytes() const;
+  // The bytes follow the header at an offset that keeps them aligned for any field read.
+  static constexpr std::size_t kHeaderBytes = 16;
+  std::uint8_t* Bytes() const {
+    return buffer_ == nullptr ? nullptr : reinterpret_cast<std::uint8_t*>(buffer_) + kHeaderBytes;
+  }
+  void Unref() noexcept;
   static void Release(Buffer* buffer) noexcept;
   friend class BlockFreeLists;
 
