@@ -8,8 +8,9 @@ namespace {
 
 // What a held block costs beyond its bytes: its slot and its buffer's header.
 constexpr std::size_t kHeldOverhead = 128;
-// Spare slots kept for nodes to come: more than an export has open at once.
-constexpr std::size_t kSpareSlots = 64;
+// Spare slots kept for nodes to come: more than an export has open at once, a table's batch
+// of parsed messages (128) and the nodes around them, which all go at once.
+constexpr std::size_t kSpareSlots = 256;
 
 }  // namespace
 
