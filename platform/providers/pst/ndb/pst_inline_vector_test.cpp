@@ -22,7 +22,9 @@ TEST(PstInlineVector, KeepsItsEntriesInOrderOnEitherSideOfItsInlineSize) {
     for (const InlineVector<int, 3>* each : {&copy, static_cast<const InlineVector<int, 3>*>(&moved)}) {
       ASSERT_EQ(each->size(), model.size()) << count;
       EXPECT_EQ(std::vector<int>(each->begin(), each->end()), model) << count;
-      if (count > 0) EXPECT_EQ(each->back(), model.back());
+      if (count > 0) {
+        EXPECT_EQ(each->back(), model.back());
+      }
     }
     EXPECT_TRUE(list.empty()) << "a moved-from list must not claim the entries it gave away";
     moved.clear();

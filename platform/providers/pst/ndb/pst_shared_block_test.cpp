@@ -31,7 +31,9 @@ TEST(PstSharedBlock, ABufferIsReusedOnlyOnceNobodyHoldsIt) {
     // Blocks made and dropped while `other` holds the first must take other buffers.
     for (int round = 0; round < 8; ++round) {
       SharedBlock churn = SharedBlock::Copy(Pattern(size, static_cast<std::uint8_t>(100 + round)));
-      if (size > 0) ASSERT_NE(churn.data(), other.data()) << size;
+      if (size > 0) {
+        ASSERT_NE(churn.data(), other.data()) << size;
+      }
     }
     EXPECT_TRUE(Holds(other, first)) << size;
   }
