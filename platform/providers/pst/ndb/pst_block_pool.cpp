@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kHeldOverhead = 128;
 // Spare slots kept for nodes to come: more than an export has open at once, a table's batch
 // of parsed messages (128) and the nodes around them, which all go at once.
-constexpr std::size_t kSpareSlots = 256;
+constexpr std::size_t kSpareSlots = 160;
 
 }  // namespace
 

@@ -2,35 +2,37 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <new>
 
 namespace Morwick::platform::pst {
 namespace {
 
-// Classes of 512 bytes to 64 KiB, by powers of two: the blocks of a store of 512-byte pages
-// fit 8 KiB, those of 4 KiB pages 64 KiB.
-constexpr std::size_t kSmallestClass = 512;
-constexpr std::size_t kClasses = 8;
+// Classes by 512 bytes up to 8 KiB, the largest block of a store of 512-byte pages, then by
+// 4 KiB up to 64 KiB, that of 4 KiB pages: a buffer is at most a step larger than its block,
+// and the caches, which count a block's bytes, hold little more than they count.
+constexpr std::size_t kSmallStep = 512;
+constexpr std::size_t kSmallClasses = 16;
+constexpr std::size_t kLargeStep = 4096;
+constexpr std::size_t kClasses = kSmallClasses + 14;
 constexpr std::uint32_t kUnpooled = kClasses;
-// What a thread keeps spare of each class: enough for the blocks an eviction or two frees
-// before the next read wants them, and little next to the caches themselves.
-constexpr std::size_t kSpareBytesPerClass = 128 << 10;
-constexpr std::size_t kMinSparePerClass = 4;
+constexpr std::size_t kLargestSmall = kSmallStep * kSmallClasses;
+static_assert(kLargestSmall + (kClasses - kSmallClasses) * kLargeStep == 65536);
+// What a thread keeps spare in all: enough for the blocks an eviction or two frees before the
+// next read wants them, and little next to the caches themselves.
+constexpr std::size_t kSpareBytes = 256 << 10;
 
 std::uint32_t ClassOf(std::size_t size) {
-  const std::size_t rounded = std::bit_ceil(std::max(size, kSmallestClass));
-  const auto index = static_cast<std::uint32_t>(std::countr_zero(rounded) - std::countr_zero(kSmallestClass));
-  return index < kClasses ? index : kUnpooled;
+  const std::size_t at = std::max<std::size_t>(size, 1) - 1;
+  if (at < kLargestSmall) return static_cast<std::uint32_t>(at / kSmallStep);
+  const std::size_t large = kSmallClasses + (at - kLargestSmall) / kLargeStep;
+  return large < kClasses ? static_cast<std::uint32_t>(large) : kUnpooled;
 }
 
 std::size_t CapacityOf(std::uint32_t sizeClass, std::size_t size) {
-  return sizeClass == kUnpooled ? size : kSmallestClass << sizeClass;
-}
-
-std::size_t SpareLimit(std::uint32_t sizeClass) {
-  return std::max(kMinSparePerClass, kSpareBytesPerClass / CapacityOf(sizeClass, 0));
+  if (sizeClass == kUnpooled) return size;
+  if (sizeClass < kSmallClasses) return (sizeClass + 1) * kSmallStep;
+  return kLargestSmall + (sizeClass - kSmallClasses + 1) * kLargeStep;
 }
 
 // Set once this thread's free lists are gone: a block let go later in the thread's exit (by
@@ -62,13 +64,14 @@ class BlockFreeLists {
     Spare* spare = heads_[sizeClass];
     if (spare == nullptr) return nullptr;
     heads_[sizeClass] = spare->next;
-    --counts_[sizeClass];
+    spareBytes_ -= CapacityOf(sizeClass, 0);
     return spare;
   }
   bool Keep(void* memory, std::uint32_t sizeClass) {
-    if (counts_[sizeClass] >= SpareLimit(sizeClass)) return false;
+    const std::size_t capacity = CapacityOf(sizeClass, 0);
+    if (spareBytes_ + capacity > kSpareBytes) return false;
     heads_[sizeClass] = new (memory) Spare{heads_[sizeClass]};
-    ++counts_[sizeClass];
+    spareBytes_ += capacity;
     return true;
   }
 
@@ -77,7 +80,7 @@ class BlockFreeLists {
     Spare* next;
   };
   std::array<Spare*, kClasses> heads_{};
-  std::array<std::size_t, kClasses> counts_{};
+  std::size_t spareBytes_ = 0;
 };
 
 SharedBlock SharedBlock::Make(std::size_t size) {

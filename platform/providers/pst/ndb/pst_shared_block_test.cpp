@@ -21,9 +21,11 @@ bool Holds(const SharedBlock& block, const ByteVector& bytes) {
 
 // Buffers come back for reuse once their last owner lets go, never while one still holds them:
 // a block the cache dropped must stay whole for the node that read it. Sizes on and around the
-// class edges, and one larger than any class.
+// class edges (each filled whole, which a buffer too small for its class would overrun), and
+// one larger than any class.
 TEST(PstSharedBlock, ABufferIsReusedOnlyOnceNobodyHoldsIt) {
-  for (const std::size_t size : {0u, 1u, 511u, 512u, 513u, 8176u, 8192u, 8193u, 65536u, 65537u, 200000u}) {
+  for (const std::size_t size : {0u, 1u, 511u, 512u, 513u, 4097u, 8176u, 8191u, 8192u, 8193u, 12288u, 12289u,
+                                 65535u, 65536u, 65537u, 200000u}) {
     const ByteVector first = Pattern(size, 1);
     SharedBlock held = SharedBlock::Copy(first);
     SharedBlock other = held;
