@@ -31,7 +31,7 @@ std::size_t BlockSpan(const BlockEntry& block, const Header& header) {
   return (block.cb + layout.trailerSize + layout.align - 1) / layout.align * layout.align;
 }
 
-ByteVector CheckedStoredData(ByteVector raw, const BlockEntry& block, const Header& header, bool* checksumFailed) {
+void CheckStoredBlock(ByteSpan raw, const BlockEntry& block, const Header& header, bool* checksumFailed) {
   if (block.cb > header.MaxBlockData()) throw CorruptData("block larger than the format allows");
   const BlockLayout& layout = BlockLayoutOf(header);
   CheckRange(raw, 0, BlockSpan(block, header), "block cut short");
@@ -44,31 +44,57 @@ ByteVector CheckedStoredData(ByteVector raw, const BlockEntry& block, const Head
   if (layout.inflatedAt != 0 && Le16(raw, t + layout.inflatedAt) != block.cbInflated)
     throw CorruptData("block trailer does not match its index");
   if (sig != BlockSignature(block.ib, bid)) throw CorruptData("block signature mismatch");
-  raw.resize(block.cb);
-  if (ComputeCrc(0, raw) != crc) {
+  if (ComputeCrc(0, raw.first(block.cb)) != crc) {
     if (checksumFailed == nullptr) throw CorruptData("block checksum mismatch");
     *checksumFailed = true;
   }
+}
+
+ByteVector CheckedStoredData(ByteVector raw, const BlockEntry& block, const Header& header, bool* checksumFailed) {
+  CheckStoredBlock(raw, block, header, checksumFailed);
+  raw.resize(block.cb);
   return raw;
 }
+
+namespace {
+
+// A compressed block's content into `out`, cbInflated bytes; `stored` may be decoded in place.
+void InflateContent(std::span<std::uint8_t> stored, std::span<std::uint8_t> out, const BlockEntry& block,
+                    CryptMethod crypt) {
+  if (block.cb > block.cbInflated) throw CorruptData("block stored larger than it inflates to");
+  // Which comes first in an encoded file, compressing or encoding, is not published. A zlib
+  // stream carries its own checksum, so the wrong order fails and cannot pass for the right.
+  try {
+    InflateBlockInto(stored, out);
+    DecodeBlock(crypt, block.bid, out);
+    return;
+  } catch (const CorruptData&) {
+    if (crypt == CryptMethod::kNone) throw;
+  }
+  DecodeBlock(crypt, block.bid, stored);
+  InflateBlockInto(stored, out);
+}
+
+}  // namespace
 
 ByteVector BlockContent(ByteVector stored, const BlockEntry& block, CryptMethod crypt) {
   if (!block.Compressed()) {
     DecodeBlock(crypt, block.bid, stored);
     return stored;
   }
-  if (block.cb > block.cbInflated) throw CorruptData("block stored larger than it inflates to");
-  // Which comes first in an encoded file, compressing or encoding, is not published. A zlib
-  // stream carries its own checksum, so the wrong order fails and cannot pass for the right.
-  try {
-    ByteVector data = InflateBlock(stored, block.cbInflated);
-    DecodeBlock(crypt, block.bid, data);
-    return data;
-  } catch (const CorruptData&) {
-    if (crypt == CryptMethod::kNone) throw;
+  ByteVector data(block.cbInflated);
+  InflateContent(stored, data, block, crypt);
+  return data;
+}
+
+SharedBlock BlockContent(SharedBlock stored, const BlockEntry& block, CryptMethod crypt) {
+  if (!block.Compressed()) {
+    DecodeBlock(crypt, block.bid, stored.Writable());
+    return stored;
   }
-  DecodeBlock(crypt, block.bid, stored);
-  return InflateBlock(stored, block.cbInflated);
+  SharedBlock data = SharedBlock::Make(block.cbInflated);
+  InflateContent(stored.Writable(), data.Writable(), block, crypt);
+  return data;
 }
 
 }  // namespace Morwick::platform::pst

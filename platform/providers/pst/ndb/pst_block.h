@@ -7,6 +7,7 @@
 #include "platform/providers/pst/ndb/pst_btree.h"
 #include "platform/providers/pst/ndb/pst_bytes.h"
 #include "platform/providers/pst/ndb/pst_header.h"
+#include "platform/providers/pst/ndb/pst_shared_block.h"
 
 namespace Morwick::platform::pst {
 
@@ -32,11 +33,15 @@ std::size_t BlockSpan(const BlockEntry& block, const Header& header);
 // piece.
 ByteVector CheckedStoredData(ByteVector raw, const BlockEntry& block, const Header& header,
                              bool* checksumFailed = nullptr);
+// The same checks of a block read whole into `raw`, which keeps its trailer.
+void CheckStoredBlock(ByteSpan raw, const BlockEntry& block, const Header& header, bool* checksumFailed = nullptr);
 
 // The block's content from its stored data: inflated when compressed, decoded when the store
 // encodes its data blocks (`crypt` kNone for the internal blocks, which are never encoded).
 // CorruptData when a compressed block does not inflate to exactly its inflated size.
 ByteVector BlockContent(ByteVector stored, const BlockEntry& block, CryptMethod crypt);
+// The same in the stored block's own buffer where it is not compressed.
+SharedBlock BlockContent(SharedBlock stored, const BlockEntry& block, CryptMethod crypt);
 
 std::uint16_t BlockSignature(std::uint64_t ib, std::uint64_t bid);
 

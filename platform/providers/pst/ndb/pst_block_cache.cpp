@@ -2,30 +2,64 @@
 
 namespace Morwick::platform::pst {
 
+void BlockCache::Unlink(std::uint32_t at) {
+  Slot& slot = slots_[at];
+  (slot.newer == kNone ? newest_ : slots_[slot.newer].older) = slot.older;
+  (slot.older == kNone ? oldest_ : slots_[slot.older].newer) = slot.newer;
+  slot.newer = slot.older = kNone;
+}
+
+void BlockCache::PushFront(std::uint32_t at) {
+  Slot& slot = slots_[at];
+  slot.newer = kNone;
+  slot.older = newest_;
+  (newest_ == kNone ? oldest_ : slots_[newest_].newer) = at;
+  newest_ = at;
+}
+
 SharedBlock BlockCache::Find(std::uint64_t bid) {
-  std::lock_guard lock(mutex_);
-  auto it = byBid_.find(bid);
-  if (it == byBid_.end()) return nullptr;
-  order_.splice(order_.begin(), order_, it->second);
-  return it->second->second;
+  std::lock_guard lock(lock_);
+  const std::uint32_t at = index_.Find(bid);
+  if (at == kNone) return nullptr;
+  if (at != newest_) {
+    Unlink(at);
+    PushFront(at);
+  }
+  return slots_[at].data;
+}
+
+void BlockCache::DropOldest() {
+  const std::uint32_t at = oldest_;
+  Slot& slot = slots_[at];
+  heldBytes_ -= slot.data.size() + kEntryOverhead;
+  index_.Erase(slot.bid);
+  Unlink(at);
+  slot.data.reset();
+  slot.older = free_;
+  free_ = at;
 }
 
 void BlockCache::Add(std::uint64_t bid, SharedBlock data) {
-  const std::size_t cost = data->size() + kEntryOverhead;
-  std::lock_guard lock(mutex_);
-  if (cost > maxBytes_ || byBid_.count(bid) != 0) return;
-  order_.emplace_front(bid, std::move(data));
-  byBid_[bid] = order_.begin();
-  heldBytes_ += cost;
-  while (heldBytes_ > maxBytes_) {
-    heldBytes_ -= order_.back().second->size() + kEntryOverhead;
-    byBid_.erase(order_.back().first);
-    order_.pop_back();
+  const std::size_t cost = data.size() + kEntryOverhead;
+  std::lock_guard lock(lock_);
+  if (cost > maxBytes_ || index_.Find(bid) != kNone) return;
+  while (heldBytes_ + cost > maxBytes_) DropOldest();
+  std::uint32_t at = free_;
+  if (at != kNone) {
+    free_ = slots_[at].older;
+  } else {
+    at = static_cast<std::uint32_t>(slots_.size());
+    slots_.emplace_back();
   }
+  slots_[at].bid = bid;
+  slots_[at].data = std::move(data);
+  PushFront(at);
+  index_.Insert(bid, at);
+  heldBytes_ += cost;
 }
 
 std::size_t BlockCache::HeldBytes() const {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(lock_);
   return heldBytes_;
 }
 

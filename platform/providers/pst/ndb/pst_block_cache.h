@@ -3,22 +3,20 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
-#include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
+#include "platform/providers/pst/ndb/pst_shared_block.h"
+#include "platform/providers/pst/ndb/pst_spin_lock.h"
+#include "platform/providers/pst/ndb/pst_slot_index.h"
 
 namespace Morwick::platform::pst {
 
-// A decoded block, never changed once made: the cache and the nodes that read it hold the one
-// buffer, which lives while either does.
-using SharedBlock = std::shared_ptr<const ByteVector>;
-
 // Bounded by the bytes it holds rather than by a count of blocks: a batch of contents rows and
 // the messages opened after it touch a few hundred small blocks, while a stream of large
-// attachment blocks must not grow it.
+// attachment blocks must not grow it. Its slots are reused as blocks come and go: once it has
+// filled, holding another block allocates nothing.
 class BlockCache {
  public:
   explicit BlockCache(std::size_t maxBytes) : maxBytes_(maxBytes) {}
@@ -28,15 +26,29 @@ class BlockCache {
   std::size_t HeldBytes() const;
 
  private:
-  using Entry = std::pair<std::uint64_t, SharedBlock>;
-  // What a block costs beyond its bytes: its list and map nodes and its control block.
+  static constexpr std::uint32_t kNone = SlotIndex::kNone;
+  // What a block costs beyond its bytes: its slot, its link in the index and its buffer's
+  // header, with room to spare for a small block's share of the index's buckets.
   static constexpr std::size_t kEntryOverhead = 128;
+  struct Slot {
+    std::uint64_t bid = 0;
+    SharedBlock data;
+    // The recency list, most recent first; a free slot is linked through `older`.
+    std::uint32_t newer = kNone;
+    std::uint32_t older = kNone;
+  };
+  void Unlink(std::uint32_t at);
+  void PushFront(std::uint32_t at);
+  void DropOldest();
 
   std::size_t maxBytes_;
   std::size_t heldBytes_ = 0;
-  mutable std::mutex mutex_;
-  std::list<Entry> order_;  // most recent first
-  std::unordered_map<std::uint64_t, std::list<Entry>::iterator> byBid_;
+  mutable SpinLock lock_;
+  std::vector<Slot> slots_;
+  SlotIndex index_;
+  std::uint32_t newest_ = kNone;
+  std::uint32_t oldest_ = kNone;
+  std::uint32_t free_ = kNone;
 };
 
 }  // namespace Morwick::platform::pst

@@ -5,7 +5,7 @@
 namespace Morwick::platform::pst {
 namespace {
 
-SharedBlock Block(std::size_t size, std::uint8_t fill) { return std::make_shared<const ByteVector>(size, fill); }
+SharedBlock Block(std::size_t size, std::uint8_t fill) { return SharedBlock::Copy(ByteVector(size, fill)); }
 
 // However the blocks come, the cache holds no more than its bound, keeps the blocks used last
 // and answers each with its own bytes.
@@ -19,7 +19,8 @@ TEST(PstBlockCache, StaysWithinItsBytesAndKeepsTheBlocksUsedLast) {
   }
   const auto last = cache.Find(4 + 4 * 199);
   ASSERT_TRUE(last != nullptr);
-  EXPECT_EQ(*last, *Block(((4 + 4 * 199) % 3 == 0) ? 8176 : 2400, static_cast<std::uint8_t>(4 + 4 * 199)));
+  const ByteVector expected(((4 + 4 * 199) % 3 == 0) ? 8176 : 2400, static_cast<std::uint8_t>(4 + 4 * 199));
+  EXPECT_EQ(ByteVector(last.data(), last.data() + last.size()), expected);
   EXPECT_FALSE(cache.Find(8) != nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/providers/pst/ndb/pst_node.h"
@@ -12,7 +13,14 @@
 namespace Morwick::platform::pst {
 namespace {
 
-SharedBlock BlockOf(std::size_t size, std::uint8_t fill) { return std::make_shared<const ByteVector>(size, fill); }
+SharedBlock BlockOf(std::size_t size, std::uint8_t fill) { return SharedBlock::Copy(ByteVector(size, fill)); }
+
+ByteVector BytesOf(const SharedBlock* block) {
+  if (block == nullptr) return {};
+  return ByteVector(block->data(), block->data() + block->size());
+}
+
+ByteVector BytesOf(ByteSpan span) { return ByteVector(span.begin(), span.end()); }
 
 // Blocks of 1000 bytes against a budget of about three of them.
 TEST(PstBlockPool, TheOldestBlocksOfAnyNodeMakeRoom) {
@@ -26,11 +34,11 @@ TEST(PstBlockPool, TheOldestBlocksOfAnyNodeMakeRoom) {
   b.Hold(1, BlockOf(1000, 4));
   EXPECT_EQ(a->Find(1), nullptr) << "the oldest, though another node's";
   ASSERT_NE(a->Find(0), nullptr);
-  EXPECT_EQ(*a->Find(0), *BlockOf(1000, 1));
-  EXPECT_EQ(*b.Find(1), *BlockOf(1000, 4));
+  EXPECT_EQ(BytesOf(a->Find(0)), ByteVector(1000, 1));
+  EXPECT_EQ(BytesOf(b.Find(1)), ByteVector(1000, 4));
   EXPECT_LE(pool.HeldBytes(), 3u * 1200);
   // A block larger than the whole budget is still held while it is the newest.
-  EXPECT_EQ(b.Hold(2, BlockOf(10000, 5)), *BlockOf(10000, 5));
+  EXPECT_EQ(BytesOf(b.Hold(2, BlockOf(10000, 5))), ByteVector(10000, 5));
   EXPECT_NE(b.Find(2), nullptr);
   EXPECT_EQ(a->Find(0), nullptr);
   // A node that goes gives its bytes back.
@@ -48,10 +56,37 @@ TEST(PstBlockPool, ANodeHoldsNoMoreThanItsOwnLimit) {
   EXPECT_EQ(kept, 2u);
   EXPECT_NE(held.Find(4), nullptr) << "the block just read";
   held.Hold(4, BlockOf(100, 9));  // read again: replaced, not held twice
-  EXPECT_EQ(*held.Find(4), *BlockOf(100, 9));
+  EXPECT_EQ(BytesOf(held.Find(4)), ByteVector(100, 9));
   held.KeepOnly(4);
   EXPECT_EQ(held.Find(3), nullptr);
   EXPECT_NE(held.Find(4), nullptr);
+}
+
+// Nodes on several threads read through one store's pool at once, each making room by dropping
+// the others' blocks: the shared list and the count of bytes stay whole, and every block goes
+// back once its node lets go.
+TEST(PstBlockPool, NodesOnSeveralThreadsShareOnePool) {
+  BlockPool pool(20 * 1200);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&pool, t] {
+      for (int round = 0; round < 200; ++round) {
+        HeldBlocks held(pool, 8);
+        for (std::size_t i = 0; i < 12; ++i) {
+          held.Hold(i % 9, BlockOf(1000, static_cast<std::uint8_t>(t)));
+          held.Find((i + 3) % 9);
+          if (i == 7) held.KeepOnly(i % 9);
+        }
+        HeldBlocks moved = std::move(held);
+        moved.Find(2);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(pool.HeldBytes(), 0u);
+  HeldBlocks after(pool, 4);
+  after.Hold(0, BlockOf(1000, 1));
+  EXPECT_EQ(BytesOf(after.Find(0)), ByteVector(1000, 1));
 }
 
 // A node copied, moved or let go gives its blocks back to the pool of its own store, also when
@@ -102,7 +137,7 @@ TEST(PstBlockPool, NodesOfOneStoreShareTheBlocksTheyRead) {
   EXPECT_EQ(second->Block(0).data(), held.data()) << "a cache hit must not copy the block";
   const Found<BlockEntry> entry = db->FindBlock(db->FindNode(0x21)->bidData);
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(db->SharedReadBlock(*entry)->data(), held.data());
+  EXPECT_EQ(db->SharedReadBlock(*entry).data(), held.data());
   second.reset();
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), held.begin(), held.end()));
   EXPECT_EQ(first->Block(0).data(), held.data()) << "the node still holds its own";

@@ -1,6 +1,7 @@
 #include "platform/providers/pst/ndb/pst_btree.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <unordered_set>
 
@@ -11,6 +12,8 @@ namespace {
 
 // Pages never lie in the header's region.
 constexpr std::uint64_t kFirstScannedPage = 1024;
+// The pages of 4 KiB-page stores; the others' are 512 bytes.
+constexpr std::size_t kLargestPage = 4096;
 // Pages start on 512-byte boundaries: in 4 KiB-page files they come from the same 512-byte
 // allocation units as the blocks, so a scan cannot step a whole page at a time.
 constexpr std::size_t kScanStep = 512;
@@ -89,7 +92,11 @@ class TreeReader {
       return;
     }
     try {
-      const ByteVector page = file_.Read(ib, header_.PageSize());
+      // On the stack: the walk's depth is bounded, and a walk of a store of millions of messages
+      // reads a page for every few hundred of them.
+      std::array<std::uint8_t, kLargestPage> bytes;
+      const ByteSpan page(bytes.data(), header_.PageSize());
+      file_.ReadInto(ib, {bytes.data(), page.size()});
       const BTreePage info = CheckBTreePage(page, header_, ptype, expectedLevel, true);
       if (info.checksumFailed) {
         ++index_.damagedPages;

@@ -63,14 +63,20 @@ CachedPage& BTreeLookup::ReadAround(std::uint64_t ib, ReadAhead& ahead) const {
   const bool worthIt = ahead.read < kReadAheadTrial || ahead.used * 4 >= ahead.read;
   const auto pages = worthIt ? static_cast<std::size_t>(std::clamp<std::uint64_t>(left / pageSize, 1, kReadBytes / pageSize)) : 1;
   ahead.read += pages - 1;
-  const ByteVector run = file_.Read(ib, pages * pageSize);
-  auto pageAt = [&](std::size_t k) {
-    const auto from = run.begin() + static_cast<std::ptrdiff_t>(k * pageSize);
-    return CachedPage{ByteVector(from, from + static_cast<std::ptrdiff_t>(pageSize)), {}, false};
+  run_.resize(pages * pageSize);
+  file_.ReadInto(ib, run_);
+  auto fill = [&](std::size_t k) -> CachedPage& {
+    CachedPage& page = cache_.Claim(ib + k * pageSize);
+    const auto from = run_.begin() + static_cast<std::ptrdiff_t>(k * pageSize);
+    // Into the evicted page's buffer, which is already a page long.
+    page.bytes.assign(from, from + static_cast<std::ptrdiff_t>(pageSize));
+    page.info = {};
+    page.checked = false;
+    return page;
   };
   for (std::size_t k = 1; k < pages; ++k)
-    if (cache_.Find(ib + k * pageSize) == nullptr) cache_.Insert(ib + k * pageSize, pageAt(k));
-  return cache_.Insert(ib, pageAt(0));
+    if (cache_.Find(ib + k * pageSize) == nullptr) fill(k);
+  return fill(0);
 }
 
 std::uint64_t BTreeLookup::LeafKey(ByteSpan entry, std::uint8_t ptype) const {

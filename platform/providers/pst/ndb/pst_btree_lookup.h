@@ -59,6 +59,8 @@ class BTreeLookup {
   // Guards the cache, so that objects of one store may be read from several threads.
   mutable std::mutex mutex_;
   mutable PageCache cache_;
+  // The pages a read around a missing one brings in, before they go to the cache.
+  mutable ByteVector run_;
 };
 
 }  // namespace Morwick::platform::pst

@@ -25,9 +25,14 @@ class Decompressor {
 }  // namespace
 
 ByteVector InflateBlock(ByteSpan stored, std::size_t size) {
+  ByteVector out(size);
+  InflateBlockInto(stored, out);
+  return out;
+}
+
+void InflateBlockInto(ByteSpan stored, std::span<std::uint8_t> out) {
   static thread_local Decompressor decompressor;
   if (decompressor.Get() == nullptr) throw CorruptData("compressed block could not be inflated");
-  ByteVector out(size);
   // A stream that would write more than the block says fails for want of space, instead of
   // being cut to fit; one that ends short fails on its size. Bytes after the stream's end are
   // ignored, as a streaming inflate ignores them.
@@ -35,9 +40,8 @@ ByteVector InflateBlock(ByteSpan stored, std::size_t size) {
   std::size_t written = 0;
   const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor.Get(), stored.data(), stored.size(),
                                                                  out.data(), out.size(), &consumed, &written);
-  if (result != LIBDEFLATE_SUCCESS || written != size)
+  if (result != LIBDEFLATE_SUCCESS || written != out.size())
     throw CorruptData("compressed block does not inflate to its size");
-  return out;
 }
 
 }  // namespace Morwick::platform::pst

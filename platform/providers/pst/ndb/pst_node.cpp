@@ -9,17 +9,22 @@ Node::Node(std::shared_ptr<const NodeDatabase> db, std::uint64_t bidData, std::u
     : db_(std::move(db)), bidData_(bidData), bidSub_(bidSub) {}
 
 Node::Node(const Node& other)
-    : db_(other.db_), bidData_(other.bidData_), bidSub_(other.bidSub_), blocks_(other.blocks_),
-      starts_(other.starts_), subnodes_(other.subnodes_) {}
+    : db_(other.db_), bidData_(other.bidData_), bidSub_(other.bidSub_), blocksRead_(other.blocksRead_),
+      blocks_(other.blocks_), starts_(other.starts_), subnodesRead_(other.subnodesRead_),
+      subnodes_(other.subnodes_) {}
+
+Node::~Node() = default;
 
 Node& Node::operator=(Node&& other) noexcept {
   // Back to the pool first: the database that holds it may go with db_.
-  cache_.reset();
+  cache_.Detach();
   db_ = std::move(other.db_);
   bidData_ = other.bidData_;
   bidSub_ = other.bidSub_;
+  blocksRead_ = other.blocksRead_;
   blocks_ = std::move(other.blocks_);
   starts_ = std::move(other.starts_);
+  subnodesRead_ = other.subnodesRead_;
   subnodes_ = std::move(other.subnodes_);
   cache_ = std::move(other.cache_);
   return *this;
@@ -36,19 +41,19 @@ std::optional<Node> Node::Find(std::shared_ptr<const NodeDatabase> db, std::uint
   return Node(db, entry->bidData, entry->bidSub);
 }
 
-const std::vector<DataBlockRef>& Node::Blocks() const {
-  if (!blocks_) {
-    blocks_ = db_->DataTree(bidData_);
+const DataBlockRefs& Node::Blocks() const {
+  if (!blocksRead_) {
+    db_->DataTree(bidData_, blocks_);
     starts_.clear();
-    starts_.reserve(blocks_->size() + 1);
     std::uint64_t at = 0;
-    for (const auto& b : *blocks_) {
+    for (const auto& b : blocks_) {
       starts_.push_back(at);
       at += b.size;
     }
     starts_.push_back(at);
+    blocksRead_ = true;
   }
-  return *blocks_;
+  return blocks_;
 }
 
 std::uint64_t Node::Size() const {
@@ -72,8 +77,8 @@ ByteSpan Node::Load(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) con
   const auto& blocks = Blocks();
   if (index >= blocks.size()) throw CorruptData("block index outside the node");
   // Made at the first block read: most nodes are found, passed on or copied and never read.
-  if (!cache_) cache_ = std::make_unique<HeldBlocks>(db_->Pool(), kCachedBlocks);
-  if (const ByteVector* held = cache_->Find(index)) return *held;
+  if (!cache_.Attached()) cache_.Attach(db_->Pool(), kCachedBlocks);
+  if (const SharedBlock* held = cache_.Find(index)) return held->Span();
   SharedBlock data;
   try {
     data = db_->SharedReadBlock(blocks[index].Entry());
@@ -82,10 +87,10 @@ ByteSpan Node::Load(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) con
     ByteVector salvaged = db_->SalvageBlock(blocks[index].bid, checksumFailed);
     if (checksumFailed && (sound == nullptr || salvaged.size() != blocks[index].size || !sound(salvaged, index)))
       throw;
-    data = std::make_shared<const ByteVector>(std::move(salvaged));
+    data = SharedBlock::Copy(salvaged);
   }
-  if (data->size() != blocks[index].size) throw CorruptData("block size differs from its index");
-  return cache_->Hold(index, std::move(data));
+  if (data.size() != blocks[index].size) throw CorruptData("block size differs from its index");
+  return cache_.Hold(index, std::move(data));
 }
 
 std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
@@ -103,18 +108,21 @@ std::size_t Node::Read(std::uint64_t offset, std::span<std::uint8_t> out) const 
     std::memcpy(out.data() + copied, data.data() + from, n);
     copied += n;
     // A stream read passes each block once; keep no more than the one in hand.
-    if (cache_) cache_->KeepOnly(i);
+    cache_.KeepOnly(i);
   }
   return copied;
 }
 
-const std::vector<SubnodeEntry>& Node::Subnodes() const {
-  if (!subnodes_) subnodes_ = db_->SubnodeTree(bidSub_);
-  return *subnodes_;
+std::span<const SubnodeEntry> Node::Subnodes() const {
+  if (!subnodesRead_) {
+    db_->SubnodeTree(bidSub_, subnodes_);
+    subnodesRead_ = true;
+  }
+  return {subnodes_.begin(), subnodes_.end()};
 }
 
 std::optional<Node> Node::Subnode(std::uint32_t nid) const {
-  const auto& subs = Subnodes();
+  const std::span<const SubnodeEntry> subs = Subnodes();
   auto it = std::lower_bound(subs.begin(), subs.end(), nid,
                              [](const SubnodeEntry& s, std::uint32_t key) { return s.nid < key; });
   if (it == subs.end() || it->nid != nid) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/providers/pst/ndb/pst_block_pool.h"
@@ -18,6 +19,7 @@ class Node {
   Node(const Node& other);
   Node& operator=(const Node& other);
   Node(Node&&) noexcept = default;
+  ~Node();
   Node& operator=(Node&& other) noexcept;
   // The top-level node `nid`, or nullopt when the index has no such node.
   static std::optional<Node> Find(std::shared_ptr<const NodeDatabase> db, std::uint32_t nid);
@@ -39,24 +41,26 @@ class Node {
 
   // The subnode `nid` of this node, or nullopt.
   std::optional<Node> Subnode(std::uint32_t nid) const;
-  const std::vector<SubnodeEntry>& Subnodes() const;
+  std::span<const SubnodeEntry> Subnodes() const;
 
  private:
-  const std::vector<DataBlockRef>& Blocks() const;
+  const DataBlockRefs& Blocks() const;
   ByteSpan Load(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const;
 
   std::shared_ptr<const NodeDatabase> db_;
   std::uint64_t bidData_;
   std::uint64_t bidSub_;
-  mutable std::optional<std::vector<DataBlockRef>> blocks_;
+  mutable bool blocksRead_ = false;
+  mutable DataBlockRefs blocks_;
   // Where each block starts in the stream, so that a read finds its block by binary search:
   // a stream of a gigabyte has a hundred thousand blocks.
-  mutable std::vector<std::uint64_t> starts_;
-  mutable std::optional<std::vector<SubnodeEntry>> subnodes_;
+  mutable InlineVector<std::uint64_t, 3> starts_;
+  mutable bool subnodesRead_ = false;
+  mutable SubnodeEntries subnodes_;
   // Decoded blocks. Heap and table reads come back to the same few blocks; a stream read
-  // keeps the one in hand.
+  // keeps the one in hand. Last, to go first: the pool that holds them may go with db_.
   static constexpr std::size_t kCachedBlocks = 32;
-  mutable std::unique_ptr<HeldBlocks> cache_;
+  mutable HeldBlocks cache_;
 };
 
 }  // namespace Morwick::platform::pst

@@ -116,35 +116,45 @@ std::vector<BlockEntry> NodeDatabase::Blocks() const {
 
 std::uint64_t NodeDatabase::Id(ByteSpan data, std::size_t offset) const { return IdAt(data, offset, header_); }
 
-ByteVector NodeDatabase::ReadRaw(const BlockEntry& block) const {
-  return CheckedStoredData(file_->Read(block.ib, BlockSpan(block, header_)), block, header_);
+SharedBlock NodeDatabase::ReadRaw(const BlockEntry& block, bool* checksumFailed) const {
+  SharedBlock raw = SharedBlock::Make(BlockSpan(block, header_));
+  file_->ReadInto(block.ib, raw.Writable());
+  CheckStoredBlock(raw.Span(), block, header_, checksumFailed);
+  raw.Shrink(block.cb);
+  return raw;
 }
 
-ByteVector NodeDatabase::ReadInternal(const BlockEntry& block) const {
+SharedBlock NodeDatabase::ReadInternal(const BlockEntry& block) const {
   return BlockContent(ReadRaw(block), block, CryptMethod::kNone);
 }
 
 ByteVector NodeDatabase::ReadBlock(std::uint64_t bid) const {
   const Found<BlockEntry> block = FindBlock(bid);
   if (!block) throw CorruptData("block not in the index");
-  return *SharedReadBlock(*block);
+  const SharedBlock data = SharedReadBlock(*block);
+  return ByteVector(data.data(), data.data() + data.size());
 }
 
 SharedBlock NodeDatabase::SharedReadBlock(const BlockEntry& block) const {
   if (SharedBlock cached = cache_.Find(block.bid)) return cached;
   const CryptMethod crypt = IsInternalBid(block.bid) ? CryptMethod::kNone : header_.crypt;
-  auto data = std::make_shared<const ByteVector>(BlockContent(ReadRaw(block), block, crypt));
+  SharedBlock data = BlockContent(ReadRaw(block), block, crypt);
   cache_.Add(block.bid, data);
   return data;
 }
 
 std::vector<DataBlockRef> NodeDatabase::DataTree(std::uint64_t bid) const {
-  std::vector<DataBlockRef> out;
-  if (bid != 0) CollectData(bid, 0, out);
-  return out;
+  DataBlockRefs list;
+  DataTree(bid, list);
+  return {list.begin(), list.end()};
 }
 
-void NodeDatabase::CollectData(std::uint64_t bid, int depth, std::vector<DataBlockRef>& out) const {
+void NodeDatabase::DataTree(std::uint64_t bid, DataBlockRefs& out) const {
+  out.clear();
+  if (bid != 0) CollectData(bid, 0, out);
+}
+
+void NodeDatabase::CollectData(std::uint64_t bid, int depth, DataBlockRefs& out) const {
   const Found<BlockEntry> block = FindBlock(bid);
   if (!block) throw CorruptData("data block not in the index");
   if (!IsInternalBid(block->bid)) {
@@ -152,7 +162,8 @@ void NodeDatabase::CollectData(std::uint64_t bid, int depth, std::vector<DataBlo
     return;
   }
   if (depth >= kMaxTreeDepth) throw CorruptData("data tree too deep");
-  const ByteVector x = ReadInternal(*block);
+  const SharedBlock xblock = ReadInternal(*block);
+  const ByteSpan x = xblock.Span();
   if (Le8(x, 0) != kBlockTypeData) throw CorruptData("not a data tree block");
   const int level = Le8(x, 1);
   const std::size_t count = Le16(x, 2);
@@ -176,22 +187,27 @@ bool NodeDatabase::PlausibleSubnode(const SubnodeEntry& entry) const {
 }
 
 std::vector<SubnodeEntry> NodeDatabase::SubnodeTree(std::uint64_t bid) const {
-  std::vector<SubnodeEntry> out;
-  if (bid != 0) CollectSubnodes(bid, 0, out);
-  std::sort(out.begin(), out.end(), [](const SubnodeEntry& a, const SubnodeEntry& b) { return a.nid < b.nid; });
-  return out;
+  SubnodeEntries list;
+  SubnodeTree(bid, list);
+  return {list.begin(), list.end()};
 }
 
-void NodeDatabase::CollectSubnodes(std::uint64_t bid, int depth, std::vector<SubnodeEntry>& out) const {
+void NodeDatabase::SubnodeTree(std::uint64_t bid, SubnodeEntries& out) const {
+  out.clear();
+  if (bid != 0) CollectSubnodes(bid, 0, out);
+  std::sort(out.begin(), out.end(), [](const SubnodeEntry& a, const SubnodeEntry& b) { return a.nid < b.nid; });
+}
+
+void NodeDatabase::CollectSubnodes(std::uint64_t bid, int depth, SubnodeEntries& out) const {
   if (depth >= kMaxTreeDepth) throw CorruptData("subnode tree too deep");
   const Found<BlockEntry> block = FindBlock(bid);
   if (!block) throw CorruptData("subnode block not in the index");
   // A leaf whose checksum fails keeps the entries that pass their own checks; a compressed
   // block has its stream's checksum as well, and a branch leads to blocks nothing vouches for.
   bool checksumFailed = false;
-  ByteVector s = CheckedStoredData(file_->Read(block->ib, BlockSpan(*block, header_)), *block, header_,
-                                   block->Compressed() ? nullptr : &checksumFailed);
-  s = BlockContent(std::move(s), *block, CryptMethod::kNone);
+  const SharedBlock content =
+      BlockContent(ReadRaw(*block, block->Compressed() ? nullptr : &checksumFailed), *block, CryptMethod::kNone);
+  const ByteSpan s = content.Span();
   if (Le8(s, 0) != kBlockTypeSubnode) throw CorruptData("not a subnode block");
   const int level = Le8(s, 1);
   const std::size_t count = Le16(s, 2);

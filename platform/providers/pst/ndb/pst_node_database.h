@@ -16,6 +16,7 @@
 #include "platform/providers/pst/ndb/pst_btree.h"
 #include "platform/providers/pst/ndb/pst_file.h"
 #include "platform/providers/pst/ndb/pst_header.h"
+#include "platform/providers/pst/ndb/pst_inline_vector.h"
 
 namespace Morwick::platform::pst {
 
@@ -36,6 +37,10 @@ struct SubnodeEntry {
   std::uint64_t bidData = 0;
   std::uint64_t bidSub = 0;
 };
+
+// Most nodes are a single block with a subnode or two.
+using DataBlockRefs = InlineVector<DataBlockRef, 2>;
+using SubnodeEntries = InlineVector<SubnodeEntry, 4>;
 
 enum class OpenVerdict { kOk, kCannotOpen, kNotAStore, kUnsupportedVersion };
 
@@ -88,8 +93,10 @@ class NodeDatabase {
   ByteVector SalvageBlock(std::uint64_t bid, bool& checksumFailed) const;
   // The leaf blocks of a data tree (a data block, an XBLOCK or an XXBLOCK), in stream order.
   std::vector<DataBlockRef> DataTree(std::uint64_t bid) const;
+  void DataTree(std::uint64_t bid, DataBlockRefs& out) const;
   // The entries of a subnode tree (SLBLOCK or SIBLOCK), sorted by nid.
   std::vector<SubnodeEntry> SubnodeTree(std::uint64_t bid) const;
+  void SubnodeTree(std::uint64_t bid, SubnodeEntries& out) const;
 
  private:
   NodeDatabase();
@@ -99,12 +106,12 @@ class NodeDatabase {
     Index();
     return paged_;
   }
-  // The block's data as stored, checked against its trailer.
-  ByteVector ReadRaw(const BlockEntry& block) const;
+  // The block's data as stored, checked against its trailer, read straight into its buffer.
+  SharedBlock ReadRaw(const BlockEntry& block, bool* checksumFailed = nullptr) const;
   // An XBLOCK, XXBLOCK, SLBLOCK or SIBLOCK: inflated when compressed, never encoded.
-  ByteVector ReadInternal(const BlockEntry& block) const;
-  void CollectData(std::uint64_t bid, int depth, std::vector<DataBlockRef>& out) const;
-  void CollectSubnodes(std::uint64_t bid, int depth, std::vector<SubnodeEntry>& out) const;
+  SharedBlock ReadInternal(const BlockEntry& block) const;
+  void CollectData(std::uint64_t bid, int depth, DataBlockRefs& out) const;
+  void CollectSubnodes(std::uint64_t bid, int depth, SubnodeEntries& out) const;
   std::uint64_t Id(ByteSpan data, std::size_t offset) const;
   // An entry of a subnode leaf whose checksum failed: a node id of a known type whose blocks
   // exist.

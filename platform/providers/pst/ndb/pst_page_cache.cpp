@@ -3,26 +3,31 @@
 namespace Morwick::platform::pst {
 
 CachedPage* PageCache::Find(std::uint64_t ib) {
-  auto it = slotOf_.find(ib);
-  if (it == slotOf_.end()) return nullptr;
-  Slot& slot = slots_[it->second];
+  const std::uint32_t at = slotOf_.Find(ib);
+  if (at == SlotIndex::kNone) return nullptr;
+  Slot& slot = slots_[at];
   slot.referenced = true;
   return &slot.page;
 }
 
 CachedPage& PageCache::Insert(std::uint64_t ib, CachedPage page) {
+  CachedPage& slot = Claim(ib);
+  slot = std::move(page);
+  return slot;
+}
+
+CachedPage& PageCache::Claim(std::uint64_t ib) {
   std::size_t at = slots_.size();
   if (at < capacity_) {
     slots_.emplace_back();
   } else {
     at = Victim();
-    slotOf_.erase(slots_[at].ib);
+    slotOf_.Erase(slots_[at].ib);
   }
   Slot& slot = slots_[at];
   slot.ib = ib;
   slot.referenced = false;
-  slot.page = std::move(page);
-  slotOf_[ib] = at;
+  slotOf_.Insert(ib, static_cast<std::uint32_t>(at));
   return slot.page;
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 #include "platform/providers/pst/ndb/pst_page.h"
+#include "platform/providers/pst/ndb/pst_slot_index.h"
 
 namespace Morwick::platform::pst {
 
@@ -32,6 +32,9 @@ class PageCache {
   // Null when the page is not held.
   CachedPage* Find(std::uint64_t ib);
   CachedPage& Insert(std::uint64_t ib, CachedPage page);
+  // A slot for the page at `ib`, which must not be held, with the bytes of the page it held
+  // before (or none): a caller that fills it in place reuses that buffer.
+  CachedPage& Claim(std::uint64_t ib);
 
  private:
   struct Slot {
@@ -44,7 +47,7 @@ class PageCache {
 
   std::size_t capacity_;
   std::vector<Slot> slots_;
-  std::unordered_map<std::uint64_t, std::size_t> slotOf_;
+  SlotIndex slotOf_;
   std::size_t hand_ = 0;
 };
 
