@@ -61,10 +61,10 @@ bool DataFitsType(const PropData& data, ULONG type) {
     case PT_BOOLEAN: return Holds<bool>(data);
     case PT_SYSTIME: return Holds<FILETIME>(data);
     case PT_CLSID: return Holds<GUID>(data);
-    case PT_STRING8: return Holds<std::string>(data);
-    case PT_UNICODE: return Holds<std::u16string>(data);
+    case PT_STRING8: return Holds<std::string>(data) || Holds<HeldText>(data);
+    case PT_UNICODE: return Holds<std::u16string>(data) || Holds<HeldWideText>(data);
     case PT_BINARY:
-    case PT_SVREID: return Holds<Bytes>(data);
+    case PT_SVREID: return Holds<Bytes>(data) || Holds<HeldBytes>(data);
     case PT_MV_I2: return Holds<std::vector<std::int16_t>>(data);
     case PT_MV_LONG: return Holds<std::vector<std::int32_t>>(data);
     case PT_MV_I8:

@@ -23,17 +23,26 @@ void Store(PropertyBag& bag, std::uint16_t id, std::uint16_t type, ByteSpan byte
     SetError(bag, id, MAPI_E_NO_SUPPORT);
     return;
   }
+  // Text and bytes go into the bag's own buffer, not into a string each.
+  if (bag.SetFromBytes(PROP_TAG(type, id), id == kSubjectId ? WithoutSubjectMarker(type, bytes) : bytes)) return;
   PropData data;
   if (!DecodePropValue(type, bytes, data)) {
     ++damaged;
     SetError(bag, id, MAPI_E_CORRUPT_DATA);
     return;
   }
-  if (id == kSubjectId) {
-    if (auto* wide = std::get_if<std::u16string>(&data)) StripSubjectMarker(*wide);
-    if (auto* narrow = std::get_if<std::string>(&data)) StripSubjectMarker(*narrow);
-  }
   bag.Set(PROP_TAG(type, id), std::move(data));
+}
+
+// The value's bytes: inline ones from the entry itself, without a buffer to fill.
+void StoreEntry(const PropertyContext& pc, const PcEntry& entry, PropertyBag& bag, ByteVector& scratch,
+                std::size_t& damaged) {
+  if (IsInlineType(entry.type)) {
+    const auto bytes = InlineValue(entry);
+    Store(bag, entry.id, entry.type, bytes, damaged);
+    return;
+  }
+  Store(bag, entry.id, entry.type, pc.ValueView(entry, scratch), damaged);
 }
 
 void MergeEntry(const PropertyContext& pc, const PcEntry& entry, PropertyBag& row) {
@@ -42,7 +51,7 @@ void MergeEntry(const PropertyContext& pc, const PcEntry& entry, PropertyBag& ro
   std::size_t damaged = 0;
   try {
     ByteVector scratch;
-    Store(row, entry.id, entry.type, pc.ValueView(entry, scratch), damaged);
+    StoreEntry(pc, entry, row, scratch, damaged);
   } catch (const CorruptData&) {
     SetError(row, entry.id, MAPI_E_CORRUPT_DATA);
   }
@@ -67,7 +76,7 @@ LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
         out.streamed.emplace(entry.id, entry);
         continue;
       }
-      Store(out.bag, entry.id, entry.type, pc.ValueView(entry, scratch), out.damaged);
+      StoreEntry(pc, entry, out.bag, scratch, out.damaged);
     } catch (const CorruptData&) {
       ++out.damaged;
       SetError(out.bag, entry.id, MAPI_E_CORRUPT_DATA);
