@@ -62,6 +62,13 @@ BYTE* ValueArena::Allocate(std::size_t size) {
   return out;
 }
 
+void ValueArena::Reserve(std::size_t size) {
+  const bool unused = used_ == 0 && full_.empty();
+  if (!unused || size <= capacity_) return;
+  capacity_ = size;
+  current_ = std::make_unique_for_overwrite<BYTE[]>(capacity_);
+}
+
 void ValueArena::Reset() {
   full_.clear();
   used_ = 0;

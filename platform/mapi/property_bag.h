@@ -68,6 +68,8 @@ class ValueArena {
 
   // Room for `size` bytes, aligned for UTF-16 code units.
   BYTE* Allocate(std::size_t size);
+  // One block of at least `size` bytes for a fill about to start, instead of blocks growing.
+  void Reserve(std::size_t size);
   void Reset();
 
  private:
@@ -107,6 +109,8 @@ class PropertyBag {
   std::size_t Size() const { return props_.size(); }
   // Room for `count` values, for a bag about to be filled from a known list.
   void Reserve(std::size_t count) { props_.reserve(count); }
+  // Room for `bytes` of text and binary values in the bag's buffer.
+  void ReserveBytes(std::size_t bytes) { arena_.Reserve(bytes); }
   // Empty again, as a new bag, but keeping the room: a table reads its rows one after another
   // into one bag.
   void Clear() {

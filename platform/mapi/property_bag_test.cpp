@@ -459,7 +459,9 @@ struct HeldFill {
 
 TEST(PropertyBag, HeldValuesSurviveTheBufferGrowingAndTheBagCopiedMovedOrCleared) {
   PropertyBag bag;
+  bag.ReserveBytes(4096);  // less than the fill takes: the buffer still grows
   HeldFill::Into(bag, 0);
+  bag.ReserveBytes(1 << 20);  // too late to take a block: values point into the one there
   HeldFill::Check(bag, 0);
 
   PropertyBag copy = bag;  // its own bytes: the original may go
@@ -467,6 +469,7 @@ TEST(PropertyBag, HeldValuesSurviveTheBufferGrowingAndTheBagCopiedMovedOrCleared
   assigned.SetFromBytes(PR_SUBJECT_W, Bytes{'x', 0});
   assigned = copy;
   bag.Clear();
+  bag.ReserveBytes(1 << 16);
   HeldFill::Into(bag, 5);  // reuses the cleared buffer with other contents
   HeldFill::Check(copy, 0);
   HeldFill::Check(assigned, 0);

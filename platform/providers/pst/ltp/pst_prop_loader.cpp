@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::uint16_t kSubjectId = 0x0037;
 constexpr std::uint16_t kMessageCodePageId = 0x3FFD;
+// A larger heap (a folder's or a store's of many values) grows the buffer as it goes instead.
+constexpr std::uint64_t kMaxReservedBytes = 256 * 1024;
 
 void SetError(PropertyBag& bag, std::uint16_t id, HRESULT error) {
   bag.Set(PROP_TAG(PT_ERROR, id), static_cast<std::int32_t>(error));
@@ -65,6 +67,10 @@ LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
   out.bag.SetCodePage(codePage);
   // With room for what the message object adds to them.
   out.bag.Reserve(pc.Entries().size() + 8);
+  // The heap holds every value not in a subnode: its size, and a byte a value for alignment,
+  // bounds what the bag's buffer takes.
+  const std::uint64_t heapBytes = pc.GetNode().Size() + pc.Entries().size();
+  out.bag.ReserveBytes(static_cast<std::size_t>(std::min(heapBytes, kMaxReservedBytes)));
   for (const PcEntry& entry : pc.Entries()) {
     if (entry.type == PT_OBJECT) continue;  // opened through OpenProperty
     if (!IsSupportedType(entry.type)) {
