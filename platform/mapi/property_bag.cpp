@@ -86,25 +86,28 @@ PropertyBag& PropertyBag::operator=(const PropertyBag& other) {
 
 // `data`, its held text or bytes (if any) copied into this bag's arena.
 PropData PropertyBag::Held(const PropData& data) {
-  if (!IsHeld(data)) return data;
-  if (const auto* text = std::get_if<HeldText>(&data)) {
-    char* out = reinterpret_cast<char*>(arena_.Allocate(text->text.size()));
-    if (!text->text.empty()) std::memcpy(out, text->text.data(), text->text.size());
-    return HeldText{std::string_view(out, text->text.size())};
-  }
+  if (const auto* text = std::get_if<HeldText>(&data))
+    return HoldCopy(std::as_bytes(std::span(text->text.data(), text->text.size())), PT_STRING8);
   if (const auto* wide = std::get_if<HeldWideText>(&data)) {
+    // A view's code units are in this machine's order already: copied as they are.
     const std::size_t size = wide->text.size() * sizeof(char16_t);
     auto* out = reinterpret_cast<char16_t*>(arena_.Allocate(size));
     if (size != 0) std::memcpy(out, wide->text.data(), size);
     return HeldWideText{std::u16string_view(out, wide->text.size())};
   }
-  const auto& bytes = std::get<HeldBytes>(data).bytes;
+  if (const auto* bytes = std::get_if<HeldBytes>(&data)) return HoldCopy(std::as_bytes(bytes->bytes), PT_BINARY);
+  return data;
+}
+
+// 8-bit text or binary bytes copied into the arena, as the value of `type`.
+PropData PropertyBag::HoldCopy(std::span<const std::byte> bytes, ULONG type) {
   BYTE* out = arena_.Allocate(bytes.size());
   if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+  if (type == PT_STRING8) return HeldText{std::string_view(reinterpret_cast<const char*>(out), bytes.size())};
   return HeldBytes{std::span<const BYTE>(out, bytes.size())};
 }
 
-HeldWideText PropertyBag::HoldUtf16(std::span<const BYTE> bytes) {
+PropData PropertyBag::HoldUtf16(std::span<const BYTE> bytes) {
   const std::size_t units = bytes.size() / 2;
   auto* out = reinterpret_cast<char16_t*>(arena_.Allocate(units * sizeof(char16_t)));
   if constexpr (std::endian::native == std::endian::little) {
@@ -119,31 +122,31 @@ HeldWideText PropertyBag::HoldUtf16(std::span<const BYTE> bytes) {
 
 bool PropertyBag::SetFromBytes(ULONG tag, std::span<const BYTE> bytes) {
   switch (PROP_TYPE(tag)) {
-    case PT_STRING8: {
-      const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-      Set(tag, HeldText{text});
-      return true;
-    }
+    case PT_STRING8:
+    case PT_BINARY: Place(tag, HoldCopy(std::as_bytes(bytes), PROP_TYPE(tag))); return true;
     case PT_UNICODE: Place(tag, HoldUtf16(bytes)); return true;
-    case PT_BINARY: Set(tag, HeldBytes{bytes}); return true;
     default: return false;
   }
 }
 
 void PropertyBag::Set(ULONG tag, PropData data) {
   // A held view may point anywhere, this bag's own buffer included, which never moves.
-  if (IsHeld(data)) data = Held(data);
-  Place(tag, std::move(data));
+  if (IsHeld(data))
+    Place(tag, Held(data));
+  else
+    Place(tag, std::move(data));
 }
 
-void PropertyBag::Place(ULONG tag, PropData data) {
+// Each move of a value is a dispatch on its alternative: the value is moved once, into place.
+void PropertyBag::Place(ULONG tag, PropData&& data) {
   const ULONG id = PROP_ID(tag);
   auto it = LowerBound(props_, id);
   if (it != props_.end() && PROP_ID(it->tag) == id) {
-    *it = StoredProp{tag, std::move(data)};
+    it->tag = tag;
+    it->data = std::move(data);
     return;
   }
-  props_.insert(it, StoredProp{tag, std::move(data)});
+  props_.emplace(it, tag, std::move(data));
 }
 
 void PropertyBag::Remove(ULONG propId) {
@@ -155,6 +158,22 @@ void PropertyBag::Remove(ULONG propId) {
 const StoredProp* PropertyBag::Find(ULONG tag) const {
   const ULONG id = PROP_ID(tag);
   const auto it = LowerBound(props_, id);
+  return it != props_.end() && PROP_ID(it->tag) == id ? &*it : nullptr;
+}
+
+const StoredProp* PropertyBag::FindNext(ULONG tag, std::size_t& cursor) const {
+  const ULONG id = PROP_ID(tag);
+  const auto byId = [](const StoredProp& p, ULONG key) { return PROP_ID(p.tag) < key; };
+  const auto at = props_.begin() + static_cast<std::ptrdiff_t>(std::min(cursor, props_.size()));
+  // The value sits after the cursor when everything before it has a smaller id, else before it.
+  const bool after = at == props_.begin() || PROP_ID(at[-1].tag) < id;
+  auto it = after ? at : props_.begin();
+  const auto last = after ? props_.end() : at;
+  // The next tag of an ordered list mostly names the next stored value or one shortly after.
+  constexpr int kSteps = 4;
+  for (int step = 0; step < kSteps && it != last && PROP_ID(it->tag) < id; ++step) ++it;
+  if (it != last && PROP_ID(it->tag) < id) it = std::lower_bound(it, last, id, byId);
+  cursor = static_cast<std::size_t>(it - props_.begin());
   return it != props_.end() && PROP_ID(it->tag) == id ? &*it : nullptr;
 }
 
