@@ -75,9 +75,9 @@ HRESULT AllocateValues(ULONG count, std::size_t spare, LPSPropValue* props, Answ
   return S_OK;
 }
 
-const StoredProp* AnsweredProp(const PropertyBag& bag, ULONG tag, const FaultPlan* faults, std::size_t& cursor) {
+const StoredProp* AnsweredProp(const PropertyBag& bag, ULONG tag, const FaultPlan* faults) {
   if (!IsKnownPropType(PROP_TYPE(tag)) || (faults != nullptr && faults->Dropped(tag))) return nullptr;
-  return bag.FindNext(tag, cursor);
+  return bag.Find(tag);
 }
 
 // The stored value of each tag, looked up once for sizing the answer and filling it. Most
@@ -87,8 +87,7 @@ class AnsweredProps {
   AnsweredProps(const PropertyBag& bag, const ULONG* tags, ULONG tagCount, const FaultPlan* faults) {
     if (tagCount > few_.size()) many_.resize(tagCount);
     found_ = many_.empty() ? few_.data() : many_.data();
-    std::size_t cursor = 0;
-    for (ULONG i = 0; i < tagCount; ++i) found_[i] = AnsweredProp(bag, tags[i], faults, cursor);
+    for (ULONG i = 0; i < tagCount; ++i) found_[i] = AnsweredProp(bag, tags[i], faults);
   }
   AnsweredProps(const AnsweredProps&) = delete;
   AnsweredProps& operator=(const AnsweredProps&) = delete;

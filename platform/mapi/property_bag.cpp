@@ -161,22 +161,6 @@ const StoredProp* PropertyBag::Find(ULONG tag) const {
   return it != props_.end() && PROP_ID(it->tag) == id ? &*it : nullptr;
 }
 
-const StoredProp* PropertyBag::FindNext(ULONG tag, std::size_t& cursor) const {
-  const ULONG id = PROP_ID(tag);
-  const auto byId = [](const StoredProp& p, ULONG key) { return PROP_ID(p.tag) < key; };
-  const auto at = props_.begin() + static_cast<std::ptrdiff_t>(std::min(cursor, props_.size()));
-  // The value sits after the cursor when everything before it has a smaller id, else before it.
-  const bool after = at == props_.begin() || PROP_ID(at[-1].tag) < id;
-  auto it = after ? at : props_.begin();
-  const auto last = after ? props_.end() : at;
-  // The next tag of an ordered list mostly names the next stored value or one shortly after.
-  constexpr int kSteps = 4;
-  for (int step = 0; step < kSteps && it != last && PROP_ID(it->tag) < id; ++step) ++it;
-  if (it != last && PROP_ID(it->tag) < id) it = std::lower_bound(it, last, id, byId);
-  cursor = static_cast<std::size_t>(it - props_.begin());
-  return it != props_.end() && PROP_ID(it->tag) == id ? &*it : nullptr;
-}
-
 std::vector<ULONG> PropertyBag::Tags() const {
   std::vector<ULONG> tags;
   tags.reserve(props_.size());

@@ -104,10 +104,6 @@ class PropertyBag {
   void Remove(ULONG propId);
   // The value stored under the id of `tag`, or null. The stored type may differ from the tag's.
   const StoredProp* Find(ULONG tag) const;
-  // The same for tags looked up one after another: `cursor` (0 for the first) keeps where the
-  // last was, so that tags asked in id order, as most lists are, are found in one walk along
-  // the bag; a tag out of order costs a search as Find's.
-  const StoredProp* FindNext(ULONG tag, std::size_t& cursor) const;
   bool Has(ULONG tag) const { return Find(tag) != nullptr; }
   std::vector<ULONG> Tags() const;  // stored tags in id order
   std::size_t Size() const { return props_.size(); }

@@ -74,14 +74,6 @@ TEST(PropertyBag, KeepsItsValuesByIdWhateverOrderTheyComeIn) {
       EXPECT_EQ(std::get<std::int32_t>(p->data), id == order[2] ? 7 : static_cast<std::int32_t>(id));
     }
     EXPECT_EQ(bag.Find(PROP_TAG(PT_LONG, 0x0036)), nullptr);
-    // Looked up one after another, in id order, out of it, again and missing, each tag finds
-    // what Find finds.
-    const std::vector<ULONG> asked = {0x0001, 0x0037, 0x0037, 0x0C1A, 0x0C1B, 0x8005, 0x9000, 0x0037,
-                                      0x3FFD, 0x1000, 0x0001, 0x8005, 0x0C1A, 0x0036, 0x3FFD};
-    std::size_t cursor = 0;
-    for (ULONG id : asked)
-      EXPECT_EQ(bag.FindNext(PROP_TAG(PT_UNSPECIFIED, id), cursor), bag.Find(PROP_TAG(PT_UNSPECIFIED, id)))
-          << std::hex << id;
     EXPECT_EQ(bag.Find(PROP_TAG(PT_LONG, 0x9000)), nullptr);
     for (ULONG id : order) {
       bag.Remove(id);
@@ -485,25 +477,6 @@ TEST(PropertyBag, HeldValuesSurviveTheBufferGrowingAndTheBagCopiedMovedOrCleared
 
   PropertyBag moved = std::move(copy);
   HeldFill::Check(moved, 0);
-}
-
-// Lists asked in id order with short and long strides between found values, backwards, and of
-// ids between the stored ones: FindNext finds what Find finds, tag by tag.
-TEST(PropertyBag, FindNextFindsWhatFindFindsWhateverOrderTagsAreAskedIn) {
-  PropertyBag bag;
-  for (ULONG i = 0; i < 100; ++i) bag.Set(PROP_TAG(PT_LONG, 0x1000 + 3 * i), static_cast<std::int32_t>(i));
-  std::vector<std::vector<ULONG>> lists(4);
-  for (ULONG id = 0x0FF0; id < 0x1140; ++id) lists[0].push_back(id);  // every id, stored or not
-  for (ULONG id = 0x1000; id < 0x112C; id += 30) lists[1].push_back(id);  // jumps of ten values
-  for (ULONG id = 0x1140; id > 0x0FF0; id -= 7) lists[2].push_back(id);  // backwards
-  lists[3] = {0x1000, 0x1129, 0x1003, 0x1128, 0x1006, 0x10F0, 0x10F0, 0x0001, 0xFFFF, 0x1000};
-  for (const auto& list : lists) {
-    std::size_t cursor = 0;
-    for (ULONG id : list) {
-      const StoredProp* want = bag.Find(PROP_TAG(PT_UNSPECIFIED, id));
-      EXPECT_EQ(bag.FindNext(PROP_TAG(PT_UNSPECIFIED, id), cursor), want) << std::hex << id;
-    }
-  }
 }
 
 TEST(PropertyBag, SetFromBytesTakesTextAndBinaryTagsOnly) {
