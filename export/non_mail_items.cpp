@@ -53,7 +53,11 @@ bool IsClassOrDerived(std::u16string_view messageClass, std::u16string_view base
   return messageClass.size() == base.size() || messageClass[base.size()] == u'.';
 }
 
-ItemClass ClassOf(const Message& message) { return ItemClassOf(message.MessageClass().value_or(u"")); }
+// A view of the message's own text: value_or would copy it for every message.
+ItemClass ClassOf(const Message& message) {
+  const auto& messageClass = message.MessageClass();
+  return ItemClassOf(messageClass ? std::u16string_view(*messageClass) : std::u16string_view());
+}
 
 }  // namespace
 

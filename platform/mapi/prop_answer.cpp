@@ -19,6 +19,9 @@ struct MeasureAnswer {
   std::size_t operator()(const std::string& s) const { return s.size() * unit; }
   std::size_t operator()(const std::u16string& s) const { return s.size() * unit; }
   std::size_t operator()(const Bytes& b) const { return b.size(); }
+  std::size_t operator()(const HeldText& s) const { return s.text.size() * unit; }
+  std::size_t operator()(const HeldWideText& s) const { return s.text.size() * unit; }
+  std::size_t operator()(const HeldBytes& b) const { return b.bytes.size(); }
   template <class T>
   std::size_t operator()(const std::vector<T>& values) const {
     if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, std::u16string> ||

@@ -30,7 +30,11 @@ std::uint64_t Ticks(const FILETIME& ft) {
 
 struct Comparer {
   int operator()(const std::u16string& a, const std::u16string& b) const { return ThreeWay(a, b); }
-  int operator()(const Bytes& a, const Bytes& b) const {
+  int operator()(const Bytes& a, const Bytes& b) const { return CompareBytes(a, b); }
+  int operator()(const HeldBytes& a, const HeldBytes& b) const { return CompareBytes(a.bytes, b.bytes); }
+  int operator()(const HeldText& a, const HeldText& b) const { return ThreeWay(a.text, b.text); }
+  int operator()(const HeldWideText& a, const HeldWideText& b) const { return ThreeWay(a.text, b.text); }
+  static int CompareBytes(std::span<const BYTE> a, std::span<const BYTE> b) {
     const std::size_t n = std::min(a.size(), b.size());
     const int order = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
     return order != 0 ? ThreeWay(order, 0) : ThreeWay(a.size(), b.size());

@@ -25,11 +25,12 @@ std::vector<std::string> EncodeAll(const std::vector<std::u16string>& values, UL
 std::optional<PropData> ValueAs(const StoredProp& prop, ULONG askedType, ULONG codePage) {
   const ULONG storedType = PROP_TYPE(prop.tag);
   if (!DataFitsType(prop.data, storedType)) return std::nullopt;
-  if (askedType == PT_UNSPECIFIED || askedType == storedType) return prop.data;
+  // The answer may outlive the bag, so held text and bytes come out as owned copies.
+  if (askedType == PT_UNSPECIFIED || askedType == storedType) return OwnedCopy(prop.data);
   if (storedType == PT_STRING8 && askedType == PT_UNICODE)
-    return DecodeCodePage(std::get<std::string>(prop.data), codePage);
+    return DecodeCodePage(std::string(*StoredText(prop.data)), codePage);
   if (storedType == PT_UNICODE && askedType == PT_STRING8)
-    return EncodeCodePage(std::get<std::u16string>(prop.data), codePage);
+    return EncodeCodePage(std::u16string(*StoredWideText(prop.data)), codePage);
   if (storedType == PT_MV_STRING8 && askedType == PT_MV_UNICODE)
     return DecodeAll(std::get<std::vector<std::string>>(prop.data), codePage);
   if (storedType == PT_MV_UNICODE && askedType == PT_MV_STRING8)

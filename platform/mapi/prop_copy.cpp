@@ -37,10 +37,10 @@ class ChainWriter {
     return static_cast<T*>(block);
   }
 
-  LPSTR Text(const std::string& text) { return Terminated<char>(text.data(), text.size()); }
-  LPWSTR Text(const std::u16string& text) { return Terminated<char16_t>(text.data(), text.size()); }
+  LPSTR Text(std::string_view text) { return Terminated<char>(text.data(), text.size()); }
+  LPWSTR Text(std::u16string_view text) { return Terminated<char16_t>(text.data(), text.size()); }
 
-  SBinary Binary(const Bytes& bytes) {
+  SBinary Binary(std::span<const BYTE> bytes) {
     SBinary bin{0, nullptr};
     if (bytes.size() > ULONG_MAX) {
       ok_ = false;
@@ -108,11 +108,11 @@ void FillSingle(ChainWriter& writer, const PropData& data, ULONG type, _PV& valu
       value.lpguid = writer.Allocate<GUID>(1);
       if (value.lpguid != nullptr) *value.lpguid = std::get<GUID>(data);
       break;
-    case PT_STRING8: value.lpszA = writer.Text(std::get<std::string>(data)); break;
-    case PT_UNICODE: value.lpszW = writer.Text(std::get<std::u16string>(data)); break;
+    case PT_STRING8: value.lpszA = writer.Text(*StoredText(data)); break;
+    case PT_UNICODE: value.lpszW = writer.Text(*StoredWideText(data)); break;
     // A server entry id is answered in the SBinary member, as MAPI lays it out.
     case PT_BINARY:
-    case PT_SVREID: value.bin = writer.Binary(std::get<Bytes>(data)); break;
+    case PT_SVREID: value.bin = writer.Binary(*StoredBytes(data)); break;
   }
 }
 
@@ -186,6 +186,9 @@ struct SpaceNeeded {
   std::size_t operator()(const std::string& s) const { return RoundUp((s.size() + 1) * unit); }
   std::size_t operator()(const std::u16string& s) const { return RoundUp((s.size() + 1) * unit); }
   std::size_t operator()(const Bytes& b) const { return RoundUp(b.size()); }
+  std::size_t operator()(const HeldText& s) const { return RoundUp((s.text.size() + 1) * unit); }
+  std::size_t operator()(const HeldWideText& s) const { return RoundUp((s.text.size() + 1) * unit); }
+  std::size_t operator()(const HeldBytes& b) const { return RoundUp(b.bytes.size()); }
   std::size_t operator()(const GUID&) const { return RoundUp(sizeof(GUID)); }
   template <class T>
   std::size_t operator()(const std::vector<T>& values) const {

@@ -26,6 +26,23 @@ constexpr std::array<ULONG, static_cast<std::size_t>(MultiType::kCount)> kMultiT
     PT_MV_SYSTIME, PT_MV_STRING8, PT_MV_BINARY, PT_MV_UNICODE, PT_MV_CLSID, PT_MV_I8};
 static_assert(kMultiTypes.size() == 12);
 
+// Every known type by its base type, single and multi-valued apart: a GetProps answer asks
+// for this of each of its tags. Every base type is below PT_BINARY + 1; an index past the map
+// in the tables above stops the build.
+constexpr std::size_t kTypeSpan = PT_BINARY + 1;
+struct KnownTypeMap {
+  std::array<bool, kTypeSpan> single{};
+  std::array<bool, kTypeSpan> multi{};
+};
+
+constexpr KnownTypeMap MakeKnownTypeMap() {
+  KnownTypeMap map;
+  for (ULONG type : kSingleTypes) map.single[type] = true;
+  for (ULONG type : kMultiTypes) map.multi[type & ~MV_FLAG] = true;
+  return map;
+}
+constexpr KnownTypeMap kKnownTypes = MakeKnownTypeMap();
+
 template <class T>
 bool Holds(const PropData& data) {
   return std::holds_alternative<T>(data);
@@ -34,11 +51,9 @@ bool Holds(const PropData& data) {
 }  // namespace
 
 bool IsKnownPropType(ULONG type) {
-  for (ULONG known : kSingleTypes)
-    if (known == type) return true;
-  for (ULONG known : kMultiTypes)
-    if (known == type) return true;
-  return false;
+  const ULONG base = type & ~MV_FLAG;
+  if (base >= kTypeSpan) return false;
+  return (type & MV_FLAG) != 0 ? kKnownTypes.multi[base] : kKnownTypes.single[base];
 }
 
 bool IsMultiValued(ULONG type) { return (type & MV_FLAG) != 0; }
@@ -61,10 +76,10 @@ bool DataFitsType(const PropData& data, ULONG type) {
     case PT_BOOLEAN: return Holds<bool>(data);
     case PT_SYSTIME: return Holds<FILETIME>(data);
     case PT_CLSID: return Holds<GUID>(data);
-    case PT_STRING8: return Holds<std::string>(data);
-    case PT_UNICODE: return Holds<std::u16string>(data);
+    case PT_STRING8: return Holds<std::string>(data) || Holds<HeldText>(data);
+    case PT_UNICODE: return Holds<std::u16string>(data) || Holds<HeldWideText>(data);
     case PT_BINARY:
-    case PT_SVREID: return Holds<Bytes>(data);
+    case PT_SVREID: return Holds<Bytes>(data) || Holds<HeldBytes>(data);
     case PT_MV_I2: return Holds<std::vector<std::int16_t>>(data);
     case PT_MV_LONG: return Holds<std::vector<std::int32_t>>(data);
     case PT_MV_I8:

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -14,17 +18,67 @@ namespace Morwick::platform {
 
 using Bytes = std::vector<BYTE>;
 
+// Text and bytes a bag keeps in its own buffer (ValueArena) instead of an allocation each: a
+// store's reader fills a bag with many short strings for every item it opens. The view points
+// into the bag holding the value and lasts until that bag is cleared or destroyed; copying the
+// value into another bag copies the bytes into that bag's buffer.
+struct HeldText {
+  std::string_view text;
+};
+struct HeldWideText {
+  std::u16string_view text;
+};
+struct HeldBytes {
+  std::span<const BYTE> bytes;
+};
+
 // One stored value. The alternative held must fit PROP_TYPE(tag):
 //   PT_I2 int16_t, PT_LONG int32_t, PT_I8 int64_t, PT_R4 float, PT_DOUBLE/PT_APPTIME double,
 //   PT_CURRENCY CURRENCY (as int64_t), PT_BOOLEAN bool, PT_SYSTIME FILETIME, PT_CLSID GUID,
 //   PT_STRING8 std::string (bytes in the object's code page), PT_UNICODE std::u16string,
 //   PT_BINARY Bytes, PT_ERROR SCODE (as int32_t), and each PT_MV_* a vector of the single type.
+//   PT_STRING8, PT_UNICODE and PT_BINARY may also be HeldText, HeldWideText and HeldBytes: read
+//   them through StoredText, StoredWideText and StoredBytes, which take either form.
 using PropData = std::variant<std::monostate, std::int16_t, std::int32_t, std::int64_t, float, double,
                               bool, FILETIME, GUID, std::string, std::u16string, Bytes,
                               std::vector<std::int16_t>, std::vector<std::int32_t>,
                               std::vector<std::int64_t>, std::vector<float>, std::vector<double>,
                               std::vector<FILETIME>, std::vector<GUID>, std::vector<std::string>,
-                              std::vector<std::u16string>, std::vector<Bytes>>;
+                              std::vector<std::u16string>, std::vector<Bytes>, HeldText, HeldWideText,
+                              HeldBytes>;
+
+// The 8-bit text, UTF-16 text or bytes of a value in either of its forms; nullopt for a value
+// of another kind.
+std::optional<std::string_view> StoredText(const PropData& data);
+std::optional<std::u16string_view> StoredWideText(const PropData& data);
+std::optional<std::span<const BYTE>> StoredBytes(const PropData& data);
+// The value with held text and bytes turned into owned strings and vectors, for keeping it
+// past the life of its bag.
+PropData OwnedCopy(const PropData& data);
+
+// One growing buffer that held values point into. What it gave out never moves, so a view stays
+// valid while the arena grows; Reset keeps the newest (largest) block for the next fill.
+class ValueArena {
+ public:
+  ValueArena() = default;
+  ValueArena(const ValueArena&) = delete;
+  ValueArena& operator=(const ValueArena&) = delete;
+  ValueArena(ValueArena&&) noexcept = default;
+  ValueArena& operator=(ValueArena&&) noexcept = default;
+
+  // Room for `size` bytes, aligned for UTF-16 code units.
+  BYTE* Allocate(std::size_t size);
+  // One block of at least `size` bytes for a fill about to start, instead of blocks growing.
+  void Reserve(std::size_t size);
+  void Reset();
+
+ private:
+  static constexpr std::size_t kFirstBlock = 2048;
+  std::unique_ptr<BYTE[]> current_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+  std::vector<std::unique_ptr<BYTE[]>> full_;  // earlier blocks, still pointed into
+};
 
 struct StoredProp {
   ULONG tag = PR_NULL;
@@ -33,8 +87,20 @@ struct StoredProp {
 
 class PropertyBag {
  public:
-  // Replaces any value with the same property id, whatever its type.
+  PropertyBag() = default;
+  // A copy holds its own copies of the held values.
+  PropertyBag(const PropertyBag& other);
+  PropertyBag& operator=(const PropertyBag& other);
+  PropertyBag(PropertyBag&&) noexcept = default;
+  PropertyBag& operator=(PropertyBag&&) noexcept = default;
+
+  // Replaces any value with the same property id, whatever its type. Held text and bytes are
+  // copied into this bag's buffer, wherever the view points.
   void Set(ULONG tag, PropData data);
+  // The value of a PT_STRING8, PT_UNICODE (UTF-16LE bytes, an odd last byte dropped) or
+  // PT_BINARY tag from the bytes a file stores, copied into the bag's buffer; false for a tag
+  // of another type.
+  bool SetFromBytes(ULONG tag, std::span<const BYTE> bytes);
   void Remove(ULONG propId);
   // The value stored under the id of `tag`, or null. The stored type may differ from the tag's.
   const StoredProp* Find(ULONG tag) const;
@@ -43,10 +109,13 @@ class PropertyBag {
   std::size_t Size() const { return props_.size(); }
   // Room for `count` values, for a bag about to be filled from a known list.
   void Reserve(std::size_t count) { props_.reserve(count); }
+  // Room for `bytes` of text and binary values in the bag's buffer.
+  void ReserveBytes(std::size_t bytes) { arena_.Reserve(bytes); }
   // Empty again, as a new bag, but keeping the room: a table reads its rows one after another
   // into one bag.
   void Clear() {
     props_.clear();
+    arena_.Reset();
     codePage_ = kDefaultCodePage;
   }
 
@@ -58,6 +127,12 @@ class PropertyBag {
   // Sorted by property id: a bag is filled once in about that order and then read, which a
   // sorted array serves without a node to allocate for every value.
   static constexpr ULONG kDefaultCodePage = 1252;
+  PropData Held(const PropData& data);
+  PropData HoldCopy(std::span<const std::byte> bytes, ULONG type);
+  PropData HoldUtf16(std::span<const BYTE> bytes);
+  void Place(ULONG tag, PropData&& data);
+
+  ValueArena arena_;
   std::vector<StoredProp> props_;
   ULONG codePage_ = kDefaultCodePage;
 };

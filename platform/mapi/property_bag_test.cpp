@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <ostream>
 #include <vector>
 
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/mapi_testutil.h"
 #include "platform/mapi/prop_answer.h"
+#include "platform/mapi/prop_compare.h"
+#include "platform/mapi/text_codepage.h"
 
 namespace Morwick::platform {
 namespace {
@@ -18,6 +22,7 @@ using testing::TagArray;
 constexpr ULONG PR_KEYWORDS_W = PROP_TAG(PT_MV_UNICODE, 0x8001);
 constexpr ULONG PR_KEYWORDS_A = PROP_TAG(PT_MV_STRING8, 0x8001);
 constexpr ULONG PR_SUBJECT_A = PROP_TAG(PT_STRING8, 0x0037);
+constexpr ULONG PR_SENDER_NAME_A = PROP_TAG(PT_STRING8, 0x0C1A);
 
 struct Answer {
   HRESULT hr = E_FAIL;
@@ -142,16 +147,38 @@ bool SameText(const PropData& a, const PropData& b) {
   return false;
 }
 
+// The bytes a file stores for single-valued text: 8-bit as it is, UTF-16 little-endian.
+std::optional<Bytes> FileBytes(const PropData& data) {
+  if (const auto* s = std::get_if<std::string>(&data)) return Bytes(s->begin(), s->end());
+  if (const auto* w = std::get_if<std::u16string>(&data)) {
+    Bytes out;
+    for (char16_t unit : *w) {
+      out.push_back(static_cast<BYTE>(unit & 0xFF));
+      out.push_back(static_cast<BYTE>(unit >> 8));
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
 TEST_P(TextConversion, AnswersTheAskedWidthThroughTheBagsCodePage) {
   const TextCase& c = GetParam();
-  PropertyBag bag;
-  bag.SetCodePage(c.codePage);
-  bag.Set(c.storedTag, c.stored);
-  Answer a = Ask(bag, {c.askedTag}, 0);
-  ASSERT_EQ(a.hr, S_OK);
-  const ULONG answeredTag = PROP_TYPE(c.askedTag) == PT_UNSPECIFIED ? c.storedTag : c.askedTag;
-  EXPECT_EQ(a.props.get()[0].ulPropTag, answeredTag);
-  EXPECT_TRUE(SameText(AnsweredText(a.props.get()[0]), c.expected));
+  PropertyBag owned;
+  owned.Set(c.storedTag, c.stored);
+  // The same text held in the bag's own buffer, as a store's reader keeps it, answers alike.
+  PropertyBag held;
+  const std::optional<Bytes> bytes = FileBytes(c.stored);
+  if (bytes) ASSERT_TRUE(held.SetFromBytes(c.storedTag, *bytes));
+  for (PropertyBag* bag : {&owned, &held}) {
+    if (bag == &held && !bytes) continue;  // multi-valued text is never held
+    SCOPED_TRACE(bag == &held ? "held" : "owned");
+    bag->SetCodePage(c.codePage);
+    Answer a = Ask(*bag, {c.askedTag}, 0);
+    ASSERT_EQ(a.hr, S_OK);
+    const ULONG answeredTag = PROP_TYPE(c.askedTag) == PT_UNSPECIFIED ? c.storedTag : c.askedTag;
+    EXPECT_EQ(a.props.get()[0].ulPropTag, answeredTag);
+    EXPECT_TRUE(SameText(AnsweredText(a.props.get()[0]), c.expected));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -390,6 +417,124 @@ TEST(CopyStoredProp, AllocatesOnTheCallersChain) {
   const StoredProp number{PR_MESSAGE_SIZE, std::int32_t{1}};
   EXPECT_EQ(CopyStoredProp(number, PR_SUBJECT_W, 1252, parent, out), MAPI_E_NOT_FOUND);
   EXPECT_EQ(out.ulPropTag, CHANGE_PROP_TYPE(PR_SUBJECT_W, PT_ERROR));
+}
+
+// Bytes a file stores, set as PT_BINARY, PT_STRING8 and PT_UNICODE values, each of its own length
+// and contents: enough of them that the bag's buffer grows several times.
+struct HeldFill {
+  static constexpr ULONG kCount = 300;
+  static ULONG TagOf(ULONG i) {
+    constexpr std::array<ULONG, 3> types = {PT_BINARY, PT_STRING8, PT_UNICODE};
+    return PROP_TAG(types[i % 3], 0x6000 + i);
+  }
+  static Bytes BytesOf(ULONG i, BYTE seed) {
+    // Of an even length, as UTF-16 is.
+    Bytes out(((i * 37) % 200 + (i % 7 == 0 ? 3000 : 0)) & ~std::size_t{1});
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<BYTE>('a' + (k + i + seed) % 26);
+    return out;
+  }
+  static void Into(PropertyBag& bag, BYTE seed) {
+    for (ULONG i = 0; i < kCount; ++i) ASSERT_TRUE(bag.SetFromBytes(TagOf(i), BytesOf(i, seed)));
+  }
+  // Every value as its stored bytes, read back through the bag's answer.
+  static void Check(const PropertyBag& bag, BYTE seed) {
+    ASSERT_EQ(bag.Size(), kCount);
+    for (ULONG i = 0; i < kCount; ++i) {
+      const StoredProp* p = bag.Find(TagOf(i));
+      ASSERT_NE(p, nullptr) << i;
+      const Bytes want = BytesOf(i, seed);
+      Bytes got;
+      if (const auto b = StoredBytes(p->data)) got.assign(b->begin(), b->end());
+      if (const auto t = StoredText(p->data)) got.assign(t->begin(), t->end());
+      if (const auto w = StoredWideText(p->data)) {
+        for (char16_t unit : *w) {
+          got.push_back(static_cast<BYTE>(unit & 0xFF));
+          got.push_back(static_cast<BYTE>(unit >> 8));
+        }
+      }
+      EXPECT_EQ(got, want) << "value " << i;
+    }
+  }
+};
+
+TEST(PropertyBag, HeldValuesSurviveTheBufferGrowingAndTheBagCopiedMovedOrCleared) {
+  PropertyBag bag;
+  bag.ReserveBytes(4096);  // less than the fill takes: the buffer still grows
+  HeldFill::Into(bag, 0);
+  bag.ReserveBytes(1 << 20);  // too late to take a block: values point into the one there
+  HeldFill::Check(bag, 0);
+
+  PropertyBag copy = bag;  // its own bytes: the original may go
+  PropertyBag assigned;
+  assigned.SetFromBytes(PR_SUBJECT_W, Bytes{'x', 0});
+  assigned = copy;
+  bag.Clear();
+  bag.ReserveBytes(1 << 16);
+  HeldFill::Into(bag, 5);  // reuses the cleared buffer with other contents
+  HeldFill::Check(copy, 0);
+  HeldFill::Check(assigned, 0);
+  HeldFill::Check(bag, 5);
+
+  PropertyBag moved = std::move(copy);
+  HeldFill::Check(moved, 0);
+}
+
+TEST(PropertyBag, SetFromBytesTakesTextAndBinaryTagsOnly) {
+  PropertyBag bag;
+  EXPECT_FALSE(bag.SetFromBytes(PR_MESSAGE_SIZE, Bytes{1, 0, 0, 0}));
+  EXPECT_FALSE(bag.SetFromBytes(PR_KEYWORDS_W, Bytes{'a', 0}));
+  EXPECT_EQ(bag.Size(), 0u);
+  // An odd last byte of UTF-16 is no code unit.
+  ASSERT_TRUE(bag.SetFromBytes(PR_SUBJECT_W, Bytes{'h', 0, 'i', 0, 'x'}));
+  EXPECT_EQ(StoredWideText(bag.Find(PR_SUBJECT_W)->data), std::u16string_view(u"hi"));
+  ASSERT_TRUE(bag.SetFromBytes(PR_BODY_W, Bytes{}));
+  EXPECT_EQ(StoredWideText(bag.Find(PR_BODY_W)->data), std::u16string_view());
+  Answer a = Ask(bag, {PR_BODY_W});
+  ASSERT_EQ(a.hr, S_OK);
+  EXPECT_EQ(std::u16string(a.props.get()[0].Value.lpszW), u"");
+}
+
+// A value copied from one id to another of the same bag, while the copy makes the buffer grow,
+// and the first id then replaced: the copy keeps its text.
+TEST(PropertyBag, HeldValueSetFromTheSameBagKeepsItsBytes) {
+  PropertyBag bag;
+  const std::string text(1500, 'q');
+  ASSERT_TRUE(bag.SetFromBytes(PR_SUBJECT_A, Bytes(text.begin(), text.end())));
+  for (ULONG i = 0; i < 8; ++i) bag.Set(PROP_TAG(PT_STRING8, 0x6000 + i), bag.Find(PR_SUBJECT_A)->data);
+  bag.SetFromBytes(PR_SUBJECT_A, Bytes{'n'});
+  for (ULONG i = 0; i < 8; ++i) EXPECT_EQ(StoredText(bag.Find(PROP_TAG(PT_STRING8, 0x6000 + i))->data), text);
+  EXPECT_EQ(StoredText(bag.Find(PR_SUBJECT_A)->data), "n");
+}
+
+TEST(AnswerGetProps, LargeHeldValuesAreLeftForStreams) {
+  PropertyBag bag;
+  bag.SetFromBytes(PR_BODY_W, Bytes(1200, 'x'));  // 600 code units: 1200 bytes answered
+  bag.SetFromBytes(PR_RTF_COMPRESSED, Bytes(1025, 7));
+  bag.SetFromBytes(PR_SUBJECT_A, Bytes(600, 'y'));  // asked as UTF-16: 1200 bytes
+  bag.SetFromBytes(PR_SENDER_NAME_A, Bytes(1024, 'z'));
+  Answer a = Ask(bag, {PR_BODY_W, PR_RTF_COMPRESSED, PR_SUBJECT_W, PR_SENDER_NAME_A}, MAPI_UNICODE, nullptr, 1024);
+  ASSERT_EQ(a.hr, MAPI_W_ERRORS_RETURNED);
+  for (ULONG i = 0; i < 3; ++i) EXPECT_EQ(a.props.get()[i].Value.err, MAPI_E_NOT_ENOUGH_MEMORY) << i;
+  EXPECT_EQ(std::string(a.props.get()[3].Value.lpszA), std::string(1024, 'z'));
+}
+
+// A sort key is kept after the row it came from is read over by the next one.
+TEST(SortKeyOf, HeldTextAndBytesGiveKeysThatOutliveTheRow) {
+  PropertyBag row;
+  row.SetFromBytes(PR_SUBJECT_W, Bytes{'B', 0, 'e', 0, 'e', 0});
+  row.SetFromBytes(PR_SENDER_NAME_A, Bytes{'A', 'n', 'n'});
+  row.SetFromBytes(PR_RTF_COMPRESSED, Bytes{1, 2, 3});
+  std::vector<std::optional<PropData>> keys;
+  for (ULONG tag : {PR_SUBJECT_W, PR_SENDER_NAME_W, PR_RTF_COMPRESSED}) keys.push_back(SortKeyOf(row, tag));
+  row.Clear();
+  row.SetFromBytes(PR_SUBJECT_W, Bytes(64, 'z'));
+  row.SetFromBytes(PR_SENDER_NAME_A, Bytes(64, 'z'));
+  row.SetFromBytes(PR_RTF_COMPRESSED, Bytes(64, 9));
+  const std::vector<PropData> want = {FoldCase(u"Bee"), FoldCase(u"Ann"), Bytes{1, 2, 3}};
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    ASSERT_TRUE(keys[i].has_value()) << i;
+    EXPECT_EQ(CompareSortKeys(*keys[i], want[i]), 0) << i;
+  }
 }
 
 }  // namespace

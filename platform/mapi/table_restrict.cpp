@@ -70,7 +70,7 @@ class BinaryContentFilter final : public RowFilter {
     const StoredProp* stored = row.Find(tag_);
     if (stored == nullptr || !DataFitsType(stored->data, PROP_TYPE(stored->tag))) return false;
     if (PROP_TYPE(stored->tag) == PT_BINARY)
-      return SequenceMatches(std::get<Bytes>(stored->data), needle_, match_);
+      return SequenceMatches(std::get<Bytes>(OwnedCopy(stored->data)), needle_, match_);
     if (PROP_TYPE(stored->tag) == PT_MV_BINARY) {
       const auto& values = std::get<std::vector<Bytes>>(stored->data);
       return std::any_of(values.begin(), values.end(),

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::uint16_t kSubjectId = 0x0037;
 constexpr std::uint16_t kMessageCodePageId = 0x3FFD;
+// A larger heap (a folder's or a store's of many values) grows the buffer as it goes instead.
+constexpr std::uint64_t kMaxReservedBytes = 256 * 1024;
 
 void SetError(PropertyBag& bag, std::uint16_t id, HRESULT error) {
   bag.Set(PROP_TAG(PT_ERROR, id), static_cast<std::int32_t>(error));
@@ -23,17 +25,26 @@ void Store(PropertyBag& bag, std::uint16_t id, std::uint16_t type, ByteSpan byte
     SetError(bag, id, MAPI_E_NO_SUPPORT);
     return;
   }
+  // Text and bytes go into the bag's own buffer, not into a string each.
+  if (bag.SetFromBytes(PROP_TAG(type, id), id == kSubjectId ? WithoutSubjectMarker(type, bytes) : bytes)) return;
   PropData data;
   if (!DecodePropValue(type, bytes, data)) {
     ++damaged;
     SetError(bag, id, MAPI_E_CORRUPT_DATA);
     return;
   }
-  if (id == kSubjectId) {
-    if (auto* wide = std::get_if<std::u16string>(&data)) StripSubjectMarker(*wide);
-    if (auto* narrow = std::get_if<std::string>(&data)) StripSubjectMarker(*narrow);
-  }
   bag.Set(PROP_TAG(type, id), std::move(data));
+}
+
+// The value's bytes: inline ones from the entry itself, without a buffer to fill.
+void StoreEntry(const PropertyContext& pc, const PcEntry& entry, PropertyBag& bag, ByteVector& scratch,
+                std::size_t& damaged) {
+  if (IsInlineType(entry.type)) {
+    const auto bytes = InlineValue(entry);
+    Store(bag, entry.id, entry.type, bytes, damaged);
+    return;
+  }
+  Store(bag, entry.id, entry.type, pc.ValueView(entry, scratch), damaged);
 }
 
 void MergeEntry(const PropertyContext& pc, const PcEntry& entry, PropertyBag& row) {
@@ -42,7 +53,7 @@ void MergeEntry(const PropertyContext& pc, const PcEntry& entry, PropertyBag& ro
   std::size_t damaged = 0;
   try {
     ByteVector scratch;
-    Store(row, entry.id, entry.type, pc.ValueView(entry, scratch), damaged);
+    StoreEntry(pc, entry, row, scratch, damaged);
   } catch (const CorruptData&) {
     SetError(row, entry.id, MAPI_E_CORRUPT_DATA);
   }
@@ -56,6 +67,10 @@ LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
   out.bag.SetCodePage(codePage);
   // With room for what the message object adds to them.
   out.bag.Reserve(pc.Entries().size() + 8);
+  // The heap holds every value not in a subnode: its size, and a byte a value for alignment,
+  // bounds what the bag's buffer takes.
+  const std::uint64_t heapBytes = pc.GetNode().Size() + pc.Entries().size();
+  out.bag.ReserveBytes(static_cast<std::size_t>(std::min(heapBytes, kMaxReservedBytes)));
   for (const PcEntry& entry : pc.Entries()) {
     if (entry.type == PT_OBJECT) continue;  // opened through OpenProperty
     if (!IsSupportedType(entry.type)) {
@@ -67,7 +82,7 @@ LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
         out.streamed.emplace(entry.id, entry);
         continue;
       }
-      Store(out.bag, entry.id, entry.type, pc.ValueView(entry, scratch), out.damaged);
+      StoreEntry(pc, entry, out.bag, scratch, out.damaged);
     } catch (const CorruptData&) {
       ++out.damaged;
       SetError(out.bag, entry.id, MAPI_E_CORRUPT_DATA);

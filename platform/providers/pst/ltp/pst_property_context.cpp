@@ -17,6 +17,12 @@ bool IsInlineType(std::uint16_t type) {
          type == kTypeBoolean;
 }
 
+std::array<std::uint8_t, 4> InlineValue(const PcEntry& entry) {
+  std::array<std::uint8_t, 4> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(entry.hnid >> (8 * i));
+  return bytes;
+}
+
 PropertyContext::PropertyContext(Node node) : heap_(std::move(node)) {
   if (heap_.Client() != HeapClient::kProperties) throw CorruptData("not a property context");
   BthInfo info;
@@ -49,8 +55,8 @@ ByteVector PropertyContext::Value(const PcEntry& entry) const {
 
 ByteSpan PropertyContext::ValueView(const PcEntry& entry, ByteVector& scratch) const {
   if (IsInlineType(entry.type)) {
-    scratch.resize(4);
-    for (int i = 0; i < 4; ++i) scratch[i] = static_cast<std::uint8_t>(entry.hnid >> (8 * i));
+    const auto bytes = InlineValue(entry);
+    scratch.assign(bytes.begin(), bytes.end());
     return scratch;
   }
   if (IsHeapId(entry.hnid)) return heap_.ItemView(entry.hnid);

@@ -2,6 +2,7 @@
 // node's heap, or in one of its subnodes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -40,5 +41,7 @@ class PropertyContext {
 
 // True for the types whose value sits in the entry itself rather than behind an HNID.
 bool IsInlineType(std::uint16_t type);
+// The bytes of such a value, as the file lays them out.
+std::array<std::uint8_t, 4> InlineValue(const PcEntry& entry);
 
 }  // namespace Morwick::platform::pst

@@ -51,12 +51,11 @@ std::u16string Widen(const std::string& bytes, ULONG codePage) {
   return out;
 }
 
-void StripSubjectMarker(std::u16string& subject) {
-  if (subject.size() >= 2 && subject[0] == 0x01) subject.erase(0, 2);
-}
-
-void StripSubjectMarker(std::string& subject) {
-  if (subject.size() >= 2 && static_cast<unsigned char>(subject[0]) == 0x01) subject.erase(0, 2);
+ByteSpan WithoutSubjectMarker(std::uint16_t type, ByteSpan subject) {
+  // The marker is two code units: four bytes of UTF-16LE, two of 8-bit text.
+  const std::size_t unit = type == PT_UNICODE ? 2 : 1;
+  const bool marked = subject.size() >= 2 * unit && subject[0] == 0x01 && (unit == 1 || subject[1] == 0);
+  return marked ? subject.subspan(2 * unit) : subject;
 }
 
 ULONG CodePageOfLocale(ULONG lcid) {

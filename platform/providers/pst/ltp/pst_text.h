@@ -12,9 +12,8 @@ namespace Morwick::platform::pst {
 std::u16string Widen(const std::string& bytes, ULONG codePage);
 
 // A stored subject may begin with 0x01 and a count marking where its prefix ends; the marker
-// is not part of the subject.
-void StripSubjectMarker(std::u16string& subject);
-void StripSubjectMarker(std::string& subject);
+// is not part of the subject. The stored bytes of a PT_STRING8 or PT_UNICODE subject without it.
+ByteSpan WithoutSubjectMarker(std::uint16_t type, ByteSpan subject);
 
 // The code page of an object's 8-bit values: its PR_MESSAGE_CODEPAGE, else the store's
 // (`storeCodePage`, 0 for none), else the ANSI code page of its locale, else 1252.

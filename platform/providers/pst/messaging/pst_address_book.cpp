@@ -1,5 +1,6 @@
 #include "platform/providers/pst/messaging/pst_address_book.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -148,7 +149,8 @@ class ContactContainer final : public PropObject<IABContainer> {
     const Bytes wanted(reinterpret_cast<const BYTE*>(entryId), reinterpret_cast<const BYTE*>(entryId) + cb);
     for (auto& row : rows) {
       const StoredProp* rowId = row.Find(PR_ENTRYID);
-      if (rowId == nullptr || std::get<Bytes>(rowId->data) != wanted) continue;
+      const auto rowBytes = rowId != nullptr ? StoredBytes(rowId->data) : std::nullopt;
+      if (!rowBytes || !std::ranges::equal(*rowBytes, wanted)) continue;
       *type = MAPI_MAILUSER;
       *out = new MailUser(store_, std::move(row));
       return S_OK;
@@ -180,8 +182,8 @@ class ContactContainer final : public PropObject<IABContainer> {
 std::optional<std::u16string> FolderText(const PropertyBag& row, ULONG tag) {
   const StoredProp* p = row.Find(tag);
   if (p == nullptr) return std::nullopt;
-  if (const auto* w = std::get_if<std::u16string>(&p->data)) return *w;
-  if (const auto* s = std::get_if<std::string>(&p->data)) return Widen(*s, row.CodePage());
+  if (const auto w = StoredWideText(p->data)) return std::u16string(*w);
+  if (const auto s = StoredText(p->data)) return Widen(std::string(*s), row.CodePage());
   return std::nullopt;
 }
 

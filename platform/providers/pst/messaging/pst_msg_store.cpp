@@ -42,8 +42,8 @@ class MsgStore final : public PropObject<IMsgStore> {
 
 std::optional<std::u16string> DisplayNameOf(const PropertyBag& row) {
   if (const StoredProp* p = row.Find(PR_DISPLAY_NAME_W)) {
-    if (const auto* w = std::get_if<std::u16string>(&p->data)) return *w;
-    if (const auto* s = std::get_if<std::string>(&p->data)) return std::u16string(s->begin(), s->end());
+    if (const auto w = StoredWideText(p->data)) return std::u16string(*w);
+    if (const auto s = StoredText(p->data)) return std::u16string(s->begin(), s->end());
   }
   return std::nullopt;
 }

@@ -56,15 +56,27 @@ bool ConvertBytes(ULONG storedType, ULONG askedType, ByteVector& bytes, ULONG co
 }
 
 ByteVector BagBytes(const PropData& data) {
-  if (const auto* w = std::get_if<std::u16string>(&data)) return Utf16Bytes(*w);
-  if (const auto* s = std::get_if<std::string>(&data)) return ByteVector(s->begin(), s->end());
-  if (const auto* b = std::get_if<Bytes>(&data)) return ByteVector(b->begin(), b->end());
+  if (const auto w = StoredWideText(data)) return Utf16Bytes(std::u16string(*w));
+  if (const auto s = StoredText(data)) return ByteVector(s->begin(), s->end());
+  if (const auto b = StoredBytes(data)) return ByteVector(b->begin(), b->end());
   return {};
+}
+
+// The stream's bytes of a value the bag holds in its own buffer, which stay put while the bag
+// lives; nullopt for an owned value, which a later Set may free, and for UTF-16 text whose code
+// units are not laid out as UTF-16LE.
+std::optional<ByteSpan> HeldStreamBytes(const PropData& data) {
+  if (const auto* b = std::get_if<HeldBytes>(&data)) return b->bytes;
+  if (const auto* s = std::get_if<HeldText>(&data))
+    return ByteSpan(reinterpret_cast<const std::uint8_t*>(s->text.data()), s->text.size());
+  if (const auto* w = std::get_if<HeldWideText>(&data); w != nullptr && std::endian::native == std::endian::little)
+    return ByteSpan(reinterpret_cast<const std::uint8_t*>(w->text.data()), w->text.size() * sizeof(char16_t));
+  return std::nullopt;
 }
 
 }  // namespace
 
-LPSTREAM OpenValueStream(const LoadedProps& props, const PropertyContext* pc, ULONG tag) {
+LPSTREAM OpenValueStream(const LoadedProps& props, const PropertyContext* pc, ULONG tag, IUnknown* owner) {
   const auto id = static_cast<std::uint16_t>(PROP_ID(tag));
   const ULONG asked = PROP_TYPE(tag);
   const ULONG codePage = props.bag.CodePage();
@@ -86,6 +98,10 @@ LPSTREAM OpenValueStream(const LoadedProps& props, const PropertyContext* pc, UL
   if (stored == nullptr || PROP_TYPE(stored->tag) == PT_ERROR) return nullptr;
   const ULONG storedType = PROP_TYPE(stored->tag);
   if (storedType != PT_UNICODE && storedType != PT_STRING8 && storedType != PT_BINARY) return nullptr;
+  const bool asStored = asked == PT_UNSPECIFIED || asked == storedType || (IsEightBit(asked) && IsEightBit(storedType));
+  if (owner != nullptr && asStored) {
+    if (const auto held = HeldStreamBytes(stored->data)) return NewViewStream(*held, owner);
+  }
   ByteVector bytes = BagBytes(stored->data);
   if (!ConvertBytes(storedType, asked, bytes, codePage)) return nullptr;
   return NewBytesStream(std::move(bytes));

@@ -16,8 +16,10 @@ namespace Morwick::platform::pst {
 inline constexpr std::size_t kMaxInlineValue = kStreamThreshold;
 
 // The stream of one value of an object, converted to the asked type; null when the object has
-// no such value. The bag's code page converts between 8-bit and UTF-16 text.
-LPSTREAM OpenValueStream(const LoadedProps& props, const PropertyContext* pc, ULONG tag);
+// no such value. The bag's code page converts between 8-bit and UTF-16 text. With `owner`, the
+// object that keeps `props`, a value is read from the bag itself, the stream holding `owner`.
+LPSTREAM OpenValueStream(const LoadedProps& props, const PropertyContext* pc, ULONG tag,
+                         IUnknown* owner = nullptr);
 
 // Patches a GetProps answer: values that are only streamed answer MAPI_E_NOT_ENOUGH_MEMORY.
 void MarkStreamedValues(const LoadedProps& props, ULONG count, LPSPropValue values);
@@ -57,7 +59,9 @@ class PropObject : public UnknownImpl<Interface> {
   PropObject(std::shared_ptr<const StoreContext> store, LoadedProps props)
       : store_(std::move(store)), props_(std::move(props)) {}
 
-  virtual LPSTREAM OpenStream(ULONG tag) { return OpenValueStream(props_, pc_ ? &*pc_ : nullptr, tag); }
+  virtual LPSTREAM OpenStream(ULONG tag) {
+    return OpenValueStream(props_, pc_ ? &*pc_ : nullptr, tag, static_cast<Interface*>(this));
+  }
   virtual HRESULT OpenObject(ULONG, REFIID, LPUNKNOWN*) { return MAPI_E_INTERFACE_NOT_SUPPORTED; }
 
   std::shared_ptr<const StoreContext> store_;

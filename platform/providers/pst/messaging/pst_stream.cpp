@@ -8,7 +8,15 @@ namespace {
 
 class ValueStream final : public UnknownImpl<IStream> {
  public:
-  explicit ValueStream(ByteVector bytes) : bytes_(std::move(bytes)), size_(bytes_.size()) {}
+  explicit ValueStream(ByteVector bytes) : bytes_(std::move(bytes)), view_(bytes_), size_(bytes_.size()) {}
+  ValueStream(ByteSpan bytes, IUnknown* owner) : owner_(owner), view_(bytes), size_(bytes.size()) {
+    owner_->AddRef();
+  }
+  ~ValueStream() override {
+    if (owner_ != nullptr) owner_->Release();
+  }
+  ValueStream(const ValueStream&) = delete;
+  ValueStream& operator=(const ValueStream&) = delete;
   explicit ValueStream(Node node) : node_(std::move(node)), size_(node_->Size()) {}
 
   HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) override {
@@ -24,7 +32,7 @@ class ValueStream final : public UnknownImpl<IStream> {
           return STG_E_READFAULT;
         }
       } else {
-        std::memcpy(pv, bytes_.data() + position_, n);
+        std::memcpy(pv, view_.data() + position_, n);
       }
     }
     position_ += n;
@@ -48,6 +56,8 @@ class ValueStream final : public UnknownImpl<IStream> {
   bool Answers(REFIID riid) const override { return riid == IID_IStream; }
 
   ByteVector bytes_;
+  IUnknown* owner_ = nullptr;  // keeps what view_ points into when bytes_ does not hold it
+  ByteSpan view_;
   std::optional<Node> node_;
   std::uint64_t size_;
   std::uint64_t position_ = 0;
@@ -56,6 +66,7 @@ class ValueStream final : public UnknownImpl<IStream> {
 }  // namespace
 
 LPSTREAM NewBytesStream(ByteVector bytes) { return new ValueStream(std::move(bytes)); }
+LPSTREAM NewViewStream(ByteSpan bytes, IUnknown* owner) { return new ValueStream(bytes, owner); }
 LPSTREAM NewNodeStream(Node node) { return new ValueStream(std::move(node)); }
 
 }  // namespace Morwick::platform::pst

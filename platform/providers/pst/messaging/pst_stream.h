@@ -9,6 +9,8 @@
 namespace Morwick::platform::pst {
 
 LPSTREAM NewBytesStream(ByteVector bytes);
+// Over bytes that `owner` keeps; the stream holds a reference to it while it lasts.
+LPSTREAM NewViewStream(ByteSpan bytes, IUnknown* owner);
 LPSTREAM NewNodeStream(Node node);
 
 }  // namespace Morwick::platform::pst
