@@ -168,7 +168,9 @@ TEST_P(TextConversion, AnswersTheAskedWidthThroughTheBagsCodePage) {
   // The same text held in the bag's own buffer, as a store's reader keeps it, answers alike.
   PropertyBag held;
   const std::optional<Bytes> bytes = FileBytes(c.stored);
-  if (bytes) ASSERT_TRUE(held.SetFromBytes(c.storedTag, *bytes));
+  if (bytes) {
+    ASSERT_TRUE(held.SetFromBytes(c.storedTag, *bytes));
+  }
   for (PropertyBag* bag : {&owned, &held}) {
     if (bag == &held && !bytes) continue;  // multi-valued text is never held
     SCOPED_TRACE(bag == &held ? "held" : "owned");
