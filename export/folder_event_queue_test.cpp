@@ -69,6 +69,54 @@ TEST(FolderEventQueue, ReplaysEveryEventInOrderThroughMemoryAndFile) {
   }
 }
 
+// Items written one after another are kept as a count: they must still come out one by one, in
+// their place between the other events, also where a run ends the folder while the rest went
+// into the file.
+TEST(FolderEventQueue, RunsOfItemsReplayAsManyItemsInTheirPlace) {
+  struct Case {
+    const char* name;
+    std::size_t memoryLimit;
+    bool replayFirst;
+  };
+  const Case cases[] = {
+      {"all in memory, replayed after", 1 << 20, false},
+      {"into the file, replayed after", 256, false},
+      {"tiny memory, replayed while told", 256, true},
+      {"all in memory, replayed while told", 1 << 20, true},
+  };
+  // Runs of one, of some, and of more than wake a waiting replay, the longest last.
+  const int runs[] = {1, 2, 0, 7, 1, 1500, 3, 1, 0, 5000};
+  std::vector<Kind> told;
+  for (int run : runs) {
+    told.push_back(Kind::kLog);
+    told.insert(told.end(), static_cast<std::size_t>(run), Kind::kItemWritten);
+  }
+  for (const Case& c : cases) {
+    FolderEventQueue queue(std::filesystem::temp_directory_path(), c.memoryLimit);
+    std::vector<FolderEventQueue::Event> seen;
+    const auto tell = [&] {
+      for (std::size_t i = 0; i < told.size(); ++i)
+        if (told[i] == Kind::kLog) queue.WriteLog(TextOf(static_cast<int>(i)));
+        else queue.ItemWritten();
+      queue.Finish();
+    };
+    const auto replay = [&] { queue.Replay([&seen](const FolderEventQueue::Event& event) { seen.push_back(event); }); };
+    if (c.replayFirst) {
+      std::thread teller(tell);
+      replay();
+      teller.join();
+    } else {
+      tell();
+      replay();
+    }
+    ASSERT_EQ(seen.size(), told.size()) << c.name;
+    for (std::size_t i = 0; i < told.size(); ++i) {
+      ASSERT_EQ(seen[i].kind, told[i]) << c.name << " at " << i;
+      if (told[i] == Kind::kLog) EXPECT_EQ(seen[i].text, TextOf(static_cast<int>(i))) << c.name << " at " << i;
+    }
+  }
+}
+
 // A producer far ahead of a replay that has begun waits for it instead of growing without end.
 TEST(FolderEventQueue, AReplayedFolderWaitsForTheReplayInsteadOfGrowing) {
   FolderEventQueue queue(std::filesystem::temp_directory_path(), 1024);
