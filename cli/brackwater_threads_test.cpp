@@ -12,6 +12,7 @@
 
 #include "cli/brackwater_jobs_testutil.h"
 #include "cli/child_process_testutil.h"
+#include "export/parallel_folders.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 
 namespace brackwater {
@@ -54,6 +55,8 @@ class BrackwaterThreads : public ::testing::Test {
 #ifndef PSTGEN_PATH
     GTEST_SKIP() << "pstgen is not built";
 #else
+    // The stores here are small: their folders would otherwise stay on the run's thread.
+    ::setenv(Morwick::detail::kMinimumWorkerItemsVariable, "0", 1);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     _dir = fs::path(::testing::TempDir()) / ("brackwater_threads_" + std::string(info->name()));
     fs::remove_all(_dir);

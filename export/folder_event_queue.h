@@ -72,16 +72,24 @@ class FolderEventQueue : public IProgressPresenter, public ILogger {
   bool Spilled() const;
 
  private:
+  // An event as kept: items written one after another are kept as one event and a count, as
+  // most of what a quiet run's folder tells is such items.
+  struct Kept {
+    Event event;
+    std::uint32_t times = 1;
+  };
+
   void Push(Event event);
   bool Fits(std::size_t size) const;
-  bool SpillLocked(const Event& event);
-  bool ReadSpilled(Event& event);
+  bool SpillLocked(const Kept& kept);
+  bool ReadSpilled(Kept& kept);
+  static void Hand(const Kept& kept, const std::function<void(const Event&)>& take);
 
   std::filesystem::path _spillDirectory;
   std::size_t _memoryLimit;
   mutable std::mutex _mutex;
   std::condition_variable _changed;
-  std::deque<Event> _events;
+  std::deque<Kept> _events;
   std::size_t _bytes = 0;
   std::FILE* _spill = nullptr;
   bool _spilling = false;

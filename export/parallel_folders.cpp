@@ -1,6 +1,9 @@
 #include "export/parallel_folders.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "export/folder_formats.h"
@@ -167,7 +170,16 @@ bool PlansFolders(const ExportSettings& settings) {
          settings.ExportPacking == ExportPackingType::kSeparateAssets && settings.MailFormat.has_value();
 }
 
+std::size_t MinimumWorkerItems(const char* setting) {
+  if (setting == nullptr || *setting == '\0') return kDefaultMinimumWorkerItems;
+  std::size_t value = 0;
+  const char* end = setting + std::strlen(setting);
+  const auto [stop, error] = std::from_chars(setting, end, value);
+  return error == std::errc() && stop == end ? value : kDefaultMinimumWorkerItems;
+}
+
 void AssignWorkers(std::vector<PlannedFolder>& plan) {
+  const std::size_t minimumItems = MinimumWorkerItems(std::getenv(kMinimumWorkerItemsVariable));
   std::map<fs::path, std::size_t> writers;
   for (PlannedFolder& planned : plan) {
     if (!planned.directory.empty())
@@ -178,7 +190,8 @@ void AssignWorkers(std::vector<PlannedFolder>& plan) {
   for (PlannedFolder& planned : plan) {
     const MAPIFolder& folder = *planned.folder;
     if (folder.DefaultItemType() != ContainerClass::Note || folder.ParentFolder == nullptr || planned.directory.empty() ||
-        Utilities::OwningPSTSession(folder) == nullptr || folder.EntryId() == nullptr)
+        Utilities::OwningPSTSession(folder) == nullptr || folder.EntryId() == nullptr ||
+        static_cast<std::size_t>(std::max(folder.ContentCount, 0)) < minimumItems)
       continue;
     const std::vector<fs::path> written = WrittenDirectories(planned.directory);
     // A directory two folders write into holds files whose names depend on which came first.

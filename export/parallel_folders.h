@@ -114,7 +114,17 @@ std::optional<FolderFormat> FormatOf(const ExportSettings& settings, ContainerCl
 // True when the layout gives every folder files of its own, so that folders may be planned.
 bool PlansFolders(const ExportSettings& settings);
 // Chooses the folders a worker takes: mail folders below a store's top whose directories no
-// other folder writes into; none unless two or more qualify.
+// other folder writes into, holding at least MinimumWorkerItems items; none unless two or more
+// qualify.
 void AssignWorkers(std::vector<PlannedFolder>& plan);
+// The environment variable that sets that minimum, for tests only: the thread tests set it to
+// 0 so that their small stores still go to workers.
+inline constexpr char kMinimumWorkerItemsVariable[] = "TESSALY_PARALLEL_MIN_ITEMS";
+// `setting` (the variable's value, or null) when it is a decimal number, kDefaultMinimumWorkerItems
+// otherwise.
+std::size_t MinimumWorkerItems(const char* setting);
+// A worker's logon costs a few milliseconds, about what a hundred items take to write: a folder
+// of fewer items than this is done sooner on the run's thread than a worker could start on it.
+inline constexpr std::size_t kDefaultMinimumWorkerItems = 500;
 
 }  // namespace Morwick::detail

@@ -30,6 +30,7 @@ OpenVerdict NodeDatabase::Open(const std::filesystem::path& path, std::shared_pt
     case HeaderVerdict::kNotAStore: return OpenVerdict::kNotAStore;
     case HeaderVerdict::kUnsupportedVersion: return OpenVerdict::kUnsupportedVersion;
   }
+  db->walkKey_ = KeyOfStoreFile(path, *file, head, db->header_);
   db->file_ = std::move(file);
   db->lookup_ = std::make_unique<BTreeLookup>(*db->file_, db->header_);
   if (depth == OpenDepth::kChecked) db->Index();
@@ -39,16 +40,11 @@ OpenVerdict NodeDatabase::Open(const std::filesystem::path& path, std::shared_pt
 
 const BTreeIndex& NodeDatabase::Index() const {
   std::call_once(indexOnce_, [this] {
-    paged_ = CheckBTrees(*file_, header_, parents_);
-    if (!paged_) {
-      index_ = LoadBTrees(*file_, header_);
-      parents_ = ParentIndex();
-      for (const NodeEntry& node : index_.nodes) parents_.Add(node.nidParent, node.nid);
-      parents_.Seal();
-    }
+    walk_ = WalkIndex(*file_, header_, walkKey_);
+    paged_ = walk_->paged;
     indexed_ = true;
   });
-  return index_;
+  return walk_->index;
 }
 
 namespace {
@@ -72,7 +68,7 @@ Found<NodeEntry> NodeDatabase::FindNode(std::uint32_t nid) const {
     } catch (const CorruptData&) {
     }
   }
-  if (!Paged()) return FindSorted(index_.nodes, nid, &NodeEntry::nid);
+  if (!Paged()) return FindSorted(walk_->index.nodes, nid, &NodeEntry::nid);
   try {
     return lookup_->FindNode(nid);
   } catch (const CorruptData&) {
@@ -87,7 +83,7 @@ Found<BlockEntry> NodeDatabase::FindBlock(std::uint64_t bid) const {
     } catch (const CorruptData&) {
     }
   }
-  if (!Paged()) return FindSorted(index_.blocks, BlockKey(bid), &BlockEntry::bid);
+  if (!Paged()) return FindSorted(walk_->index.blocks, BlockKey(bid), &BlockEntry::bid);
   try {
     return lookup_->FindBlock(bid);
   } catch (const CorruptData&) {
@@ -97,18 +93,18 @@ Found<BlockEntry> NodeDatabase::FindBlock(std::uint64_t bid) const {
 
 std::vector<std::uint32_t> NodeDatabase::ChildrenOf(std::uint32_t parent) const {
   Index();
-  return parents_.ChildrenOf(parent);
+  return walk_->parents.ChildrenOf(parent);
 }
 
 std::vector<NodeEntry> NodeDatabase::Nodes() const {
-  if (!Paged()) return index_.nodes;
+  if (!Paged()) return walk_->index.nodes;
   std::vector<NodeEntry> nodes;
   lookup_->ForEachNode([&](const NodeEntry& node) { nodes.push_back(node); });
   return nodes;
 }
 
 std::vector<BlockEntry> NodeDatabase::Blocks() const {
-  if (!Paged()) return index_.blocks;
+  if (!Paged()) return walk_->index.blocks;
   std::vector<BlockEntry> blocks;
   lookup_->ForEachBlock([&](const BlockEntry& block) { blocks.push_back(block); });
   return blocks;

@@ -16,6 +16,7 @@
 #include "platform/providers/pst/ndb/pst_btree.h"
 #include "platform/providers/pst/ndb/pst_file.h"
 #include "platform/providers/pst/ndb/pst_header.h"
+#include "platform/providers/pst/ndb/pst_index_walk.h"
 #include "platform/providers/pst/ndb/pst_inline_vector.h"
 
 namespace Morwick::platform::pst {
@@ -122,11 +123,13 @@ class NodeDatabase {
   std::unique_ptr<BTreeLookup> lookup_;
   mutable std::once_flag indexOnce_;
   mutable std::atomic<bool> indexed_{false};
-  // Set once indexed_ is: lookups go through lookup_ when paged_, through index_ otherwise.
+  // Set once indexed_ is: lookups go through lookup_ when paged_, through walk_'s index otherwise.
   mutable bool paged_ = false;
-  mutable BTreeIndex index_;
-  // A folder's messages without a walk of the whole tree.
-  mutable ParentIndex parents_;
+  // What the check found: the parents of the nodes (a folder's messages without a walk of the
+  // whole tree) and, for a damaged file, the trees read whole. Shared with every other logon
+  // to the same unchanged file.
+  mutable std::shared_ptr<const IndexWalk> walk_;
+  std::optional<StoreFileKey> walkKey_;
   // Whatever the size of the file: some thousand message blocks, or 512 of the largest.
   static constexpr std::size_t kCachedBytes = std::size_t{4} << 20;
   mutable BlockCache cache_{kCachedBytes};
