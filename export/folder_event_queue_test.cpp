@@ -102,7 +102,9 @@ TEST(FolderEventQueue, RunsOfItemsReplayAsManyItemsInTheirPlace) {
     ASSERT_EQ(seen.size(), told.size()) << c.name;
     for (std::size_t i = 0; i < told.size(); ++i) {
       ASSERT_EQ(seen[i].kind, told[i]) << c.name << " at " << i;
-      if (told[i] == Kind::kLog) EXPECT_EQ(seen[i].text, TextOf(static_cast<int>(i))) << c.name << " at " << i;
+      if (told[i] == Kind::kLog) {
+        EXPECT_EQ(seen[i].text, TextOf(static_cast<int>(i))) << c.name << " at " << i;
+      }
     }
   }
 }
