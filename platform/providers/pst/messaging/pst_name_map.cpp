@@ -1,5 +1,6 @@
 #include "platform/providers/pst/messaging/pst_name_map.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/mapi/mapi_guids.h"
@@ -51,14 +52,36 @@ NameMap::GuidKey NameMap::KeyOf(const GUID& g) {
   return {g.Data1, g.Data2, g.Data3, tail};
 }
 
-void NameMap::Add(std::uint16_t id, PropertyName name) {
-  const GuidKey key = KeyOf(name.guid);
-  if (name.isString) {
-    byString_.emplace(std::make_pair(key, name.name), id);
-  } else {
-    byNumber_.emplace(std::make_pair(key, name.lid), id);
+bool NameMap::ByNumber(std::uint32_t a, std::uint32_t b) const {
+  return std::make_pair(KeyOf(names_[a].guid), names_[a].lid) < std::make_pair(KeyOf(names_[b].guid), names_[b].lid);
+}
+
+bool NameMap::ByString(std::uint32_t a, std::uint32_t b) const {
+  const auto ka = KeyOf(names_[a].guid);
+  const auto kb = KeyOf(names_[b].guid);
+  return ka != kb ? ka < kb : names_[a].name < names_[b].name;
+}
+
+namespace {
+
+// Sorts positions stably and keeps the first of each run of equal ones.
+template <class Less>
+void SortKeepingFirst(std::vector<std::uint32_t>& order, Less less) {
+  std::stable_sort(order.begin(), order.end(), less);
+  const auto same = [&](std::uint32_t a, std::uint32_t b) { return !less(a, b) && !less(b, a); };
+  order.erase(std::unique(order.begin(), order.end(), same), order.end());
+}
+
+}  // namespace
+
+void NameMap::Seal() {
+  for (std::uint32_t i = 0; i < names_.size(); ++i) {
+    byId_.push_back(i);
+    (names_[i].isString ? byString_ : byNumber_).push_back(i);
   }
-  byId_.emplace(id, std::move(name));
+  SortKeepingFirst(byId_, [&](std::uint32_t a, std::uint32_t b) { return ids_[a] < ids_[b]; });
+  SortKeepingFirst(byNumber_, [&](std::uint32_t a, std::uint32_t b) { return ByNumber(a, b); });
+  SortKeepingFirst(byString_, [&](std::uint32_t a, std::uint32_t b) { return ByString(a, b); });
 }
 
 NameMap NameMap::Load(const std::shared_ptr<const NodeDatabase>& db) {
@@ -87,29 +110,39 @@ NameMap NameMap::Load(const std::shared_ptr<const NodeDatabase>& db) {
         name.lid = value;
       }
       if (index > 0xFFFF - kFirstNamedId) continue;
-      map.Add(static_cast<std::uint16_t>(kFirstNamedId + index), std::move(name));
+      map.ids_.push_back(static_cast<std::uint16_t>(kFirstNamedId + index));
+      map.names_.push_back(std::move(name));
     }
   } catch (const CorruptData&) {
     // What was read before the damage stays usable.
   }
+  map.Seal();
   return map;
 }
 
 std::optional<std::uint16_t> NameMap::IdOf(const GUID& guid, std::uint32_t lid) const {
-  auto it = byNumber_.find({KeyOf(guid), lid});
-  if (it == byNumber_.end()) return std::nullopt;
-  return it->second;
+  const auto key = std::make_pair(KeyOf(guid), lid);
+  const auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(), key, [&](std::uint32_t at, const auto& k) {
+    return std::make_pair(KeyOf(names_[at].guid), names_[at].lid) < k;
+  });
+  if (it == byNumber_.end() || KeyOf(names_[*it].guid) != key.first || names_[*it].lid != lid) return std::nullopt;
+  return ids_[*it];
 }
 
 std::optional<std::uint16_t> NameMap::IdOf(const GUID& guid, const std::u16string& name) const {
-  auto it = byString_.find({KeyOf(guid), name});
-  if (it == byString_.end()) return std::nullopt;
-  return it->second;
+  const GuidKey key = KeyOf(guid);
+  const auto it = std::lower_bound(byString_.begin(), byString_.end(), 0, [&](std::uint32_t at, int) {
+    const GuidKey k = KeyOf(names_[at].guid);
+    return k != key ? k < key : names_[at].name < name;
+  });
+  if (it == byString_.end() || KeyOf(names_[*it].guid) != key || names_[*it].name != name) return std::nullopt;
+  return ids_[*it];
 }
 
 const PropertyName* NameMap::NameOf(std::uint16_t id) const {
-  auto it = byId_.find(id);
-  return it == byId_.end() ? nullptr : &it->second;
+  const auto it = std::lower_bound(byId_.begin(), byId_.end(), id,
+                                   [&](std::uint32_t at, std::uint16_t wanted) { return ids_[at] < wanted; });
+  return it == byId_.end() || ids_[*it] != id ? nullptr : &names_[*it];
 }
 
 }  // namespace Morwick::platform::pst

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/mapi/mapi_types.h"
 #include "platform/providers/pst/ndb/pst_node_database.h"
@@ -35,11 +35,19 @@ class NameMap {
  private:
   using GuidKey = std::tuple<std::uint32_t, std::uint16_t, std::uint16_t, std::uint64_t>;
   static GuidKey KeyOf(const GUID& guid);
-  void Add(std::uint16_t id, PropertyName name);
+  // Sorts the three orders once the whole map is read; where the file names one id or one
+  // name twice, the first entry holds, as it did when the map was read entry by entry.
+  void Seal();
+  bool ByNumber(std::uint32_t a, std::uint32_t b) const;
+  bool ByString(std::uint32_t a, std::uint32_t b) const;
 
-  std::map<std::uint16_t, PropertyName> byId_;
-  std::map<std::pair<GuidKey, std::uint32_t>, std::uint16_t> byNumber_;
-  std::map<std::pair<GuidKey, std::u16string>, std::uint16_t> byString_;
+  // The names in the order of the file, with their ids; the orders below hold positions in
+  // them. Sorted vectors cost a store of a thousand names a fraction of what three trees did.
+  std::vector<PropertyName> names_;
+  std::vector<std::uint16_t> ids_;
+  std::vector<std::uint32_t> byId_;
+  std::vector<std::uint32_t> byNumber_;
+  std::vector<std::uint32_t> byString_;
 };
 
 }  // namespace Morwick::platform::pst
