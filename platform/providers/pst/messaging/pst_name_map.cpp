@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "platform/mapi/mapi_guids.h"
 #include "platform/providers/pst/ltp/pst_prop_value.h"
@@ -46,42 +48,39 @@ std::optional<std::u16string> StringAt(std::uint32_t offset, const ByteVector& s
 
 }  // namespace
 
+std::size_t NameMap::HashOf(const std::u16string& name) { return std::hash<std::u16string_view>{}(name); }
+
 NameMap::GuidKey NameMap::KeyOf(const GUID& g) {
   std::uint64_t tail = 0;
   std::memcpy(&tail, g.Data4, 8);
   return {g.Data1, g.Data2, g.Data3, tail};
 }
 
-bool NameMap::ByNumber(std::uint32_t a, std::uint32_t b) const {
-  return std::make_pair(KeyOf(names_[a].guid), names_[a].lid) < std::make_pair(KeyOf(names_[b].guid), names_[b].lid);
-}
-
-bool NameMap::ByString(std::uint32_t a, std::uint32_t b) const {
-  const auto ka = KeyOf(names_[a].guid);
-  const auto kb = KeyOf(names_[b].guid);
-  return ka != kb ? ka < kb : names_[a].name < names_[b].name;
-}
-
 namespace {
 
-// Sorts positions stably and keeps the first of each run of equal ones.
-template <class Less>
-void SortKeepingFirst(std::vector<std::uint32_t>& order, Less less) {
-  std::stable_sort(order.begin(), order.end(), less);
-  const auto same = [&](std::uint32_t a, std::uint32_t b) { return !less(a, b) && !less(b, a); };
-  order.erase(std::unique(order.begin(), order.end(), same), order.end());
+// Keeps the first of each run of entries that `same` finds equal, in a sorted vector.
+template <class Key, class Same>
+void KeepFirstOfEach(std::vector<Key>& keys, Same same) {
+  keys.erase(std::unique(keys.begin(), keys.end(), same), keys.end());
 }
 
 }  // namespace
 
 void NameMap::Seal() {
-  for (std::uint32_t i = 0; i < names_.size(); ++i) {
-    byId_.push_back(i);
-    (names_[i].isString ? byString_ : byNumber_).push_back(i);
-  }
-  SortKeepingFirst(byId_, [&](std::uint32_t a, std::uint32_t b) { return ids_[a] < ids_[b]; });
-  SortKeepingFirst(byNumber_, [&](std::uint32_t a, std::uint32_t b) { return ByNumber(a, b); });
-  SortKeepingFirst(byString_, [&](std::uint32_t a, std::uint32_t b) { return ByString(a, b); });
+  std::sort(byId_.begin(), byId_.end());
+  KeepFirstOfEach(byId_, [](const IdKey& a, const IdKey& b) { return a.id == b.id; });
+  std::sort(byNumber_.begin(), byNumber_.end());
+  KeepFirstOfEach(byNumber_, [](const NumberKey& a, const NumberKey& b) { return a.guid == b.guid && a.lid == b.lid; });
+  // Equal names stay, in the order of the file; a lookup takes the first of them.
+  std::sort(byString_.begin(), byString_.end());
+}
+
+void NameMap::Add(std::uint16_t id, PropertyName name) {
+  const auto at = static_cast<std::uint32_t>(names_.size());
+  byId_.push_back({id, at});
+  if (name.isString) byString_.push_back({KeyOf(name.guid), HashOf(name.name), at, id});
+  else byNumber_.push_back({KeyOf(name.guid), name.lid, at, id});
+  names_.push_back(std::move(name));
 }
 
 NameMap NameMap::Load(const std::shared_ptr<const NodeDatabase>& db) {
@@ -110,8 +109,7 @@ NameMap NameMap::Load(const std::shared_ptr<const NodeDatabase>& db) {
         name.lid = value;
       }
       if (index > 0xFFFF - kFirstNamedId) continue;
-      map.ids_.push_back(static_cast<std::uint16_t>(kFirstNamedId + index));
-      map.names_.push_back(std::move(name));
+      map.Add(static_cast<std::uint16_t>(kFirstNamedId + index), std::move(name));
     }
   } catch (const CorruptData&) {
     // What was read before the damage stays usable.
@@ -121,28 +119,24 @@ NameMap NameMap::Load(const std::shared_ptr<const NodeDatabase>& db) {
 }
 
 std::optional<std::uint16_t> NameMap::IdOf(const GUID& guid, std::uint32_t lid) const {
-  const auto key = std::make_pair(KeyOf(guid), lid);
-  const auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(), key, [&](std::uint32_t at, const auto& k) {
-    return std::make_pair(KeyOf(names_[at].guid), names_[at].lid) < k;
-  });
-  if (it == byNumber_.end() || KeyOf(names_[*it].guid) != key.first || names_[*it].lid != lid) return std::nullopt;
-  return ids_[*it];
+  const NumberKey wanted{KeyOf(guid), lid, 0, 0};
+  const auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(), wanted);
+  if (it == byNumber_.end() || it->guid != wanted.guid || it->lid != lid) return std::nullopt;
+  return it->id;
 }
 
 std::optional<std::uint16_t> NameMap::IdOf(const GUID& guid, const std::u16string& name) const {
   const GuidKey key = KeyOf(guid);
-  const auto it = std::lower_bound(byString_.begin(), byString_.end(), 0, [&](std::uint32_t at, int) {
-    const GuidKey k = KeyOf(names_[at].guid);
-    return k != key ? k < key : names_[at].name < name;
-  });
-  if (it == byString_.end() || KeyOf(names_[*it].guid) != key || names_[*it].name != name) return std::nullopt;
-  return ids_[*it];
+  const std::size_t hash = HashOf(name);
+  auto it = std::lower_bound(byString_.begin(), byString_.end(), StringKey{key, hash, 0, 0});
+  for (; it != byString_.end() && it->guid == key && it->hash == hash; ++it)
+    if (names_[it->at].name == name) return it->id;
+  return std::nullopt;
 }
 
 const PropertyName* NameMap::NameOf(std::uint16_t id) const {
-  const auto it = std::lower_bound(byId_.begin(), byId_.end(), id,
-                                   [&](std::uint32_t at, std::uint16_t wanted) { return ids_[at] < wanted; });
-  return it == byId_.end() || ids_[*it] != id ? nullptr : &names_[*it];
+  const auto it = std::lower_bound(byId_.begin(), byId_.end(), IdKey{id, 0});
+  return it == byId_.end() || it->id != id ? nullptr : &names_[it->at];
 }
 
 }  // namespace Morwick::platform::pst
