@@ -92,6 +92,9 @@ NameMap NameMap::Load(const std::shared_ptr<const NodeDatabase>& db) {
     const ByteVector guids = StreamOf(pc, kGuidStreamId);
     const ByteVector entries = StreamOf(pc, kEntryStreamId);
     const ByteVector strings = StreamOf(pc, kStringStreamId);
+    const std::size_t count = entries.size() / kEntrySize;
+    map.names_.reserve(count);
+    map.byId_.reserve(count);
     for (std::size_t at = 0; at + kEntrySize <= entries.size(); at += kEntrySize) {
       const std::uint32_t value = Le32(entries, at);
       const std::uint16_t guidField = Le16(entries, at + 4);
