@@ -11,19 +11,13 @@
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/messaging/pst_service.h"
+#include "platform/providers/pst/messaging/pst_settings_testutil.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
 
 namespace Morwick::platform::pst {
 namespace {
 
 namespace fs = std::filesystem;
-
-PropertyBag SettingsFor(const fs::path& path) {
-  PropertyBag settings;
-  const std::string s = path.string();
-  settings.Set(PR_PST_PATH_W, std::u16string(s.begin(), s.end()));
-  return settings;
-}
 
 // The record key of the store a logon gave: it differs from one store file to another.
 std::vector<BYTE> RecordKeyOf(const ProviderStore& store) {
