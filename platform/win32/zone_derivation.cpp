@@ -8,8 +8,12 @@
 namespace Morwick::platform::zone {
 namespace {
 
-constexpr std::int64_t kScanStepSeconds = 6 * 3600;
 constexpr std::int64_t kDaySeconds = 86'400;
+// Offsets are sampled three days apart and each change seen is then narrowed to the second:
+// under two hundred lookups a year instead of one every few hours. A change undone within one
+// step would go unseen; the shortest such spell in the zone data since 1970 is a week (daylight
+// time in parts of Brazil in October 2000), the next ones are Argentine spells of 12 days.
+constexpr std::int64_t kScanStepSeconds = 3 * kDaySeconds;
 
 struct Transition {
   std::int64_t at;  // first second of the new offset, Unix time
@@ -37,19 +41,25 @@ int LocalYearBefore(const Transition& t) {
   return civil::SystemTimeFromTicks(local * civil::kTicksPerSecond).wYear;
 }
 
-// Transitions whose wall-clock time (in the offset before them) falls in the year.
+// Transitions whose wall-clock time (in the offset before them) falls in the year. The scan goes
+// on from each change found, so two changes within one step (to double summer time, say) are
+// both seen.
 std::vector<Transition> TransitionsOfYear(const ZoneSource& source, int year) {
   std::vector<Transition> found;
   const std::int64_t end = UnixSecondsAtYearStart(year + 1) + 2 * kDaySeconds;
   std::int64_t t = UnixSecondsAtYearStart(year) - 2 * kDaySeconds;
   ZoneOffset current = source.OffsetAt(t);
-  for (; t < end; t += kScanStepSeconds) {
-    const ZoneOffset next = source.OffsetAt(t + kScanStepSeconds);
-    if (!(next == current)) {
-      const Transition tr = Pinpoint(source, t, t + kScanStepSeconds);
-      if (LocalYearBefore(tr) == year) found.push_back(tr);
-      current = next;
+  while (t < end) {
+    const std::int64_t step = t + kScanStepSeconds;
+    const ZoneOffset next = source.OffsetAt(step);
+    if (next == current) {
+      t = step;
+      continue;
     }
+    const Transition tr = Pinpoint(source, t, step);
+    if (LocalYearBefore(tr) == year) found.push_back(tr);
+    t = tr.at;
+    current = tr.after;
   }
   return found;
 }

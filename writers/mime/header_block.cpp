@@ -230,7 +230,7 @@ void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block
 
 void MIMEMailWriter::AppendDateLine(const FILETIME& submitTime, std::string& block) const {
   FILETIME local{};
-  const std::string zone = ZoneSuffix(submitTime, _timeZone, local);
+  const std::string zone = ZoneSuffix(submitTime, MachineZone(), local);
   char date[kDateBytes] = {};
   FileTimeToStringRFC822(&local, zone.c_str(), date, sizeof date, nullptr);
   block.append("Date: ").append(date).append(_lineEnd);

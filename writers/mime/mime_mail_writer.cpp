@@ -36,7 +36,6 @@ thread_local unsigned MIMEMailWriter::_embeddingDepth = 0;
 
 MIMEMailWriter::MIMEMailWriter(bool writeSeparator, bool mboxFormat)
     : _writeSeparator(writeSeparator), _mboxFormat(mboxFormat), _lineEnd(mboxFormat ? "\n" : "\r\n") {
-  GetTimeZoneInformation(&_timeZone);
   // A writer for an embedded message goes on counting: its boundaries must differ from those
   // of every message it is enclosed in, or readers end the outer parts at the inner delimiters.
   if (_embeddingDepth == 0) _boundaryFixer = ClockBoundaryNumber();
@@ -93,10 +92,19 @@ HRESULT MIMEMailWriter::WriteMessageAfter(std::ostream& out, IMessage* pMessage,
   return S_OK;
 }
 
+const TIME_ZONE_INFORMATION& MIMEMailWriter::MachineZone() const {
+  if (!_timeZone) {
+    TIME_ZONE_INFORMATION zone{};
+    GetTimeZoneInformation(&zone);
+    _timeZone = zone;
+  }
+  return *_timeZone;
+}
+
 void MIMEMailWriter::AppendSeparatorLine(const FILETIME* deliveryTime, std::string& out) const {
   const FILETIME now = deliveryTime == nullptr ? mime_detail::CurrentFileTime() : FILETIME{};
   char date[kMboxDateBytes] = {};
-  FileTimeToStringMBOX(deliveryTime != nullptr ? deliveryTime : &now, date, sizeof date, &_timeZone);
+  FileTimeToStringMBOX(deliveryTime != nullptr ? deliveryTime : &now, date, sizeof date, &MachineZone());
   out.append("From - ").append(date).append(_lineEnd);
 }
 

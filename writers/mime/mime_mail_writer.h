@@ -99,7 +99,10 @@ class MIMEMailWriter : public IMailWriter {
   bool _writeSeparator;
   bool _mboxFormat;
   std::string _lineEnd;
-  TIME_ZONE_INFORMATION _timeZone{};
+  // The machine zone, read when the first date is written in local time: finding its rules
+  // costs more than a small export's first message, and many runs write no such date.
+  const TIME_ZONE_INFORMATION& MachineZone() const;
+  mutable std::optional<TIME_ZONE_INFORMATION> _timeZone;
 
   // The header block of the message being written, and the texts written around its bodies;
   // their room is kept for the next message.

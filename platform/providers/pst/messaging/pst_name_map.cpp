@@ -1,6 +1,9 @@
 #include "platform/providers/pst/messaging/pst_name_map.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include "platform/mapi/mapi_guids.h"
 #include "platform/providers/pst/ltp/pst_prop_value.h"
@@ -45,20 +48,39 @@ std::optional<std::u16string> StringAt(std::uint32_t offset, const ByteVector& s
 
 }  // namespace
 
+std::size_t NameMap::HashOf(const std::u16string& name) { return std::hash<std::u16string_view>{}(name); }
+
 NameMap::GuidKey NameMap::KeyOf(const GUID& g) {
   std::uint64_t tail = 0;
   std::memcpy(&tail, g.Data4, 8);
   return {g.Data1, g.Data2, g.Data3, tail};
 }
 
+namespace {
+
+// Keeps the first of each run of entries that `same` finds equal, in a sorted vector.
+template <class Key, class Same>
+void KeepFirstOfEach(std::vector<Key>& keys, Same same) {
+  keys.erase(std::unique(keys.begin(), keys.end(), same), keys.end());
+}
+
+}  // namespace
+
+void NameMap::Seal() {
+  std::sort(byId_.begin(), byId_.end());
+  KeepFirstOfEach(byId_, [](const IdKey& a, const IdKey& b) { return a.id == b.id; });
+  std::sort(byNumber_.begin(), byNumber_.end());
+  KeepFirstOfEach(byNumber_, [](const NumberKey& a, const NumberKey& b) { return a.guid == b.guid && a.lid == b.lid; });
+  // Equal names stay, in the order of the file; a lookup takes the first of them.
+  std::sort(byString_.begin(), byString_.end());
+}
+
 void NameMap::Add(std::uint16_t id, PropertyName name) {
-  const GuidKey key = KeyOf(name.guid);
-  if (name.isString) {
-    byString_.emplace(std::make_pair(key, name.name), id);
-  } else {
-    byNumber_.emplace(std::make_pair(key, name.lid), id);
-  }
-  byId_.emplace(id, std::move(name));
+  const auto at = static_cast<std::uint32_t>(names_.size());
+  byId_.push_back({id, at});
+  if (name.isString) byString_.push_back({KeyOf(name.guid), HashOf(name.name), at, id});
+  else byNumber_.push_back({KeyOf(name.guid), name.lid, at, id});
+  names_.push_back(std::move(name));
 }
 
 NameMap NameMap::Load(const std::shared_ptr<const NodeDatabase>& db) {
@@ -70,6 +92,9 @@ NameMap NameMap::Load(const std::shared_ptr<const NodeDatabase>& db) {
     const ByteVector guids = StreamOf(pc, kGuidStreamId);
     const ByteVector entries = StreamOf(pc, kEntryStreamId);
     const ByteVector strings = StreamOf(pc, kStringStreamId);
+    const std::size_t count = entries.size() / kEntrySize;
+    map.names_.reserve(count);
+    map.byId_.reserve(count);
     for (std::size_t at = 0; at + kEntrySize <= entries.size(); at += kEntrySize) {
       const std::uint32_t value = Le32(entries, at);
       const std::uint16_t guidField = Le16(entries, at + 4);
@@ -92,24 +117,29 @@ NameMap NameMap::Load(const std::shared_ptr<const NodeDatabase>& db) {
   } catch (const CorruptData&) {
     // What was read before the damage stays usable.
   }
+  map.Seal();
   return map;
 }
 
 std::optional<std::uint16_t> NameMap::IdOf(const GUID& guid, std::uint32_t lid) const {
-  auto it = byNumber_.find({KeyOf(guid), lid});
-  if (it == byNumber_.end()) return std::nullopt;
-  return it->second;
+  const NumberKey wanted{KeyOf(guid), lid, 0, 0};
+  const auto it = std::lower_bound(byNumber_.begin(), byNumber_.end(), wanted);
+  if (it == byNumber_.end() || it->guid != wanted.guid || it->lid != lid) return std::nullopt;
+  return it->id;
 }
 
 std::optional<std::uint16_t> NameMap::IdOf(const GUID& guid, const std::u16string& name) const {
-  auto it = byString_.find({KeyOf(guid), name});
-  if (it == byString_.end()) return std::nullopt;
-  return it->second;
+  const GuidKey key = KeyOf(guid);
+  const std::size_t hash = HashOf(name);
+  auto it = std::lower_bound(byString_.begin(), byString_.end(), StringKey{key, hash, 0, 0});
+  for (; it != byString_.end() && it->guid == key && it->hash == hash; ++it)
+    if (names_[it->at].name == name) return it->id;
+  return std::nullopt;
 }
 
 const PropertyName* NameMap::NameOf(std::uint16_t id) const {
-  auto it = byId_.find(id);
-  return it == byId_.end() ? nullptr : &it->second;
+  const auto it = std::lower_bound(byId_.begin(), byId_.end(), IdKey{id, 0});
+  return it == byId_.end() || it->id != id ? nullptr : &names_[it->at];
 }
 
 }  // namespace Morwick::platform::pst

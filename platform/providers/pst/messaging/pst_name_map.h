@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/mapi/mapi_types.h"
 #include "platform/providers/pst/ndb/pst_node_database.h"
@@ -35,11 +35,41 @@ class NameMap {
  private:
   using GuidKey = std::tuple<std::uint32_t, std::uint16_t, std::uint16_t, std::uint64_t>;
   static GuidKey KeyOf(const GUID& guid);
+  static std::size_t HashOf(const std::u16string& name);
+  // Sorts the three orders once the whole map is read; where the file names one id or one
+  // name twice, the first entry holds, as it did when the map was read entry by entry.
+  void Seal();
   void Add(std::uint16_t id, PropertyName name);
 
-  std::map<std::uint16_t, PropertyName> byId_;
-  std::map<std::pair<GuidKey, std::uint32_t>, std::uint16_t> byNumber_;
-  std::map<std::pair<GuidKey, std::u16string>, std::uint16_t> byString_;
+  // Each order holds its keys beside the position of the name in names_ (the order of the
+  // file), which breaks ties. Sorted vectors cost a store of a thousand names a fraction of
+  // what three trees did.
+  struct IdKey {
+    std::uint16_t id;
+    std::uint32_t at;
+    auto operator<=>(const IdKey&) const = default;
+  };
+  struct NumberKey {
+    GuidKey guid;
+    std::uint32_t lid;
+    std::uint32_t at;
+    std::uint16_t id;
+    auto operator<=>(const NumberKey&) const = default;
+  };
+  // Names sort by a hash of their text: comparing the texts themselves, which share long
+  // beginnings ("http://schemas..."), cost more than the rest of the map together.
+  struct StringKey {
+    GuidKey guid;
+    std::size_t hash;
+    std::uint32_t at;
+    std::uint16_t id;
+    auto operator<=>(const StringKey&) const = default;
+  };
+
+  std::vector<PropertyName> names_;
+  std::vector<IdKey> byId_;
+  std::vector<NumberKey> byNumber_;
+  std::vector<StringKey> byString_;
 };
 
 }  // namespace Morwick::platform::pst

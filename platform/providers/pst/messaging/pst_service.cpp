@@ -10,6 +10,7 @@
 #include "platform/providers/pst/messaging/pst_address_book.h"
 #include "platform/providers/pst/messaging/pst_objects.h"
 #include "platform/providers/pst/messaging/pst_password.h"
+#include "platform/providers/pst/messaging/pst_store_handover.h"
 #include "platform/providers/pst/ndb/pst_client_kind.h"
 #include "platform/win32/win32_utf8.h"
 
@@ -35,12 +36,6 @@ ULONG AnsiCodePageOf(const PropertyBag& settings) {
   const auto* codePage = stored != nullptr ? std::get_if<std::int32_t>(&stored->data) : nullptr;
   return codePage != nullptr ? static_cast<ULONG>(*codePage) : 0;
 }
-
-struct OpenedStore {
-  std::shared_ptr<StoreContext> context;
-  // 0 when the store asks for no password.
-  std::uint32_t passwordCrc = 0;
-};
 
 // The store's record key ends every entry id the store hands out. One that cannot be read is
 // replaced by a key made from the file's path, so that the store still opens and two damaged
@@ -115,23 +110,47 @@ HRESULT AskUntilRight(const std::u16string& path, std::uint32_t crc) {
   return MAPI_E_LOGON_FAILED;
 }
 
+// The store for a logon: the one the configure step opened, when the file is unchanged, else
+// opened now.
+HRESULT OpenForLogon(const PropertyBag& settings, OpenedStore& out) {
+  std::u16string path;
+  if (PathOf(settings, path)) {
+    if (auto kept = TakeOpenedStore(path)) {
+      // The configure step read its few nodes without checking the trees; a logon checks them.
+      // On damaged trees those nodes are read again through what the check salvaged, as a
+      // store opened for logon reads them.
+      if (kept->context->db->DamagedPages() == 0) {
+        kept->context->codePage = AnsiCodePageOf(settings);
+        out = std::move(*kept);
+        return S_OK;
+      }
+    }
+  }
+  return OpenStore(settings, OpenDepth::kChecked, out);
+}
+
 }  // namespace
 
 HRESULT ConfigureFile(PropertyBag& settings, ULONG_PTR, ULONG flags) {
+  // Stamped before the open, so that a file changed meanwhile is opened anew at logon.
+  std::u16string path;
+  const std::optional<FileStamp> stamp = PathOf(settings, path) ? StampOfFile(path) : std::nullopt;
   OpenedStore opened;
-  // The store is let go on return and opened again at logon: only the few nodes read here are
-  // looked up, and the trees are checked once, at logon, unless one of them was not found.
+  // Only the few nodes read here are looked up; the trees are checked at logon, unless one of
+  // them was not found.
   if (const HRESULT hr = OpenStore(settings, OpenDepth::kOnDemand, opened); FAILED(hr)) return hr;
-  if (opened.passwordCrc == 0 || PasswordChecked(settings)) return S_OK;
-  if ((flags & SERVICE_UI_ALLOWED) == 0) return MAPI_E_LOGON_FAILED;
-  const HRESULT hr = AskUntilRight(opened.context->path, opened.passwordCrc);
-  if (SUCCEEDED(hr)) settings.Set(kPasswordCheckedTag, true);
-  return hr;
+  if (opened.passwordCrc != 0 && !PasswordChecked(settings)) {
+    if ((flags & SERVICE_UI_ALLOWED) == 0) return MAPI_E_LOGON_FAILED;
+    if (const HRESULT hr = AskUntilRight(opened.context->path, opened.passwordCrc); FAILED(hr)) return hr;
+    settings.Set(kPasswordCheckedTag, true);
+  }
+  if (stamp) KeepOpenedStore(*stamp, std::move(opened));
+  return S_OK;
 }
 
 HRESULT LogonFile(const PropertyBag& settings, ULONG_PTR, ULONG, std::vector<ProviderStore>& stores) {
   OpenedStore opened;
-  if (const HRESULT hr = OpenStore(settings, OpenDepth::kChecked, opened); FAILED(hr)) return hr;
+  if (const HRESULT hr = OpenForLogon(settings, opened); FAILED(hr)) return hr;
   // A protected store opens only after its password was given to ConfigureMsgService.
   if (opened.passwordCrc != 0 && !PasswordChecked(settings)) return MAPI_E_LOGON_FAILED;
   std::shared_ptr<const StoreContext> context = opened.context;
