@@ -134,7 +134,7 @@ HRESULT OpenForLogon(const PropertyBag& settings, OpenedStore& out) {
 HRESULT ConfigureFile(PropertyBag& settings, ULONG_PTR, ULONG flags) {
   // Stamped before the open, so that a file changed meanwhile is opened anew at logon.
   std::u16string path;
-  const std::optional<FileStamp> stamp = PathOf(settings, path) ? StampOfFile(path) : std::nullopt;
+  const std::optional<FileIdentity> stamp = PathOf(settings, path) ? StampOfFile(path) : std::nullopt;
   OpenedStore opened;
   // Only the few nodes read here are looked up; the trees are checked at logon, unless one of
   // them was not found.

@@ -1,7 +1,5 @@
 #include "platform/providers/pst/messaging/pst_store_handover.h"
 
-#include <sys/stat.h>
-
 #include <map>
 #include <mutex>
 
@@ -15,7 +13,7 @@ namespace {
 constexpr std::size_t kMaxKept = 8;
 
 struct KeptStore {
-  FileStamp stamp;
+  FileIdentity stamp;
   OpenedStore opened;
   std::uint64_t order = 0;
 };
@@ -40,15 +38,11 @@ void DropOldest(std::map<std::u16string, KeptStore>& kept) {
 
 }  // namespace
 
-std::optional<FileStamp> StampOfFile(const std::u16string& path) {
-  struct stat st {};
-  if (stat(Utf8FromUtf16(path).c_str(), &st) != 0) return std::nullopt;
-  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                   static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                   static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+std::optional<FileIdentity> StampOfFile(const std::u16string& path) {
+  return IdentityOfFile(std::filesystem::path(Utf8FromUtf16(path)));
 }
 
-void KeepOpenedStore(const FileStamp& stamp, OpenedStore opened) {
+void KeepOpenedStore(const FileIdentity& stamp, OpenedStore opened) {
   if (!opened.context) return;
   const std::u16string path = opened.context->path;
   std::lock_guard lock(gKeptMutex);

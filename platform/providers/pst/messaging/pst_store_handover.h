@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/providers/pst/messaging/pst_store_context.h"
+#include "platform/providers/pst/ndb/pst_file.h"
 
 namespace Morwick::platform::pst {
 
@@ -20,19 +21,11 @@ struct OpenedStore {
 
 // The file a path names as it stands, none when it cannot be told: a store replaced or written
 // to since it was opened is opened anew.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modifiedSeconds = 0;
-  std::int64_t modifiedNanoseconds = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-std::optional<FileStamp> StampOfFile(const std::u16string& path);
+std::optional<FileIdentity> StampOfFile(const std::u16string& path);
 
 // Keeps `opened` for the next logon to its path, in place of any store kept for it. `stamp` is
 // the file's, taken before it was opened.
-void KeepOpenedStore(const FileStamp& stamp, OpenedStore opened);
+void KeepOpenedStore(const FileIdentity& stamp, OpenedStore opened);
 // The store kept for `path`, handed out once, when the file there is still the one it was
 // opened from (same file, size and modification time); none otherwise.
 std::optional<OpenedStore> TakeOpenedStore(const std::u16string& path);

@@ -23,6 +23,14 @@ std::unique_ptr<PstFile> PstFile::Open(const std::filesystem::path& path) {
 
 PstFile::~PstFile() { ::close(fd_); }
 
+std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::uint64_t>(st.st_size),
+                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 void PstFile::ReadFile(std::uint64_t offset, std::uint8_t* out, std::size_t size) const {
   if (ReadUpTo(offset, out, size) != size) throw CorruptData("the file could not be read");
 }

@@ -8,10 +8,23 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 
 namespace Morwick::platform::pst {
+
+// Which file a path names, and its version as the file system tells it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
+
+  auto operator<=>(const FileIdentity&) const = default;
+};
+// None when nothing at `path` can be looked at.
+std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path);
 
 class PstFile {
  public:

@@ -1,7 +1,5 @@
 #include "platform/providers/pst/ndb/pst_index_walk.h"
 
-#include <sys/stat.h>
-
 #include <map>
 #include <mutex>
 
@@ -58,13 +56,10 @@ WalkRegistry& Registry() {
 
 std::optional<StoreFileKey> KeyOfStoreFile(const std::filesystem::path& path, const PstFile& file, ByteSpan head,
                                            const Header& header) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) != file.Size()) return std::nullopt;
+  const std::optional<FileIdentity> identity = IdentityOfFile(path);
+  if (!identity || identity->size != file.Size()) return std::nullopt;
   StoreFileKey key;
-  key.device = static_cast<std::uint64_t>(st.st_dev);
-  key.inode = static_cast<std::uint64_t>(st.st_ino);
-  key.size = file.Size();
-  key.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  key.file = *identity;
   key.headerCrc = ComputeCrc(0, head);
   key.nbtRoot = header.nbtRoot.ib;
   key.bbtRoot = header.bbtRoot.ib;

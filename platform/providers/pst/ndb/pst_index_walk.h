@@ -28,10 +28,7 @@ struct IndexWalk {
 // which names the trees' roots) is the same. The time alone would not do: two writes within
 // one tick of the file system's clock leave it unchanged.
 struct StoreFileKey {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t modifiedNanoseconds = 0;
+  FileIdentity file;
   std::uint32_t headerCrc = 0;
   std::uint64_t nbtRoot = 0;
   std::uint64_t bbtRoot = 0;
