@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "encoding/base64.h"
+#include "encoding/stream_pieces.h"
 #include "platform/win32/win32_shell.h"
 #include "writers/mime/address_text.h"
 #include "writers/mime/mapi_holders.h"
@@ -29,16 +30,6 @@ struct AttachProps {
   PropView view;
   const char16_t* String(AttachPropIndex index) const { return view.String(index, kAttachPropTags[index]); }
 };
-
-// Whether a stream that was read until it ended stands at its end: a read that failed part way
-// leaves it short of it.
-bool ReadToEnd(IStream* stream) {
-  ULARGE_INTEGER at{};
-  ULARGE_INTEGER end{};
-  if (stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &at) != S_OK) return false;
-  if (stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, &end) != S_OK) return false;
-  return at.QuadPart >= end.QuadPart;
-}
 
 bool NonEmpty(const char16_t* text) { return text != nullptr && *text != u'\0'; }
 
@@ -152,7 +143,7 @@ bool MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
   Held<IStream> data(static_cast<IStream*>(opened));
   WriteBase64Stream(data.Get(), out, e.c_str());
   out << e << e;
-  return ReadToEnd(data.Get());
+  return encoding_detail::StreamReadToEnd(data.Get());
 }
 
 void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) {
