@@ -95,8 +95,9 @@ void MIMEMailWriter::WriteAttachment(std::ostream& out, IMessage* pMessage, cons
   const LONG method = row.Long(kAttachMethodIndx).value_or(ATTACH_NO_ATTACHMENT);
   if (method == static_cast<LONG>(ATTACH_BY_VALUE)) {
     if (!WriteAttachmentPart(out, attach.Get())) ++_partsLost.attachments;
-  } else if (method == static_cast<LONG>(ATTACH_EMBEDDED_MSG))
+  } else if (method == static_cast<LONG>(ATTACH_EMBEDDED_MSG)) {
     WriteEmbeddedMessage(out, attach.Get());
+  }
 }
 
 bool MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) const {

@@ -19,8 +19,8 @@ class Message final : public PropObject<IMessage> {
   Message(std::shared_ptr<const StoreContext> store, PropertyContext pc, LoadedProps props, std::uint32_t nid)
       : PropObject(std::move(store), std::move(props)), nid_(nid) {
     pc_ = std::move(pc);
-    // The table read here is the one GetAttachmentTable answers from.
-    // A damaged table had rows: the message is taken to have attachments, which are then told lost.
+    // The table read here is the one GetAttachmentTable answers from. A damaged table had rows:
+    // the message is taken to have attachments, which its writer then counts as lost.
     DeriveHasAttach(props_.bag, [this] {
       const auto& table = Attachments();
       return table ? table->RowCount() : attachmentsDamaged_ ? 1 : 0;
