@@ -65,6 +65,11 @@ void TellUnreadable(ILogger& logger, const Message& message, const std::function
 void TellPartsLost(ILogger& logger, const Message& message, std::uint32_t attachments, std::uint32_t recipientTables,
                    const std::function<void(std::u16string_view)>& report);
 
+// An event written without `parts` of it that could not be read (its occurrences' own messages,
+// its reference mail's attachments or recipients): told as TellPartsLost tells a mail's.
+void TellEventPartsLost(ILogger& logger, const Message& event, std::uint32_t parts,
+                        const std::function<void(std::u16string_view)>& report);
+
 // Whether a message of `storedSize` bytes, as the store counts them, would take an MBOX file
 // written up to `position` past `limitBytes`: the estimate is 1.4 times the stored size.
 // Positions and limits past 2 GiB count in full.
