@@ -93,6 +93,27 @@ TEST(HostRunLosses, EveryAnnouncedItemThatIsNotWrittenIsCountedAndSaid) {
        },
        kExitLosses, "Embedded message left out: nested deeper than 32 levels\n", "; 1 item could not be read",
        "\r\nConversion completed, but 1 item could not be read."},
+      // The mails are written without what could not be read; each part is an item lost.
+      {"two attachments that do not open",
+       [](memory::Folder& inbox) {
+         memory::Message& message = inbox.MessageAt(1);
+         for (const char16_t* name : {u"a.txt", u"b.txt", u"c.txt"}) message.AddAttachment(name, {1, 2, 3});
+         message.Faults().FailCall("OpenAttach", MAPI_E_CORRUPT_DATA, 2, 1);
+       },
+       kExitLosses, "Converted without 2 attachments that could not be read : From :  Subject : two\n",
+       "; 2 items could not be read", "\r\nSubject : two\r\nConverted without 2 attachments that could not be read."},
+      {"an attachment table that does not read",
+       [](memory::Folder& inbox) {
+         memory::Message& message = inbox.MessageAt(0);
+         message.AddAttachment(u"a.txt", {1});
+         message.Faults().FailCall("GetAttachmentTable", MAPI_E_CORRUPT_DATA);
+       },
+       kExitLosses, "Converted without 1 attachment that could not be read : From :  Subject : one\n",
+       "; 1 item could not be read", "\r\nConversion completed, but 1 item could not be read."},
+      {"a recipient table that does not read",
+       [](memory::Folder& inbox) { inbox.MessageAt(0).Faults().FailCall("GetRecipientTable", MAPI_E_CORRUPT_DATA); },
+       kExitLosses, "Converted without its recipients, which could not be read : From :  Subject : one\n",
+       "; 1 item could not be read", "\r\nSubject : one\r\nConverted without its recipients, which could not be read."},
   };
   for (const LossCase& c : cases) {
     SCOPED_TRACE(c.name);

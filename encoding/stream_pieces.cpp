@@ -8,6 +8,14 @@ bool RewindStream(IStream* source) {
   return source->Seek(start, STREAM_SEEK_SET, nullptr) == S_OK;
 }
 
+bool StreamReadToEnd(IStream* source) {
+  ULARGE_INTEGER at{};
+  ULARGE_INTEGER end{};
+  if (source->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &at) != S_OK) return false;
+  if (source->Seek(LARGE_INTEGER{}, STREAM_SEEK_END, &end) != S_OK) return false;
+  return at.QuadPart >= end.QuadPart;
+}
+
 ULONG ReadPiece(IStream* source, BYTE* buffer, ULONG size, bool& ended) {
   ULONG filled = 0;
   while (filled < size && !ended) {

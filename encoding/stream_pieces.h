@@ -15,6 +15,10 @@ namespace Morwick::encoding_detail {
 // Seeks to the start of the stream; false for a null stream or a failed seek.
 bool RewindStream(IStream* source);
 
+// Whether a stream read until a read ended it stands at its end: a read that failed part way
+// leaves it short of it. False when either seek fails.
+bool StreamReadToEnd(IStream* source);
+
 // Fills `buffer` with up to `size` bytes. A provider that answers a read with fewer bytes than
 // asked is read again, so that every piece but the last is full whatever the provider does:
 // the Base64 writers rely on it, since a short piece in the middle would end a line early with

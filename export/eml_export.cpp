@@ -68,6 +68,7 @@ const std::u16string& EmlFolderExport::ShownProgressMessage(const Message& item)
 }
 
 ItemOutcome EmlFolderExport::WriteItem(Message& item) {
+  _lastLost = {};
   const fs::path& target = item.Read() ? _readDirectory : _unreadDirectory;
   if (const auto taken = _otherItems->WriteBesideEml(item, target)) return *taken;
   const std::u16string subjectName =
@@ -88,7 +89,9 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
     _out.Attach(stream, path);
     try {
       if (_run.reporting) _run.writeReport(detail::MailReportEntry(_reportEntry, item));
+      const MIMEMailWriter::PartsLost before = _writer.PartsLeftOut();
       written = _writer.WriteMail(_out, item.GetIMessage());
+      _lastLost = _writer.PartsLeftOut() - before;
     } catch (...) {
       // The buffer outlives the stream of this message.
       _out.Detach();
@@ -112,7 +115,12 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
 bool EmlFolderExport::Close() { return !_otherItems || _otherItems->Close(); }
 
 std::uint32_t EmlFolderExport::NestedItemsLeftOut() const {
-  return _writer.EmbeddedLeftOut() + (_otherItems ? _otherItems->EmbeddedLeftOut() : 0);
+  return _writer.EmbeddedLeftOut() + _writer.PartsLeftOut().Total() +
+         (_otherItems ? _otherItems->EmbeddedLeftOut() : 0);
+}
+
+void EmlFolderExport::TellPartsLost(ILogger& logger, const Message& item, const FolderExportRun& run) const {
+  detail::TellPartsLost(logger, item, _lastLost.attachments, _lastLost.recipientTables, run.writeReport);
 }
 
 void EmlFolderExport::LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const {

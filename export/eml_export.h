@@ -28,6 +28,7 @@ class EmlFolderExport final : public FolderItemExport {
   ItemOutcome WriteItem(Message& item) override;
   bool Close() override;
   std::uint32_t NestedItemsLeftOut() const override;
+  void TellPartsLost(ILogger& logger, const Message& item, const FolderExportRun& run) const override;
   void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
 
  private:
@@ -39,6 +40,8 @@ class EmlFolderExport final : public FolderItemExport {
   std::filesystem::path _unreadDirectory;
   std::u16string _fallbackName;
   MIMEMailWriter _writer{false, false};
+  // What the mail written last is missing.
+  MIMEMailWriter::PartsLost _lastLost;
   // One buffer for every message file: each is written whole when it is closed.
   detail::ItemOutput _out;
   std::unique_ptr<NonMailItems> _otherItems;

@@ -233,7 +233,9 @@ ExportResult FolderExportTest::ExportAs(FolderFormat format, MAPIFolder& folder)
                             ++counted;
                           },
                       .fileStreamFailMessage = u"FAILED\r\n"};
-  return ExportFolderAs(format, run, folder, presenter, logger);
+  const ExportResult result = ExportFolderAs(format, run, folder, presenter, logger);
+  nestedItemsLost = run.nestedItemsLost;
+  return result;
 }
 
 }  // namespace Morwick::testing

@@ -183,6 +183,8 @@ class FolderExportTest : public ExportTest {
   int counted = 0;
   int cancelAfter = -1;
   std::string report;
+  // What the last export counted as lost inside the items it wrote.
+  std::uint32_t nestedItemsLost = 0;
 };
 
 }  // namespace Morwick::testing

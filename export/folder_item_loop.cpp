@@ -58,6 +58,7 @@ class FolderItemWalk {
         _format.TellUnreadable(_logger, item, _run);
         return ExportResult::Completed;
       case ItemOutcome::kWritten:
+        _format.TellPartsLost(_logger, item, _run);
         break;
     }
     _run.countItem(_converted, _folderTotal);

@@ -40,10 +40,13 @@ class FolderItemExport {
   // Tells that an item WriteItem could not read is not in the files: by default as a mail is
   // told, in the log and in the report entry already written for it.
   virtual void TellUnreadable(ILogger& logger, const Message& item, const FolderExportRun& run) const;
+  // Tells what of an item WriteItem wrote could not be read and is not in the files (counted
+  // in NestedItemsLeftOut): by default nothing is missing.
+  virtual void TellPartsLost(ILogger&, const Message&, const FolderExportRun&) const {}
   // Closes the files the items shared; false when one did not close cleanly.
   virtual bool Close() = 0;
-  // Items inside written items that are not in the files (embedded messages nested too deep):
-  // lost, as unread items are.
+  // Items inside written items that are not in the files (embedded messages nested too deep,
+  // attachments and recipient tables that could not be read): lost, as unread items are.
   virtual std::uint32_t NestedItemsLeftOut() const { return 0; }
   // The log lines that end the folder: what was written, and where.
   virtual void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const = 0;

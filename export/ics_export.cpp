@@ -178,8 +178,10 @@ ItemOutcome CalendarFolderExport::WriteItem(Message& item) {
     detail::OpenNewFile(_referenceStream, JoinName(_layout.referenceDirectory, name + u".eml"));
   }
   _run.writeReport(u"\r\nCalendar Event :\r\n From : " + sender + u"\r\nSubject : " + subject);
+  const std::uint32_t lostBefore = _writer->PartsLeftOut();
   _writer->WriteEvent(_eventStream, &_referenceStream, item.GetIMessage(), subjectPrefix.c_str(), note.c_str(),
                       _layout.merged ? &_writtenZones : nullptr);
+  _partsLost = _writer->PartsLeftOut() - lostBefore;
   // Every line of an event starts with its own line break, so a merged file needs none between
   // events: an empty line is no content line, and strict readers refuse it.
   if (!_layout.merged) _writer->EndCalendarProps(_eventStream);
@@ -191,7 +193,13 @@ ItemOutcome CalendarFolderExport::WriteItem(Message& item) {
   return ItemOutcome::kWritten;
 }
 
-std::uint32_t CalendarFolderExport::NestedItemsLeftOut() const { return _writer ? _writer->EmbeddedLeftOut() : 0; }
+std::uint32_t CalendarFolderExport::NestedItemsLeftOut() const {
+  return _writer ? _writer->EmbeddedLeftOut() + _writer->PartsLeftOut() : 0;
+}
+
+void CalendarFolderExport::TellPartsLost(ILogger& logger, const Message& item, const FolderExportRun& run) const {
+  detail::TellEventPartsLost(logger, item, _partsLost, run.writeReport);
+}
 
 bool CalendarFolderExport::Close() {
   bool clean = true;

@@ -26,6 +26,7 @@ class CalendarFolderExport final : public FolderItemExport {
   ItemOutcome WriteItem(Message& item) override;
   bool Close() override;
   std::uint32_t NestedItemsLeftOut() const override;
+  void TellPartsLost(ILogger& logger, const Message& item, const FolderExportRun& run) const override;
   void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
 
   // Where one folder's events and references go, and how the events' notes name the latter.
@@ -47,6 +48,8 @@ class CalendarFolderExport final : public FolderItemExport {
   std::u16string _folderName;
   Layout _layout;
   std::unique_ptr<MIMECalendarWriter> _writer;
+  // What of the event written last could not be read.
+  std::uint32_t _partsLost = 0;
   std::ofstream _eventStream;
   std::ofstream _referenceStream;
   std::vector<std::string> _writtenZones;

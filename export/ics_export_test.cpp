@@ -92,6 +92,25 @@ class IcsExportTest : public FolderExportTest {
   std::uint32_t& calendarSuffix = numbers.calendarSuffix;
 };
 
+// An event whose reference mail cannot carry its attachment, one that does not open: the event
+// and its mail are written, and the log, the report and the folder's losses say what is missing.
+TEST_F(IcsExportTest, APartOfAnEventThatCannotBeReadIsCountedAndTold) {
+  memory::Message& event = AddEvent(*calendar, u"Plan");
+  event.AddAttachment(u"agenda.txt", Bytes{'a'});
+  event.Faults().FailCall("OpenAttach", MAPI_E_CORRUPT_DATA);
+  AddEvent(*calendar, u"Review").AddAttachment(u"notes.txt", Bytes{'n'});
+  ASSERT_EQ(Export(Open().Folder(u"Calendar")), ExportResult::Completed);
+  EXPECT_EQ(counted, 2);
+  EXPECT_EQ(nestedItemsLost, 1u);
+  EXPECT_NE(Log().find("Converted without 1 part that could not be read : From : Ann Subject : Plan\r\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Log().find("could not be read : From : Ann Subject : Review"), std::string::npos) << Log();
+  EXPECT_NE(report.find("\r\nSubject : Plan\r\nConverted without 1 part that could not be read."), std::string::npos)
+      << report;
+  EXPECT_NE(ReadFile(Out() / "Calendar.mbox").find("notes.txt"), std::string::npos);
+}
+
 TEST_F(IcsExportTest, MboxReferencesAndOneFilePerEvent) {
   AddEvent(*calendar, u"Plan: Q3");
   AddEvent(*calendar, u"Review");

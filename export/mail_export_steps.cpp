@@ -75,6 +75,34 @@ void TellUnreadable(ILogger& logger, const Message& message, const std::function
   report(u"\r\nNot converted: the message could not be read.");
 }
 
+void TellPartsLost(ILogger& logger, const Message& message, std::uint32_t attachments, std::uint32_t recipientTables,
+                   const std::function<void(std::u16string_view)>& report) {
+  if (attachments == 0 && recipientTables == 0) return;
+  const std::u16string named = u" : From : " + ExportText::LogName(SenderText(message)) + u" Subject : " +
+                               ExportText::LogName(SubjectText(message)) + u"\r\n";
+  if (attachments > 0) {
+    const std::u16string what = u"Converted without " + Decimal(attachments) +
+                                (attachments == 1 ? u" attachment" : u" attachments") + u" that could not be read";
+    logger.WriteLog(what + named);
+    report(u"\r\n" + what + u".");
+  }
+  if (recipientTables > 0) {
+    const std::u16string what = u"Converted without its recipients, which could not be read";
+    logger.WriteLog(what + named);
+    report(u"\r\n" + what + u".");
+  }
+}
+
+void TellEventPartsLost(ILogger& logger, const Message& event, std::uint32_t parts,
+                        const std::function<void(std::u16string_view)>& report) {
+  if (parts == 0) return;
+  const std::u16string what = u"Converted without " + Decimal(parts) +
+                              (parts == 1 ? u" part that could not be read" : u" parts that could not be read");
+  logger.WriteLog(what + u" : From : " + ExportText::LogName(SenderText(event)) + u" Subject : " +
+                  ExportText::LogName(SubjectText(event)) + u"\r\n");
+  report(u"\r\n" + what + u".");
+}
+
 bool PassesSizeLimit(std::uint64_t storedSize, std::streamoff position, std::int64_t limitBytes) {
   constexpr double kMessageSizeEstimate = 1.4;
   const double written = static_cast<double>(std::max<std::streamoff>(position, 0));

@@ -59,6 +59,17 @@ void LogFolderDone(ILogger& logger, std::int32_t converted, const std::filesyste
 // the report entry already written for it says that it was not converted.
 void TellUnreadable(ILogger& logger, const Message& message, const std::function<void(std::u16string_view)>& report);
 
+// A message written without `attachments` of its attachments, or without its recipients
+// (`recipientTables` above 0), that could not be read: the log names it and the report entry
+// already written for it says what is missing. Nothing is told when nothing is missing.
+void TellPartsLost(ILogger& logger, const Message& message, std::uint32_t attachments, std::uint32_t recipientTables,
+                   const std::function<void(std::u16string_view)>& report);
+
+// An event written without `parts` of it that could not be read (its occurrences' own messages,
+// its reference mail's attachments or recipients): told as TellPartsLost tells a mail's.
+void TellEventPartsLost(ILogger& logger, const Message& event, std::uint32_t parts,
+                        const std::function<void(std::u16string_view)>& report);
+
 // Whether a message of `storedSize` bytes, as the store counts them, would take an MBOX file
 // written up to `position` past `limitBytes`: the estimate is 1.4 times the stored size.
 // Positions and limits past 2 GiB count in full.

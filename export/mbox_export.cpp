@@ -120,6 +120,7 @@ const std::u16string& MboxFolderExport::ShownProgressMessage(const Message& item
 }
 
 ItemOutcome MboxFolderExport::WriteItem(Message& item) {
+  _lastLost = {};
   MboxFile& target = _run.settings.ReadUnreadSeparated && !item.Read() ? _unread : _read;
   if (_limit > 0 &&
       detail::PassesSizeLimit(item.MessageSize(), static_cast<std::streamoff>(target.out.Position()), _limit)) {
@@ -139,7 +140,9 @@ ItemOutcome MboxFolderExport::WriteItem(Message& item) {
     return ItemOutcome::kFailed;
   }
   if (_run.reporting) _run.writeReport(detail::MailReportEntry(_reportEntry, item));
+  const MIMEMailWriter::PartsLost before = _writer.PartsLeftOut();
   const HRESULT written = _writer.WriteMail(target.out, item.GetIMessage());
+  _lastLost = _writer.PartsLeftOut() - before;
   if (!target.out.EndItem()) {
     _failed = &target;
     return ItemOutcome::kFailed;
@@ -156,7 +159,12 @@ void MboxFolderExport::Split(MboxFile& file) {
 }
 
 std::uint32_t MboxFolderExport::NestedItemsLeftOut() const {
-  return _writer.EmbeddedLeftOut() + (_otherItems ? _otherItems->EmbeddedLeftOut() : 0);
+  return _writer.EmbeddedLeftOut() + _writer.PartsLeftOut().Total() +
+         (_otherItems ? _otherItems->EmbeddedLeftOut() : 0);
+}
+
+void MboxFolderExport::TellPartsLost(ILogger& logger, const Message& item, const FolderExportRun& run) const {
+  detail::TellPartsLost(logger, item, _lastLost.attachments, _lastLost.recipientTables, run.writeReport);
 }
 
 bool MboxFolderExport::Close() {

@@ -30,6 +30,7 @@ class MboxFolderExport final : public FolderItemExport {
   ItemOutcome WriteItem(Message& item) override;
   bool Close() override;
   std::uint32_t NestedItemsLeftOut() const override;
+  void TellPartsLost(ILogger& logger, const Message& item, const FolderExportRun& run) const override;
   void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
 
  private:
@@ -53,6 +54,8 @@ class MboxFolderExport final : public FolderItemExport {
   MboxFile _unread;
   std::vector<std::pair<MboxFile*, std::u16string>> _files;
   MIMEMailWriter _writer{true, true};
+  // What the mail written last is missing.
+  MIMEMailWriter::PartsLost _lastLost;
   std::unique_ptr<NonMailItems> _otherItems;
   // Kept from message to message, as their room is.
   std::u16string _progress;

@@ -173,7 +173,9 @@ std::optional<ItemOutcome> NonMailItems::WriteEventBesideEml(Message& message, c
   return outcome;
 }
 
-std::uint32_t NonMailItems::EmbeddedLeftOut() const { return _eventWriter ? _eventWriter->EmbeddedLeftOut() : 0; }
+std::uint32_t NonMailItems::EmbeddedLeftOut() const {
+  return _eventWriter ? _eventWriter->EmbeddedLeftOut() + _eventWriter->PartsLeftOut() : 0;
+}
 
 bool NonMailItems::Close() {
   bool clean = true;

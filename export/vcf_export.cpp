@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "export/file_names.h"
+#include "export/log_text.h"
 #include "export/folder_export_run.h"
 #include "export/mail_export_steps.h"
 #include "export/package_files.h"
@@ -103,7 +104,9 @@ ItemOutcome ContactFolderExport::WriteItem(Message& item) {
       OpenNamedFile(subject);
   }
   _run.writeReport(u"\r\nContact : Name : " + subject);
+  const std::uint32_t photosBefore = _writer->PhotosLeftOut();
   _writer->WriteContact(_stream, item.GetIMessage(), _run.entourage ? _uid.c_str() : nullptr);
+  _photosLost = _writer->PhotosLeftOut() - photosBefore;
   // A blank line between two cards, in the file's own encoding: single bytes between
   // UTF-16BE cards would read as one character U+0D0A and end the file for every reader.
   if (_merge) {
@@ -118,6 +121,18 @@ ItemOutcome ContactFolderExport::WriteItem(Message& item) {
   const bool closed = !_stream.fail();
   _stream.clear();
   return written && closed ? ItemOutcome::kWritten : ItemOutcome::kFailed;
+}
+
+std::uint32_t ContactFolderExport::NestedItemsLeftOut() const { return _writer ? _writer->PhotosLeftOut() : 0; }
+
+// The card is written without the photo; the log names the contact as the report entry does.
+void ContactFolderExport::TellPartsLost(ILogger& logger, const Message& item, const FolderExportRun& run) const {
+  if (_photosLost == 0) return;
+  const std::u16string what = _photosLost == 1 ? u"Converted without its photo, which could not be read"
+                                               : u"Converted without " + Decimal(_photosLost) +
+                                                     u" photos that could not be read";
+  logger.WriteLog(what + u" : " + ExportText::LogName(detail::SubjectText(item)) + u"\r\n");
+  run.writeReport(u"\r\n" + what + u".");
 }
 
 bool ContactFolderExport::Close() {

@@ -30,6 +30,8 @@ class ContactFolderExport final : public FolderItemExport {
   ItemOutcome WriteItem(Message& item) override;
   bool Close() override;
   void LogDone(ILogger& logger, std::int32_t converted, std::int32_t unreadable) const override;
+  std::uint32_t NestedItemsLeftOut() const override;
+  void TellPartsLost(ILogger& logger, const Message& item, const FolderExportRun& run) const override;
 
  private:
   // The package's item: its number goes into the name, the UID and the companion.
@@ -44,6 +46,8 @@ class ContactFolderExport final : public FolderItemExport {
   std::ofstream _stream;
   bool _merge = false;
   std::int32_t _fileIndex = 1;
+  // Photos of the card written last that could not be read.
+  std::uint32_t _photosLost = 0;
 };
 
 }  // namespace Morwick

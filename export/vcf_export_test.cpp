@@ -1,5 +1,7 @@
 #include "export/vcf_export.h"
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -222,6 +224,58 @@ TEST_F(VcfExportTest, MergedFileThatCannotBeOpenedFailsEvenAnEmptyFolder) {
   fs::create_directories(Out() / "Contacts.vcf");
   EXPECT_EQ(Export(Open().Folder(u"Contacts")), ExportResult::Failed);
   EXPECT_EQ(Log().substr(Log().size() - 8), "FAILED\r\n");
+}
+
+// A photo the contact announces and that cannot be read: the card is written without it (or
+// with what of it could be read), the log and the report name the contact, and the folder's
+// count of lost items has it.
+TEST_F(VcfExportTest, APhotoThatCannotBeReadIsCountedAndTold) {
+  struct Case {
+    const char* name;
+    std::function<void(memory::Message& contact, memory::Attachment& photo)> damage;
+    std::uint32_t lost;
+  };
+  const Case cases[] = {
+      {"sound", [](memory::Message&, memory::Attachment&) {}, 0},
+      {"the attachment does not open",
+       [](memory::Message& contact, memory::Attachment&) { contact.Faults().FailCall("OpenAttach", MAPI_E_CORRUPT_DATA); },
+       1},
+      {"its data does not open",
+       [](memory::Message&, memory::Attachment& photo) { photo.Faults().FailCall("OpenProperty", MAPI_E_CORRUPT_DATA); },
+       1},
+      {"its data fails part way",
+       [](memory::Message&, memory::Attachment& photo) {
+         photo.SetData(Bytes(20000, 0xFF));
+         photo.StreamFaults(PR_ATTACH_DATA_BIN).FailCall("Read", MAPI_E_CORRUPT_DATA, -1, 1);
+       },
+       1},
+  };
+  for (const bool wide : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (wide ? " (UTF-16BE)" : ""));
+      settings.WriteBEContacts = wide;
+      const std::string name = std::string(c.name) + (wide ? " wide" : "");
+      const std::u16string folderName(name.begin(), name.end());
+      memory::Folder& folder = store->Root().AddFolder(folderName, u"IPF.Contact");
+      memory::Message& contact = AddContact(folder, u"Ann");
+      memory::Attachment& photo = vcard_test::AddPhoto(contact, u".jpg", Bytes{0xFF, 0xD8, 0xFF, 0xE0});
+      c.damage(contact, photo);
+      AddContact(folder, u"Bob");
+      logger.calls.clear();
+      report.clear();
+      opened.reset();
+      ASSERT_EQ(Export(Open().Folder(folderName)), ExportResult::Completed);
+      EXPECT_EQ(nestedItemsLost, c.lost);
+      const bool told = c.lost > 0;
+      EXPECT_EQ(Log().find("Converted without its photo, which could not be read : Ann\r\n") != std::string::npos, told)
+          << Log();
+      EXPECT_EQ(report.find("\r\nContact : Name : Ann\r\nConverted without its photo, which could not be read.") !=
+                    std::string::npos,
+                told)
+          << report;
+      EXPECT_EQ(Log().find("could not be read : Bob"), std::string::npos) << Log();
+    }
+  }
 }
 
 }  // namespace

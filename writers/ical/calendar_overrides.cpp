@@ -27,6 +27,7 @@ void MIMECalendarWriter::WriteOverrides(Lines& lines, IMessage* message, Values 
   const std::vector<OccurrenceOverride> overrides = OverridesOf(recurrence);
   if (overrides.empty()) return;
   const ExceptionMessages exceptions(message, _dateZone);
+  _exceptionsLost += exceptions.Unreadable();
   for (const OccurrenceOverride& change : overrides) {
     WriteOverride(lines, message, values, change, parts, noteText, exceptions.Find(change.originalDate));
   }

@@ -3,11 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
+
 #include "platform/testing/skip_or_fail_testutil.h"
 #include "platform/win32/win32_hooks_testutil.h"
 #include "writers/ical/blob_builder_testutil.h"
 #include "writers/ical/calendar_readers_testutil.h"
 #include "writers/ical/calendar_testutil.h"
+#include "writers/ical/mime_calendar_writer.h"
 #include "writers/mime/mime_fixture_testutil.h"
 
 namespace Morwick::ical_test {
@@ -112,6 +116,40 @@ TEST_F(ChangedSeries, TheOccurrencesOwnMessageGivesItsBodyAndAttendees) {
   EXPECT_THAT(Event(1), Contains("ATTENDEE;ROLE=OPT-PARTICIPANT;CN=\"Bo\";RSVP=TRUE:MAILTO:bo@example.com"));
   EXPECT_THAT(Event(2), Contains("DESCRIPTION:note"));
   EXPECT_THAT(Event(2), Not(Contains(::testing::HasSubstr("Bo"))));
+}
+
+// An occurrence's own message the series holds and that cannot be read: the override is still
+// written from the blob, and the writer counts what it is missing for its caller.
+TEST_F(ChangedSeries, AnOccurrencesMessageThatCannotBeReadIsCounted) {
+  memory::Attachment& attachment = _item->AddAttachment();
+  attachment.Set(PROP_TAG(PT_SYSTIME, 0x7FF9), FileTimeOf(2026, 3, 9, 8, 0));
+  mime_test::SetBody(attachment.Embedded(), u"Bring the slides.\r\n");
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::uint32_t lost;
+  };
+  const Case cases[] = {
+      {"it opens", [] {}, 0},
+      {"the attachment does not open", [&] { _item->Faults().FailCall("OpenAttach", MAPI_E_CORRUPT_DATA); }, 1},
+      {"its message does not open", [&] { attachment.Faults().FailCall("OpenProperty", MAPI_E_CORRUPT_DATA); }, 1},
+      {"the attachment table", [&] { _item->Faults().FailCall("GetAttachmentTable", MAPI_E_CORRUPT_DATA); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    Morwick::MIMECalendarWriter writer(false);
+    std::ostringstream out;
+    writer.BeginCalendarProps(out);
+    EXPECT_EQ(writer.WriteEvent(out, nullptr, _item->Open().get(), u"", u"note", nullptr), 0);
+    writer.EndCalendarProps(out);
+    _written.ics = out.str();
+    EXPECT_EQ(writer.PartsLeftOut(), c.lost);
+    EXPECT_THAT(Event(1), Contains("SUMMARY:Weekly\\; moved"));
+    EXPECT_EQ(out.str().find("Bring the slides") != std::string::npos, c.lost == 0);
+    _item->Faults().Clear();
+    attachment.Faults().Clear();
+  }
 }
 
 // A blob that flags the texts as changed without holding them leaves them to the occurrence's

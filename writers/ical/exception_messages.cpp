@@ -54,13 +54,23 @@ mapi_detail::MapiRef<IMessage> OpenEmbedded(IMessage* series, LONG number) {
 
 ExceptionMessages::ExceptionMessages(IMessage* series, const TIME_ZONE_INFORMATION& zone) {
   mapi_detail::MapiRef<IMAPITable> table;
-  if (series->GetAttachmentTable(MAPI_UNICODE, table.Put()) != S_OK || !table) return;
+  if (series->GetAttachmentTable(MAPI_UNICODE, table.Put()) != S_OK || !table) {
+    ++_unreadable;
+    return;
+  }
   SizedSPropTagArray(kExceptionColumnCount, columns) = {kExceptionColumnCount, {}};
   for (ULONG i = 0; i < kExceptionColumnCount; ++i) columns.aulPropTag[i] = kExceptionColumns[i];
-  if (table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0) != S_OK) return;
+  if (table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0) != S_OK) {
+    ++_unreadable;
+    return;
+  }
   while (_messages.size() < kMaxExceptionMessages) {
     mapi_detail::RowSetRef rows;
-    if (table->QueryRows(1, 0, rows.Put()) != S_OK || rows.Count() == 0) break;
+    if (table->QueryRows(1, 0, rows.Put()) != S_OK) {
+      ++_unreadable;
+      break;
+    }
+    if (rows.Count() == 0) break;
     const SRow& row = rows.Get()->aRow[0];
     const SPropValue* number = Column(row, kAttachNumIndx, PT_LONG);
     const SPropValue* method = Column(row, kAttachMethodIndx, PT_LONG);
@@ -69,7 +79,10 @@ ExceptionMessages::ExceptionMessages(IMessage* series, const TIME_ZONE_INFORMATI
     if (method->Value.l != static_cast<LONG>(ATTACH_EMBEDDED_MSG)) continue;
     const std::uint32_t date = LocalDate(replaces->Value.ft, zone);
     if (date == 0) continue;
-    if (auto embedded = OpenEmbedded(series, number->Value.l)) _messages.emplace_back(date, std::move(embedded));
+    if (auto embedded = OpenEmbedded(series, number->Value.l))
+      _messages.emplace_back(date, std::move(embedded));
+    else
+      ++_unreadable;
   }
 }
 

@@ -44,6 +44,9 @@ class MIMECalendarWriter {
                                   std::vector<std::string>* writtenZones);
   // Embedded messages left out of the reference mails, nested too deep to be written.
   std::uint32_t EmbeddedLeftOut() const { return _mailWriter.EmbeddedLeftOut(); }
+  // What of the written events could not be read: the occurrences' own messages, and the
+  // attachments and recipients of the reference mails.
+  std::uint32_t PartsLeftOut() const { return _exceptionsLost + _mailWriter.PartsLeftOut().Total(); }
 
  private:
   using Values = const SPropValue*;
@@ -104,6 +107,8 @@ class MIMECalendarWriter {
   TIME_ZONE_INFORMATION _itemZone{};
   bool _mboxFormat;
   MIMEMailWriter _mailWriter;
+  // Counted while the overrides are written, which leaves the writer's settings alone.
+  mutable std::uint32_t _exceptionsLost = 0;
   TIME_ZONE_INFORMATION _machineZone{};
   std::string _machineZoneName;
   // The zone whose dates an all-day item that is not recurring falls on.

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "encoding/base64.h"
+#include "encoding/stream_pieces.h"
 #include "platform/win32/win32_shell.h"
 #include "writers/mime/address_text.h"
 #include "writers/mime/mapi_holders.h"
@@ -42,17 +43,29 @@ HRESULT SortRelatedFirst(IMAPITable* table) {
 
 }  // namespace
 
+// Called for a message that says it has attachments: a table that does not open or read has lost
+// at least one.
 void MIMEMailWriter::WriteAttachmentSection(std::ostream& out, IMessage* pMessage) {
   Held<IMAPITable> table;
-  if (pMessage->GetAttachmentTable(MAPI_UNICODE, table.Put()) != S_OK || !table) return;
+  if (pMessage->GetAttachmentTable(MAPI_UNICODE, table.Put()) != S_OK || !table) {
+    ++_partsLost.attachments;
+    return;
+  }
   auto columns = MakeTagList(kAttachColumnTags);
-  if (table->SetColumns(columns.Get(), 0) != S_OK) return;
+  if (table->SetColumns(columns.Get(), 0) != S_OK) {
+    ++_partsLost.attachments;
+    return;
+  }
   // Without the order the parts are still written; WriteAttachment keeps each inside a part
   // that is open.
   SortRelatedFirst(table.Get());
   for (;;) {
     HeldRows rows;
-    if (table->QueryRows(1, 0, rows.Put()) != S_OK || rows.Count() == 0) break;
+    if (table->QueryRows(1, 0, rows.Put()) != S_OK) {
+      ++_partsLost.attachments;
+      break;
+    }
+    if (rows.Count() == 0) break;
     const AttachRow row{PropView(rows.Get()->aRow[0])};
     if ((row.Long(kAttachFlagsIndx).value_or(0) & kAttachmentIgnoredFlag) != 0) continue;
     const bool related = row.Has(kAttachContentIdIndx) || row.Has(kAttachContentLocationIndx);
@@ -67,27 +80,32 @@ void MIMEMailWriter::WriteAttachment(std::ostream& out, IMessage* pMessage, cons
   Held<IAttach> attach;
   if (const auto number = row.Long(kAttachNumIndx))
     pMessage->OpenAttach(static_cast<ULONG>(*number), nullptr, 0, attach.Put());
+  // No part at all: an empty one would read as a text part of no lines.
+  if (!attach) {
+    ++_partsLost.attachments;
+    return;
+  }
 
   // The delimiter of the part the attachment belongs in, or else of the one that is open, so
   // that no attachment lands outside every part.
   const PartKind top = TopKind();
   const PartKind part = related && (top == PartKind::kRelated || _relatedOpen) ? PartKind::kRelated : top;
   out << _lineEnd << Delimiter(part) << _lineEnd;
-  if (!attach) return;
 
   const LONG method = row.Long(kAttachMethodIndx).value_or(ATTACH_NO_ATTACHMENT);
-  if (method == static_cast<LONG>(ATTACH_BY_VALUE))
-    WriteAttachmentPart(out, attach.Get());
-  else if (method == static_cast<LONG>(ATTACH_EMBEDDED_MSG))
+  if (method == static_cast<LONG>(ATTACH_BY_VALUE)) {
+    if (!WriteAttachmentPart(out, attach.Get())) ++_partsLost.attachments;
+  } else if (method == static_cast<LONG>(ATTACH_EMBEDDED_MSG)) {
     WriteEmbeddedMessage(out, attach.Get());
+  }
 }
 
-void MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) const {
+bool MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) const {
   auto tags = MakeTagList(kAttachPropTags);
   ULONG count = 0;
   HeldProps props;
   pAttach->GetProps(tags.Get(), MAPI_UNICODE, &count, props.Put());
-  if (props.Get() == nullptr) return;
+  if (props.Get() == nullptr) return false;
   const AttachProps p{PropView(props.Get(), count)};
   const std::string& e = _lineEnd;
   // Kept for the next attachment of the thread; an embedded message's parts are written after
@@ -121,11 +139,12 @@ void MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
   out << head;
 
   IUnknown* opened = nullptr;
-  if (pAttach->OpenProperty(kAttachDataBinTag, &IID_IStream, 0, 0, &opened) == S_OK && opened != nullptr) {
-    Held<IStream> data(static_cast<IStream*>(opened));
-    WriteBase64Stream(data.Get(), out, e.c_str());
-    out << e << e;
-  }
+  const HRESULT hr = pAttach->OpenProperty(kAttachDataBinTag, &IID_IStream, 0, 0, &opened);
+  if (hr != S_OK || opened == nullptr) return hr == MAPI_E_NOT_FOUND;
+  Held<IStream> data(static_cast<IStream*>(opened));
+  WriteBase64Stream(data.Get(), out, e.c_str());
+  out << e << e;
+  return encoding_detail::StreamReadToEnd(data.Get());
 }
 
 void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) {
@@ -135,7 +154,10 @@ void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) {
     return;
   }
   IUnknown* opened = nullptr;
-  if (pAttach->OpenProperty(kAttachDataObjTag, &IID_IMessage, 0, 0, &opened) != S_OK || opened == nullptr) return;
+  if (pAttach->OpenProperty(kAttachDataObjTag, &IID_IMessage, 0, 0, &opened) != S_OK || opened == nullptr) {
+    ++_partsLost.attachments;
+    return;
+  }
   Held<IMessage> embedded(static_cast<IMessage*>(opened));
   const std::string& e = _lineEnd;
   // 8bit: the bodies inside are written as 8-bit text, which "7bit" would deny.
@@ -148,8 +170,10 @@ void MIMEMailWriter::WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach) {
   MIMEMailWriter nested(false, _mboxFormat);
   // A message that cannot be read leaves its part empty rather than a message/rfc822 part
   // without a message.
-  nested.WriteMessageAfter(out, embedded.Get(), nullptr, partHeader);
+  if (nested.WriteMessageAfter(out, embedded.Get(), nullptr, partHeader) != S_OK) ++_partsLost.attachments;
   _embeddedLeftOut += nested._embeddedLeftOut;
+  _partsLost.attachments += nested._partsLost.attachments;
+  _partsLost.recipientTables += nested._partsLost.recipientTables;
 }
 
 }  // namespace Morwick

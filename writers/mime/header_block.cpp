@@ -157,7 +157,7 @@ FILETIME DateOf(const HeaderProps& p) {
 
 }  // namespace
 
-bool MIMEMailWriter::HeaderBlock(IMessage* pMessage, const char16_t* subjectPrefix, std::string& block) const {
+bool MIMEMailWriter::HeaderBlock(IMessage* pMessage, const char16_t* subjectPrefix, std::string& block) {
   auto tags = MakeTagList(kHeaderPropTags);
   ULONG count = 0;
   HeldProps props;
@@ -194,11 +194,18 @@ bool MIMEMailWriter::HeaderBlock(IMessage* pMessage, const char16_t* subjectPref
   return true;
 }
 
-void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block) const {
+// A table that does not open or read is lost; the mail goes out with the lines it has.
+void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block) {
   Held<IMAPITable> table;
-  if (pMessage->GetRecipientTable(MAPI_UNICODE, table.Put()) != S_OK || !table) return;
+  if (pMessage->GetRecipientTable(MAPI_UNICODE, table.Put()) != S_OK || !table) {
+    ++_partsLost.recipientTables;
+    return;
+  }
   auto columns = MakeTagList(kRecipientColumnTags);
-  if (table->SetColumns(columns.Get(), 0) != S_OK) return;
+  if (table->SetColumns(columns.Get(), 0) != S_OK) {
+    ++_partsLost.recipientTables;
+    return;
+  }
   ULONG rowCount = 0;
   const LONG batch = table->GetRowCount(0, &rowCount) == S_OK && rowCount > 0 && rowCount < 0x7FFFFFFF
                          ? static_cast<LONG>(rowCount)
@@ -212,7 +219,11 @@ void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block
   // recipient must not be lost for it.
   for (;;) {
     HeldRows rows;
-    if (table->QueryRows(batch, 0, rows.Put()) != S_OK || rows.Count() == 0) break;
+    if (table->QueryRows(batch, 0, rows.Put()) != S_OK) {
+      ++_partsLost.recipientTables;
+      break;
+    }
+    if (rows.Count() == 0) break;
     for (ULONG i = 0; i < rows.Count(); ++i) {
       const RecipientRow row{PropView(rows.Get()->aRow[i])};
       const LONG kind = row.view.Long(kRecipTypeIndx, kRecipientColumnTags[kRecipTypeIndx]).value_or(kRecipientTo);

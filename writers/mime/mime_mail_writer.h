@@ -48,6 +48,21 @@ class MIMEMailWriter : public IMailWriter {
   // below other embedded messages included: items the caller counts as lost.
   std::uint32_t EmbeddedLeftOut() const { return _embeddedLeftOut; }
 
+  // What the store announced of the messages this writer wrote (embedded ones included) and
+  // that is not in them, the mails being written with the rest.
+  struct PartsLost {
+    // Attachments that did not open or whose data could not all be read; a table of
+    // attachments that could not be read counts as one.
+    std::uint32_t attachments = 0;
+    // Tables of recipients that could not be read: the mail goes out without its addressees.
+    std::uint32_t recipientTables = 0;
+    std::uint32_t Total() const { return attachments + recipientTables; }
+    friend PartsLost operator-(const PartsLost& a, const PartsLost& b) {
+      return {a.attachments - b.attachments, a.recipientTables - b.recipientTables};
+    }
+  };
+  const PartsLost& PartsLeftOut() const { return _partsLost; }
+
  private:
   enum StructureFlag : std::uint32_t { kRelatedFlag = 1, kMixedFlag = 2, kAlternativeFlag = 4 };
   enum class PartKind { kMixed, kRelated, kAlternative };
@@ -69,8 +84,8 @@ class MIMEMailWriter : public IMailWriter {
   // Header blocks.
   void AppendSeparatorLine(const FILETIME* deliveryTime, std::string& out) const;
   // Appended to `block`; false when the message's properties cannot be read.
-  bool HeaderBlock(IMessage* pMessage, const char16_t* subjectPrefix, std::string& block) const;
-  void AppendRecipientLines(IMessage* pMessage, std::string& block) const;
+  bool HeaderBlock(IMessage* pMessage, const char16_t* subjectPrefix, std::string& block);
+  void AppendRecipientLines(IMessage* pMessage, std::string& block);
   void AppendDateLine(const FILETIME& submitTime, std::string& block) const;
 
   // The MIME skeleton and its parts.
@@ -84,7 +99,8 @@ class MIMEMailWriter : public IMailWriter {
   static void WriteOut(std::ostream& stream, std::string& text);
   void WriteAttachmentSection(std::ostream& out, IMessage* pMessage);
   void WriteAttachment(std::ostream& out, IMessage* pMessage, const SRow& row, bool related);
-  void WriteAttachmentPart(std::ostream& out, IAttach* pAttach) const;
+  // False when the attachment's properties or data could not all be read.
+  bool WriteAttachmentPart(std::ostream& out, IAttach* pAttach) const;
   void WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach);
   void CloseRelatedPart(std::ostream& out);
   void CloseRelatedPart(std::string& out);
@@ -115,6 +131,7 @@ class MIMEMailWriter : public IMailWriter {
   // The related part nested in a mixed message, from its opening until it is closed.
   bool _relatedOpen = false;
   std::uint32_t _embeddedLeftOut = 0;
+  PartsLost _partsLost;
 };
 
 }  // namespace Morwick

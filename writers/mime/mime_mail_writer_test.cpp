@@ -428,12 +428,19 @@ TEST_F(MailWriterBytes, UnreadableRecipientTableLeavesOutTheRecipients) {
   EXPECT_THAT(written.text, HasSubstr("Subject: x\n"));
 }
 
-TEST_F(MailWriterBytes, AttachmentThatCannotBeOpenedKeepsOnlyItsDelimiter) {
+// No empty part stands in for it: the message's parts close as they would without it, and the
+// writer counts it for its caller.
+TEST_F(MailWriterBytes, AttachmentThatCannotBeOpenedIsLeftOutAndCounted) {
   auto& message = NewMessage();
   AddFile(message, u"a.bin", u"", BytesOf("a"));
   message.Faults().FailCall("OpenAttach", MAPI_E_NOT_FOUND);
-  const std::string text = WriteWithWriter(message.Open().get(), true).text;
-  EXPECT_THAT(text, HasSubstr(WithNumber("\n------=_NEXTPART_MIXED_{N}\n\n------=_NEXTPART_MIXED_{N}--\n")));
+  MIMEMailWriter writer(true, true);
+  std::ostringstream out;
+  ASSERT_EQ(writer.WriteMessage(out, message.Open().get(), nullptr), S_OK);
+  const std::string text = out.str();
+  EXPECT_THAT(text, Not(HasSubstr(WithNumber("\n------=_NEXTPART_MIXED_{N}\n\n------=_NEXTPART_MIXED_{N}--\n"))));
+  EXPECT_THAT(text, HasSubstr(WithNumber("\n------=_NEXTPART_ALTERNATE_{N}--\n\n\n------=_NEXTPART_MIXED_{N}--\n")));
+  EXPECT_EQ(writer.PartsLeftOut().attachments, 1u);
 }
 
 TEST_F(MailWriterBytes, OleAttachmentLeavesAnEmptyPart) {

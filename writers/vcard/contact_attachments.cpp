@@ -2,6 +2,7 @@
 // like every other line.
 #include "encoding/base64.h"
 #include "encoding/content_lines.h"
+#include "encoding/stream_pieces.h"
 #include "writers/vcard/contact_photo_rows.h"
 #include "writers/vcard/mime_contact_writer.h"
 #include "writers/vcard/vcard_holders.h"
@@ -45,22 +46,23 @@ void MIMEContactWriter::WriteCertificates(std::ostream& out, const SBinaryArray&
 void MIMEContactWriter::WritePhoto(std::ostream& out, IMessage* pMessage) {
   ForEachPhoto(pMessage, [&](const PhotoRow& photo, IAttach* pAttach) {
     Held<IStream> data;
-    if (pAttach != nullptr && photo.byValue) OpenAttachData(pAttach, data);
+    if (!OpenPhotoData(photo, pAttach, data)) CountPhotoLost();
     ContentLineWriter lines(out, CodePage());
     lines.AppendAscii("photo;ENCODING=b;type=" + LowerCase(PhotoTypeOf(data.Get(), photo)) + ":");
     if (data) {
       ContentLineStream text(lines);
-      WritePhotoData(text, pAttach);
+      if (!WritePhotoData(text, pAttach)) CountPhotoLost();
     }
     lines.EndLine();
   });
 }
 
-void MIMEContactWriter::WritePhotoData(std::ostream& out, IAttach* pAttach) {
+bool MIMEContactWriter::WritePhotoData(std::ostream& out, IAttach* pAttach) {
   Held<IStream> data;
-  if (!OpenAttachData(pAttach, data)) return;
+  if (!OpenAttachData(pAttach, data)) return false;
   WriteBase64Stream(data.Get(), out, "");
   out.flush();
+  return encoding_detail::StreamReadToEnd(data.Get());
 }
 
 }  // namespace Morwick

@@ -85,6 +85,11 @@ bool OpenAttachData(IAttach* pAttach, Held<IStream>& data) {
   return OpenPropertyStream(pAttach, kAttachDataBinTag, data);
 }
 
+bool OpenPhotoData(const PhotoRow& photo, IAttach* pAttach, Held<IStream>& data) {
+  if (pAttach == nullptr) return false;
+  return !photo.byValue || OpenAttachData(pAttach, data);
+}
+
 const char* PhotoTypeOf(IStream* data, const PhotoRow& row) {
   const char* byExtension = row.bitmap ? "BMP" : "JPEG";
   if (data == nullptr) return byExtension;

@@ -34,6 +34,9 @@ void ForEachPhoto(IMessage* pMessage, const std::function<void(const PhotoRow&, 
 
 // PR_ATTACH_DATA_BIN as a stream; false when it does not open.
 bool OpenAttachData(IAttach* pAttach, Held<IStream>& data);
+// The data of a photo ForEachPhoto gave, when it is the attachment's own; false when the photo
+// is lost: the attachment did not open, or its data did not.
+bool OpenPhotoData(const PhotoRow& photo, IAttach* pAttach, Held<IStream>& data);
 
 // One KEY line per certificate, in the card's encoding.
 void WriteCertificateLines(std::ostream& out, const SBinaryArray& certificates, UINT codePage,

@@ -37,8 +37,9 @@ class MIMEContactWriter {
   virtual HRESULT WriteContact(std::ostream& out, IMessage* pMessage, const char16_t* uid);
   // The PHOTO line of each contact-photo attachment.
   virtual void WritePhoto(std::ostream& out, IMessage* pMessage);
-  // The attachment's data in Base64, as text of the line the caller started.
-  virtual void WritePhotoData(std::ostream& out, IAttach* pAttach);
+  // The attachment's data in Base64, as text of the line the caller started; false when the
+  // data could not all be read.
+  virtual bool WritePhotoData(std::ostream& out, IAttach* pAttach);
   // One KEY line per certificate of PR_USER_X509_CERTIFICATE.
   virtual void WriteCertificates(std::ostream& out, const SBinaryArray& certificates);
   // The NOTE line: the note fields, then the body, as escaped text.
@@ -46,10 +47,13 @@ class MIMEContactWriter {
 
   // The code page the last card was written in, 65001 for UTF-8.
   UINT CodePage() const { return _codePage; }
+  // Contact photos of all cards written that are not in them, as they could not be read.
+  std::uint32_t PhotosLeftOut() const { return _photosLost; }
 
  protected:
   TargetContactFormat TargetFormat() const { return _targetFormat; }
   void SetCodePage(UINT codePage) { _codePage = codePage; }
+  void CountPhotoLost() { ++_photosLost; }
   // The card's content lines, then its note, certificates and photos, and its last line, all
   // in the writer's code page.
   void WriteCardParts(std::ostream& out, IMessage* pMessage, const vcard_detail::ContactProps& props,
@@ -78,6 +82,7 @@ class MIMEContactWriter {
   const char* _charsetName = "utf-8";
   TargetContactFormat _targetFormat;
   bool _forceUnicode;
+  std::uint32_t _photosLost = 0;
 };
 
 }  // namespace Morwick

@@ -19,10 +19,11 @@ class Message final : public PropObject<IMessage> {
   Message(std::shared_ptr<const StoreContext> store, PropertyContext pc, LoadedProps props, std::uint32_t nid)
       : PropObject(std::move(store), std::move(props)), nid_(nid) {
     pc_ = std::move(pc);
-    // The table read here is the one GetAttachmentTable answers from.
+    // The table read here is the one GetAttachmentTable answers from. A damaged table had rows:
+    // the message is taken to have attachments, which its writer then counts as lost.
     DeriveHasAttach(props_.bag, [this] {
       const auto& table = Attachments();
-      return table ? table->RowCount() : 0;
+      return table ? table->RowCount() : attachmentsDamaged_ ? 1 : 0;
     });
   }
 
@@ -33,8 +34,10 @@ class Message final : public PropObject<IMessage> {
 
   HRESULT GetAttachmentTable(ULONG, LPMAPITABLE* table) override {
     if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
+    *table = nullptr;
     // Most messages have no attachment table at all: they share one empty table.
     const auto& attachments = Attachments();
+    if (attachmentsDamaged_) return MAPI_E_CORRUPT_DATA;
     *table = attachments ? NewTable(store_, attachments, RowKind::kAttachment, props_.bag.CodePage())
                          : NewEmptyTable();
     return S_OK;
@@ -42,7 +45,13 @@ class Message final : public PropObject<IMessage> {
 
   HRESULT GetRecipientTable(ULONG, LPMAPITABLE* table) override {
     if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
-    auto recipients = OpenTableSubnode(MessageNode(), kRecipientTableNid);
+    *table = nullptr;
+    std::optional<TableContext> recipients;
+    try {
+      recipients = OpenTableSubnode(MessageNode(), kRecipientTableNid);
+    } catch (const CorruptData&) {
+      return MAPI_E_CORRUPT_DATA;
+    }
     *table = recipients ? NewTable(store_, std::move(recipients), RowKind::kRecipient, props_.bag.CodePage())
                         : NewEmptyTable();
     return S_OK;
@@ -52,6 +61,7 @@ class Message final : public PropObject<IMessage> {
     if (out == nullptr) return MAPI_E_INVALID_PARAMETER;
     *out = nullptr;
     const auto& table = Attachments();
+    if (attachmentsDamaged_) return MAPI_E_CORRUPT_DATA;
     if (!table || number >= table->RowCount()) return MAPI_E_NOT_FOUND;
     try {
       ByteVector scratch;
@@ -101,12 +111,17 @@ class Message final : public PropObject<IMessage> {
     }
   }
   // Kept once read and shared with the tables it answers: a writer asks for the table more
-  // than once, and again with every OpenAttach. Null for a table that is missing or damaged.
+  // than once, and again with every OpenAttach. Null for a table that is missing or damaged;
+  // attachmentsDamaged_ tells the two apart.
   const std::shared_ptr<const TableContext>& Attachments() const {
     if (!attachmentsRead_) {
       attachmentsRead_ = true;
-      if (auto table = OpenTableSubnode(MessageNode(), kAttachmentTableNid))
-        attachments_ = std::make_shared<const TableContext>(std::move(*table));
+      try {
+        if (auto table = OpenTableSubnode(MessageNode(), kAttachmentTableNid))
+          attachments_ = std::make_shared<const TableContext>(std::move(*table));
+      } catch (const CorruptData&) {
+        attachmentsDamaged_ = true;
+      }
     }
     return attachments_;
   }
@@ -116,6 +131,7 @@ class Message final : public PropObject<IMessage> {
   std::uint32_t nid_;
   bool idsAdded_ = false;
   mutable bool attachmentsRead_ = false;
+  mutable bool attachmentsDamaged_ = false;
   mutable std::shared_ptr<const TableContext> attachments_;
 };
 

@@ -288,13 +288,9 @@ std::optional<TableContext> OpenTableNode(const std::shared_ptr<const NodeDataba
 }
 
 std::optional<TableContext> OpenTableSubnode(const Node& parent, std::uint32_t nid) {
-  try {
-    auto node = parent.Subnode(nid);
-    if (!node) return std::nullopt;
-    return TableContext(std::move(*node));
-  } catch (const CorruptData&) {
-    return std::nullopt;
-  }
+  auto node = parent.Subnode(nid);
+  if (!node) return std::nullopt;
+  return TableContext(std::move(*node));
 }
 
 }  // namespace Morwick::platform::pst

@@ -69,8 +69,10 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
                                        std::initializer_list<std::uint32_t> types,
                                        const std::optional<TableContext>& table);
 
-// The table context of `node`'s subnode or of a top-level node; nullopt when absent or damaged.
+// The table context of a top-level node; nullopt when absent or damaged.
 std::optional<TableContext> OpenTableNode(const std::shared_ptr<const NodeDatabase>& db, std::uint32_t nid);
+// The table context of `parent`'s subnode; nullopt when absent. A subnode that is there and does
+// not read throws CorruptData: a message's damaged table has lost rows, an absent one has none.
 std::optional<TableContext> OpenTableSubnode(const Node& parent, std::uint32_t nid);
 
 }  // namespace Morwick::platform::pst
