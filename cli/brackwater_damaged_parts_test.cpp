@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "cli/child_process_testutil.h"
 #include "cli/output_files_testutil.h"
+#include "export/parallel_folders.h"
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/messaging/pst_store_context.h"
 #include "platform/providers/pst/ndb/pst_block.h"
@@ -111,6 +113,13 @@ std::vector<std::uint32_t> WriteStore(const fs::path& path) {
       mail.attachments.push_back(TextAttachment(name, c.damage == Damage::kAttachmentData && name[1] == '2'));
     writer.AddMessage(inbox, mail);
   }
+  // A second mail folder, so that a run with folder threads sends both folders to workers.
+  const pst::FolderId sent = writer.AddFolder(writer.IpmSubtree(), u"Sent", u"IPF.Note");
+  pst::MessageSpec other;
+  other.props.Set(PR_MESSAGE_CLASS_W, std::u16string(u"IPM.Note"));
+  other.props.Set(PR_SUBJECT_W, std::u16string(u"elsewhere"));
+  other.props.Set(PR_BODY_W, std::u16string(u"Another body.\r\n"));
+  writer.AddMessage(sent, other);
   writer.Finish();
   std::shared_ptr<const pst::NodeDatabase> db;
   if (pst::NodeDatabase::Open(path, db) != pst::OpenVerdict::kOk) return {};
@@ -207,14 +216,22 @@ class BrackwaterDamagedParts : public ::testing::Test {
 
 std::string Subject(const Morwick::mime_test::StrictMessage& m) { return m.subject; }
 
+// On the run's thread and on folder threads alike: a worker's losses reach the folder's count.
 TEST_F(BrackwaterDamagedParts, EveryMailIsWrittenAndWhatIsMissingIsCountedAndSaid) {
-  for (const char* format : {"mbox", "eml"}) {
-    SCOPED_TRACE(format);
-    const fs::path out = _dir / (std::string("out-") + format);
-    const fs::path log = _dir / (std::string("log-") + format + ".txt");
-    const fs::path report = _dir / (std::string("report-") + format + ".txt");
-    const ChildRun run = RunChild({"export", (_dir / "damaged.pst").string(), "--format", format, "-o", out.string(),
-                                   "--log", log.string(), "--report", report.string()});
+  // The store is small: its folders would otherwise stay on the run's thread.
+  ::setenv(Morwick::detail::kMinimumWorkerItemsVariable, "0", 1);
+  struct RunCase {
+    const char* format;
+    const char* jobs;
+  };
+  for (const RunCase& r : {RunCase{"mbox", "1"}, RunCase{"eml", "1"}, RunCase{"mbox", "4"}, RunCase{"eml", "4"}}) {
+    const std::string name = std::string(r.format) + "-jobs" + r.jobs;
+    SCOPED_TRACE(name);
+    const fs::path out = _dir / ("out-" + name);
+    const fs::path log = _dir / ("log-" + name + ".txt");
+    const fs::path report = _dir / ("report-" + name + ".txt");
+    const ChildRun run = RunChild({"export", (_dir / "damaged.pst").string(), "--format", r.format, "--jobs", r.jobs,
+                                   "-o", out.string(), "--log", log.string(), "--report", report.string()});
     EXPECT_EQ(run.status, kExitLosses) << run.err;
     const std::string logText = ReadAll(log);
     const std::string reportText = ReadAll(report);
@@ -241,9 +258,10 @@ TEST_F(BrackwaterDamagedParts, EveryMailIsWrittenAndWhatIsMissingIsCountedAndSai
     }
     const auto read = Morwick::mime_test::StrictReadMailFilesBelow(out.string());
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->messages, Cases().size());
+    EXPECT_EQ(read->messages, Cases().size() + 1);
     for (const std::string& defect : read->defects) ADD_FAILURE() << defect;
   }
+  ::unsetenv(Morwick::detail::kMinimumWorkerItemsVariable);
 }
 
 // The mails as a reader finds them: each with the attachments that could be read, and the one

@@ -353,6 +353,7 @@ std::optional<ExportResult> OutlookAssetsExportAgent::ReplayFromWorker(MAPIFolde
         }
       });
   if (!outcome) return std::nullopt;
+  _nestedItemsLost += outcome->nestedItemsLost;
   if (const detail::PlannedFolder* planned = _parallel->PlanOf(folder))
     _shortenedDirectories.insert(_shortenedDirectories.end(), planned->shortened.begin(), planned->shortened.end());
   if (outcome->error) {

@@ -305,6 +305,7 @@ void ParallelFolders::ExportOnWorker(Slot& slot, Reader& reader) {
   };
   try {
     slot.outcome.result = ExportFolderAs(slot.plan.format, run, *folder, slot.queue, slot.queue);
+    slot.outcome.nestedItemsLost = run.nestedItemsLost;
     // The table listed no calendar event, yet the folder wrote one: its number cannot be right.
     if (numbers.calendarSuffix != firstEvent && !slot.abandoned && !_shared.canceled()) {
       slot.outcome.result = ExportResult::Failed;

@@ -54,6 +54,8 @@ struct WorkerOutcome {
   ExportResult result = ExportResult::Completed;
   // The text of the error that ended it, if one did.
   std::optional<std::u16string> error;
+  // Items inside its written items that were left out, counted with the folder's losses.
+  std::uint32_t nestedItemsLost = 0;
 };
 
 class ParallelFolders {
