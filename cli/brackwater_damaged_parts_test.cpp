@@ -42,9 +42,11 @@ constexpr int kExitLosses = 3;
 constexpr std::uint32_t kNidTypeAttachment = 0x05;
 // Past what the reader loads whole with the attachment: its data is read as a stream.
 constexpr std::uint64_t kLargeAttachment = 200000;
+// Loaded whole with the attachment, yet too large for its heap: its data is a block of its own.
+constexpr std::size_t kMidAttachment = 6000;
 
 // What is damaged in a message, and so what its mail is written without.
-enum class Damage { kNone, kAttachmentTable, kSecondAttachment, kAttachmentData, kRecipientTable };
+enum class Damage { kNone, kAttachmentTable, kSecondAttachment, kAttachmentData, kMidAttachmentData, kRecipientTable };
 
 struct MessageCase {
   const char* subject;
@@ -61,25 +63,32 @@ const std::vector<MessageCase>& Cases() {
       // The data that could be read is kept: the part is there, the attachment is still lost.
       {"data", Damage::kAttachmentData, {"a1.txt", "a2.txt", "a3.txt"},
        "Converted without 1 attachment that could not be read"},
+      // Data read with the attachment: its part keeps the name and none of the data.
+      {"mid", Damage::kMidAttachmentData, {"a1.txt", "a2.txt", "a3.txt"},
+       "Converted without 1 attachment that could not be read"},
       {"recipients", Damage::kRecipientTable, {"a1.txt", "a2.txt", "a3.txt"},
        "Converted without its recipients, which could not be read"},
   };
   return cases;
 }
 
-pst::AttachmentSpec TextAttachment(const std::string& name, bool large) {
+enum class Size { kSmall, kMid, kLarge };
+
+pst::AttachmentSpec TextAttachment(const std::string& name, Size size) {
   pst::AttachmentSpec a;
   a.props.Set(PR_ATTACH_METHOD, std::int32_t{ATTACH_BY_VALUE});
   const std::u16string wide(name.begin(), name.end());
   a.props.Set(PR_ATTACH_FILENAME_W, wide);
   a.props.Set(PR_ATTACH_LONG_FILENAME_W, wide);
-  if (large) {
+  if (size == Size::kLarge) {
     auto data = std::make_shared<pst::LargeValue>();
     data->size = kLargeAttachment;
     data->read = [](std::uint64_t offset, std::span<std::uint8_t> out) {
       for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>('a' + (offset + i) % 26);
     };
     a.data = data;
+  } else if (size == Size::kMid) {
+    a.props.Set(PR_ATTACH_DATA_BIN, Bytes(kMidAttachment, 'm'));
   } else {
     a.props.Set(PR_ATTACH_DATA_BIN, Bytes(name.begin(), name.end()));
   }
@@ -109,8 +118,12 @@ std::vector<std::uint32_t> WriteStore(const fs::path& path) {
     mail.props.Set(PR_MESSAGE_FLAGS, std::int32_t{MSGFLAG_READ | MSGFLAG_HASATTACH});
     mail.recipients.push_back(Recipient(u"Bob", u"bob@example.org"));
     mail.recipients.push_back(Recipient(u"Cy", u"cy@example.org"));
-    for (const char* name : {"a1.txt", "a2.txt", "a3.txt"})
-      mail.attachments.push_back(TextAttachment(name, c.damage == Damage::kAttachmentData && name[1] == '2'));
+    for (const char* name : {"a1.txt", "a2.txt", "a3.txt"}) {
+      Size size = Size::kSmall;
+      if (name[1] == '2' && c.damage == Damage::kAttachmentData) size = Size::kLarge;
+      if (name[1] == '2' && c.damage == Damage::kMidAttachmentData) size = Size::kMid;
+      mail.attachments.push_back(TextAttachment(name, size));
+    }
     writer.AddMessage(inbox, mail);
   }
   // A second mail folder, so that a run with folder threads sends both folders to workers.
@@ -165,6 +178,12 @@ std::optional<pst::BlockEntry> DamagedBlock(const pst::NodeDatabase& db, std::ui
       }
       return std::nullopt;
     }
+    case Damage::kMidAttachmentData:
+      // The second attachment's data, a block of its own below the attachment.
+      if (attachments.size() != 3 || attachments[1].bidSub == 0) return std::nullopt;
+      for (const pst::SubnodeEntry& entry : db.SubnodeTree(attachments[1].bidSub))
+        if (!pst::IsInternalBid(entry.bidData)) return blockOf(entry.bidData);
+      return std::nullopt;
     case Damage::kNone: break;
   }
   return std::nullopt;
@@ -289,6 +308,8 @@ TEST_F(BrackwaterDamagedParts, TheMailsHoldWhatCouldBeRead) {
         names.push_back(part.fileName);
         if (c.damage == Damage::kAttachmentData && part.fileName == "a2.txt")
           EXPECT_LT(part.data.size(), kLargeAttachment) << "the damaged data is not cut short";
+        else if (c.damage == Damage::kMidAttachmentData && part.fileName == "a2.txt")
+          EXPECT_EQ(part.data, "");
         else
           EXPECT_EQ(part.data, part.fileName);
       }

@@ -107,6 +107,17 @@ LPSTREAM OpenValueStream(const LoadedProps& props, const PropertyContext* pc, UL
   return NewBytesStream(std::move(bytes));
 }
 
+HRESULT NoStreamReason(const LoadedProps& props, ULONG tag) {
+  const auto id = static_cast<std::uint16_t>(PROP_ID(tag));
+  if (props.streamed.count(id) != 0) return MAPI_E_CORRUPT_DATA;
+  const StoredProp* stored = props.bag.Find(PROP_TAG(PT_ERROR, id));
+  if (stored != nullptr && PROP_TYPE(stored->tag) == PT_ERROR) {
+    const auto* error = std::get_if<std::int32_t>(&stored->data);
+    if (error != nullptr && static_cast<HRESULT>(*error) == MAPI_E_CORRUPT_DATA) return MAPI_E_CORRUPT_DATA;
+  }
+  return MAPI_E_NOT_FOUND;
+}
+
 void MarkStreamedValues(const LoadedProps& props, ULONG count, LPSPropValue values) {
   for (ULONG i = 0; i < count; ++i) {
     SPropValue& v = values[i];

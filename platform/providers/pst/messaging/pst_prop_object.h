@@ -21,6 +21,11 @@ inline constexpr std::size_t kMaxInlineValue = kStreamThreshold;
 LPSTREAM OpenValueStream(const LoadedProps& props, const PropertyContext* pc, ULONG tag,
                          IUnknown* owner = nullptr);
 
+// What OpenProperty answers when OpenValueStream gave no stream: a value the store holds but
+// that could not be read is not one it lacks, and a caller counting what it lost must be able
+// to tell the two apart.
+HRESULT NoStreamReason(const LoadedProps& props, ULONG tag);
+
 // Patches a GetProps answer: values that are only streamed answer MAPI_E_NOT_ENOUGH_MEMORY.
 void MarkStreamedValues(const LoadedProps& props, ULONG count, LPSPropValue values);
 
@@ -44,7 +49,7 @@ class PropObject : public UnknownImpl<Interface> {
     *out = nullptr;
     if (*iid == IID_IStream) {
       LPSTREAM stream = OpenStream(tag);
-      if (stream == nullptr) return MAPI_E_NOT_FOUND;
+      if (stream == nullptr) return NoStreamReason(props_, tag);
       *out = stream;
       return S_OK;
     }
