@@ -94,7 +94,8 @@ class AnsweredProps {
   const StoredProp* operator[](ULONG i) const { return found_[i]; }
 
  private:
-  std::array<const StoredProp*, 64> few_{};
+  // Not cleared: every entry an answer reads is written first.
+  std::array<const StoredProp*, 64> few_;
   std::vector<const StoredProp*> many_;
   const StoredProp** found_ = nullptr;
 };
