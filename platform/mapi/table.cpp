@@ -238,7 +238,6 @@ HRESULT TableObject::BuildRows(std::size_t first, std::size_t count, LPSRowSet* 
   auto* rowSet = static_cast<LPSRowSet>(block);
   rowSet->cRows = 0;
   const auto columnCount = static_cast<ULONG>(columns_.size());
-  PropertyBag bag;
   for (std::size_t i = 0; i < count; ++i) {
     SRow& row = rowSet->aRow[i];
     row = SRow{0, columnCount, nullptr};
