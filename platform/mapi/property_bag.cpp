@@ -146,7 +146,7 @@ void PropertyBag::Place(ULONG tag, PropData&& data) {
     it->data = std::move(data);
     return;
   }
-  props_.emplace(it, tag, std::move(data));
+  props_.insert(it, StoredProp{tag, std::move(data)});
 }
 
 void PropertyBag::Remove(ULONG propId) {
