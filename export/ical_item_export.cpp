@@ -64,7 +64,7 @@ bool IcalItemFolderExport::Open() {
 }
 
 std::u16string IcalItemFolderExport::ProgressMessage(const Message& item) const {
-  return u"\t\t\t" + _kind.progressTitle + u"\r\nSubject : " + detail::SubjectText(item);
+  return (u"\t\t\t" + _kind.progressTitle + u"\r\nSubject : ").append(detail::SubjectText(item));
 }
 
 bool IcalItemFolderExport::OpenItemFile(const std::u16string& subject) {
@@ -86,7 +86,7 @@ bool IcalItemFolderExport::OpenItemFile(const std::u16string& subject) {
 }
 
 ItemOutcome IcalItemFolderExport::WriteItem(Message& item) {
-  const std::u16string subject = detail::SubjectText(item);
+  const std::u16string subject(detail::SubjectText(item));
   _run.writeReport(u"\r\n" + _kind.progressTitle + u" :\r\nSubject : " + subject);
   if (!_merged && !OpenItemFile(subject)) return ItemOutcome::kFailed;
   if (!_merged) BeginCalendarFrame(_stream);

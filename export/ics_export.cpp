@@ -139,7 +139,10 @@ void CalendarFolderExport::OpenEventFile(const std::u16string& subjectName) {
 }
 
 std::u16string CalendarFolderExport::ProgressMessage(const Message& item) const {
-  return u"\t\t\tCalendar Event\r\nFrom : " + detail::SenderText(item) + u"\r\nSubject : " + detail::SubjectText(item);
+  return std::u16string(u"\t\t\tCalendar Event\r\nFrom : ")
+      .append(detail::SenderText(item))
+      .append(u"\r\nSubject : ")
+      .append(detail::SubjectText(item));
 }
 
 // An event counts once both its files are whole, which per-event files are only once closed.
@@ -166,8 +169,8 @@ ItemOutcome CalendarFolderExport::WriteItem(Message& item) {
         detail::FreePackageItemNumber(_layout.eventDirectory, Utilities::kCalendarItemTemplate, numbers.calendarSuffix);
   const std::u16string subjectPrefix = ReferenceSubject(_run);
   const std::u16string note = NoteText(_run, _layout.referenceLocation);
-  const std::u16string sender = detail::SenderText(item);
-  const std::u16string subject = detail::SubjectText(item);
+  const std::u16string sender(detail::SenderText(item));
+  const std::u16string subject(detail::SubjectText(item));
   const std::u16string subjectName = Utilities::SanitizeFileName(subject, Utilities::kSubjectNameLimit);
   if (!_layout.merged) {
     OpenEventFile(subjectName);

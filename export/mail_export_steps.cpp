@@ -1,7 +1,6 @@
 #include "export/mail_export_steps.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "api/export_interfaces.h"
 #include "export/log_text.h"
@@ -13,18 +12,9 @@ namespace Morwick::detail {
 
 using ExportText::Decimal;
 
-namespace {
-
-const std::u16string& TextOrEmpty(const std::optional<std::u16string>& text) {
-  static const std::u16string kEmpty;
-  return text ? *text : kEmpty;
-}
-
-}  // namespace
-
-const std::u16string& SenderText(const Message& message) { return TextOrEmpty(message.SenderName()); }
-const std::u16string& SentOnText(const Message& message) { return TextOrEmpty(message.SentOn()); }
-const std::u16string& SubjectText(const Message& message) { return TextOrEmpty(message.Subject()); }
+std::u16string_view SenderText(const Message& message) { return message.SenderName(); }
+std::u16string_view SentOnText(const Message& message) { return message.SentOn(); }
+std::u16string_view SubjectText(const Message& message) { return message.Subject(); }
 
 const std::u16string& ItemProgressLabels::For(std::int32_t converted) {
   if (_head.empty()) _head.append(u"Converting : ").append(_folder.FolderName).append(u" [ ");

@@ -18,9 +18,9 @@ class Message;
 namespace Morwick::detail {
 
 // Empty text for a value the row did not have.
-const std::u16string& SenderText(const Message& message);
-const std::u16string& SentOnText(const Message& message);
-const std::u16string& SubjectText(const Message& message);
+std::u16string_view SenderText(const Message& message);
+std::u16string_view SentOnText(const Message& message);
+std::u16string_view SubjectText(const Message& message);
 
 // "Converting : " + folder name + " [ n / count ] " for one folder's items, from parts made
 // once: one text, its room kept.

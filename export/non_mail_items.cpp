@@ -53,11 +53,7 @@ bool IsClassOrDerived(std::u16string_view messageClass, std::u16string_view base
   return messageClass.size() == base.size() || messageClass[base.size()] == u'.';
 }
 
-// A view of the message's own text: value_or would copy it for every message.
-ItemClass ClassOf(const Message& message) {
-  const auto& messageClass = message.MessageClass();
-  return ItemClassOf(messageClass ? std::u16string_view(*messageClass) : std::u16string_view());
-}
+ItemClass ClassOf(const Message& message) { return ItemClassOf(message.MessageClass()); }
 
 }  // namespace
 
@@ -114,7 +110,7 @@ bool NonMailItems::OpenEvents() {
 
 ItemOutcome NonMailItems::WriteCard(Message& message) {
   if (!OpenCards()) return ItemOutcome::kFailed;
-  const std::u16string subject = detail::SubjectText(message);
+  const std::u16string subject(detail::SubjectText(message));
   _presenter.SetItemKind(ExportedItemKind::kContact);
   if (_presenter.WantsItemText()) _presenter.SetProgressMessage(u"\r\n\t\t\t\tContact\r\nName : " + subject);
   if (_run.reporting) _run.writeReport(u"\r\nContact : Name : " + subject);
@@ -137,8 +133,8 @@ std::optional<ItemOutcome> NonMailItems::WriteEvent(Message& message, std::ostre
     ++_unreadableEvents;
     return std::nullopt;
   }
-  const std::u16string sender = detail::SenderText(message);
-  const std::u16string subject = detail::SubjectText(message);
+  const std::u16string sender(detail::SenderText(message));
+  const std::u16string subject(detail::SubjectText(message));
   _presenter.SetItemKind(ExportedItemKind::kEvent);
   if (_presenter.WantsItemText())
     _presenter.SetProgressMessage(u"\t\t\tCalendar Event\r\nFrom : " + sender + u"\r\nSubject : " + subject);

@@ -65,11 +65,11 @@ bool NoteFolderExport::Open() {
 }
 
 std::u16string NoteFolderExport::ProgressMessage(const Message& item) const {
-  return u"\t\t\tNote\r\nSubject : " + detail::SubjectText(item);
+  return std::u16string(u"\t\t\tNote\r\nSubject : ").append(detail::SubjectText(item));
 }
 
 ItemOutcome NoteFolderExport::WriteItem(Message& item) {
-  const std::u16string subject = detail::SubjectText(item);
+  const std::u16string subject(detail::SubjectText(item));
   _run.writeReport(u"\r\nNote :\r\nSubject : " + subject);
   const std::u16string firstLine = subject.empty() ? FirstBodyLine(item.GetIMessage()) : FirstLine(subject);
   std::u16string name = Utilities::SanitizeFileName(firstLine, Utilities::kSubjectNameLimit);

@@ -92,11 +92,11 @@ void ContactFolderExport::OpenNamedFile(const std::u16string& subject) {
 }
 
 std::u16string ContactFolderExport::ProgressMessage(const Message& item) const {
-  return u"\r\n\t\t\t\tContact\r\nName : " + detail::SubjectText(item);
+  return std::u16string(u"\r\n\t\t\t\tContact\r\nName : ").append(detail::SubjectText(item));
 }
 
 ItemOutcome ContactFolderExport::WriteItem(Message& item) {
-  const std::u16string subject = detail::SubjectText(item);
+  const std::u16string subject(detail::SubjectText(item));
   if (!_merge) {
     if (_run.entourage)
       OpenPackageItem();

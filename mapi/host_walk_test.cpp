@@ -92,8 +92,8 @@ TEST(HostWalk, StartSessionStoresTreeBatchesAndLogoff) {
     for (auto batch = mail.QueryContent(100, 0); !batch.empty(); batch = mail.QueryContent(100, 0)) {
       batches.push_back(batch.size());
       for (auto& message : batch) {
-        EXPECT_EQ(*message->Subject(), u"Report " + std::u16string(1, static_cast<char16_t>(u'A' + seen % 26)));
-        EXPECT_EQ(*message->SentOn(), u"Tue, 3 Mar 2009 10:05:07 ");
+        EXPECT_EQ(message->Subject(), u"Report " + std::u16string(1, static_cast<char16_t>(u'A' + seen % 26)));
+        EXPECT_EQ(message->SentOn(), u"Tue, 3 Mar 2009 10:05:07 ");
         EXPECT_EQ(message->MessageSize(), 2048u);
         message->Dispose();
         ++seen;

@@ -1,6 +1,7 @@
 #include "mapi/mapi_folder.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "mapi/container_class.h"
 #include "mapi/mapi_access_error.h"
@@ -133,17 +134,19 @@ void MAPIFolder::ConfigureColumns() {
 std::vector<std::unique_ptr<Message>> MAPIFolder::QueryContent(std::uint32_t count, std::uint32_t flags) {
   std::vector<std::unique_ptr<Message>> messages;
   if (_pContentsTable == nullptr) return messages;
-  mapi_detail::RowSetRef rows;
-  if (_pContentsTable->QueryRows(mapi_detail::ForwardRowCount(count), flags, rows.Put()) != S_OK ||
-      rows.Get() == nullptr)
+  auto rows = std::make_shared<mapi_detail::RowSetRef>();
+  if (_pContentsTable->QueryRows(mapi_detail::ForwardRowCount(count), flags, rows->Put()) != S_OK ||
+      rows->Get() == nullptr)
     return messages;
 
   TIME_ZONE_INFORMATION zone{};
   const bool haveZone = GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID;
-  messages.reserve(rows.Get()->cRows);
-  for (ULONG i = 0; i < rows.Get()->cRows; ++i) {
-    if (auto message = OpenRow(rows.Get()->aRow[i], flags, haveZone ? &zone : nullptr))
+  messages.reserve(rows->Count());
+  for (ULONG i = 0; i < rows->Count(); ++i) {
+    if (auto message = OpenRow(rows->Get()->aRow[i], flags, haveZone ? &zone : nullptr)) {
+      message->_rowValues = rows;
       messages.push_back(std::move(message));
+    }
   }
   return messages;
 }
@@ -157,14 +160,11 @@ std::unique_ptr<Message> MAPIFolder::OpenRow(const SRow& row, std::uint32_t flag
 
   Session* session = OwnerStore != nullptr ? OwnerStore->OwnerSession : nullptr;
   auto message = std::make_unique<Message>(opened.Detach(), entryId, session);
-  message->_senderName =
-      mapi_detail::TextValue(mapi_detail::FindValue(row, kSenderNameIndx, PR_SENDER_NAME_W)).value_or(u"");
-  message->_sentOn = std::u16string();
+  message->_senderName = mapi_detail::TextView(mapi_detail::FindValue(row, kSenderNameIndx, PR_SENDER_NAME_W));
   if (const SPropValue* sent = mapi_detail::FindValue(row, kSentTimeIndx, PR_CLIENT_SUBMIT_TIME))
     message->_sentTime = Message::SentTime{sent->Value.ft, zone != nullptr, zone != nullptr ? *zone : TIME_ZONE_INFORMATION{}};
-  message->_subject = mapi_detail::TextValue(mapi_detail::FindValue(row, kSubjectIndx, PR_SUBJECT_W)).value_or(u"");
-  message->_messageClass =
-      mapi_detail::TextValue(mapi_detail::FindValue(row, kMsgClassIndx, PR_MESSAGE_CLASS_W)).value_or(u"");
+  message->_subject = mapi_detail::TextView(mapi_detail::FindValue(row, kSubjectIndx, PR_SUBJECT_W));
+  message->_messageClass = mapi_detail::TextView(mapi_detail::FindValue(row, kMsgClassIndx, PR_MESSAGE_CLASS_W));
   const SPropValue* messageFlags = mapi_detail::FindValue(row, kMsgFlagsIndx, PR_MESSAGE_FLAGS);
   message->_read = messageFlags != nullptr && (messageFlags->Value.ul & MSGFLAG_READ) != 0;
   const SPropValue* size = mapi_detail::FindValue(row, kMsgSizeIndx, PR_MESSAGE_SIZE);

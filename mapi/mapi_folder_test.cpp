@@ -240,12 +240,38 @@ TEST_F(FolderTest, RowValuesBecomeTextWithEmptyTextForWhatIsMissing) {
   EXPECT_EQ(batch[0]->SentOn(), u"Fri, 3 Jul 2009 12:05:07 ");
   EXPECT_FALSE(batch[0]->Read());
   EXPECT_EQ(batch[0]->MessageSize(), 4321u);
-  for (const auto* field : {&batch[1]->Subject(), &batch[1]->SenderName(), &batch[1]->SentOn()}) {
-    ASSERT_TRUE(field->has_value());
-    EXPECT_EQ(**field, u"");
-  }
+  for (const std::u16string_view field : {batch[1]->Subject(), batch[1]->SenderName(), batch[1]->SentOn()})
+    EXPECT_EQ(field, u"");
   EXPECT_FALSE(batch[1]->Read());
   EXPECT_TRUE(folders[0]->QueryContent(100, 0).empty());
+}
+
+// The texts point into the rows of their batch: a message kept after its batch, and after later
+// batches came and went, still reads its own.
+TEST_F(FolderTest, AMessageKeepsItsRowTextsAfterItsBatchIsGone) {
+  auto& inbox = store->Root().AddFolder(u"Inbox", u"IPF.Note");
+  for (int i = 0; i < 6; ++i) {
+    const std::u16string n(1, static_cast<char16_t>(u'0' + i));
+    inbox.AddMessage()
+        .Set(PR_SUBJECT_W, u"A subject longer than any short string, number " + n)
+        .Set(PR_SENDER_NAME_W, u"Sender with a long display name " + n)
+        .Set(PR_MESSAGE_CLASS_W, u"IPM.Note.Some.Long.Message.Class." + n);
+  }
+  auto folders = Root()->GetFolders();
+  folders[0]->ConfigureColumns();
+  std::vector<std::unique_ptr<Message>> kept;
+  for (MessageList batch = folders[0]->QueryContent(2, 0); !batch.empty(); batch = folders[0]->QueryContent(2, 0)) {
+    kept.push_back(std::move(batch.back()));
+    batch.clear();
+  }
+  ASSERT_EQ(kept.size(), 3u);
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const std::u16string n(1, static_cast<char16_t>(u'0' + 2 * k + 1));
+    kept[k]->Dispose();
+    EXPECT_EQ(kept[k]->Subject(), u"A subject longer than any short string, number " + n);
+    EXPECT_EQ(kept[k]->SenderName(), u"Sender with a long display name " + n);
+    EXPECT_EQ(kept[k]->MessageClass(), u"IPM.Note.Some.Long.Message.Class." + n);
+  }
 }
 
 TEST_F(FolderTest, SenderFilterKeepsSendersContainingTheTextInAnyCase) {

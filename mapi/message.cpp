@@ -1,7 +1,7 @@
 #include "mapi/message.h"
 
 #include <algorithm>
-#include <array>
+#include <string>
 
 #include "mapi/utilities.h"
 
@@ -20,20 +20,16 @@ Message::Message(IMessage* pMessage, const SBinary* pEntryId, Session* ownerSess
   _pEntryId = &_entryId;
 }
 
-namespace {
-// The sent-on text must fit, terminator included, in what the exporters' lines allow.
-constexpr std::size_t kSentOnChars = 64;
-}  // namespace
-
-const std::optional<std::u16string>& Message::SentOn() const {
+std::u16string_view Message::SentOn() const {
   if (_sentTime) {
-    std::array<char16_t, kSentOnChars> text{};
-    Utilities::FileTimeToStringLOCALE(&_sentTime->time, nullptr, text.data(), text.size(),
+    _sentOnText[0] = u'\0';
+    Utilities::FileTimeToStringLOCALE(&_sentTime->time, nullptr, _sentOnText, kSentOnChars,
                                       _sentTime->haveZone ? &_sentTime->zone : nullptr);
-    _sentOn = std::u16string(text.data());
+    _sentOnText[kSentOnChars - 1] = u'\0';
+    _sentOnLength = std::char_traits<char16_t>::length(_sentOnText);
     _sentTime.reset();
   }
-  return _sentOn;
+  return {_sentOnText, _sentOnLength};
 }
 
 void Message::Dispose() {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/win32/win32_types.h"
@@ -28,12 +28,13 @@ class Message {
   IMessage* GetIMessage() const { return _pIMessage; }
   const SBinary* EntryId() const { return _pEntryId; }
   Session* OwnerSession() const { return _ownerSession; }
-  // Absent until QueryContent fills them; then empty text when the row had no value.
-  const std::optional<std::u16string>& SenderName() const { return _senderName; }
+  // The texts of the message's row in its contents table, valid while the message lives; empty
+  // when the row had no value, or the message did not come from a row.
+  std::u16string_view SenderName() const { return _senderName; }
   // The text is formatted on first use: a run that shows no dates formats none.
-  const std::optional<std::u16string>& SentOn() const;
-  const std::optional<std::u16string>& Subject() const { return _subject; }
-  const std::optional<std::u16string>& MessageClass() const { return _messageClass; }
+  std::u16string_view SentOn() const;
+  std::u16string_view Subject() const { return _subject; }
+  std::u16string_view MessageClass() const { return _messageClass; }
   bool Read() const { return _read; }
   std::uint32_t MessageSize() const { return _messageSize; }
 
@@ -50,8 +51,14 @@ class Message {
   BYTE _entryIdBytes[kInlineEntryIdBytes] = {};
   std::unique_ptr<BYTE[]> _longEntryId;
   Session* _ownerSession = nullptr;
-  std::optional<std::u16string> _senderName;
-  mutable std::optional<std::u16string> _sentOn;
+  // The row values the texts below point into, shared by the messages of one batch: a copy of
+  // each text would cost an allocation a message.
+  std::shared_ptr<const void> _rowValues;
+  std::u16string_view _senderName;
+  // Room for the sent-on text, terminator included, as long as the exporters' lines allow.
+  static constexpr std::size_t kSentOnChars = 64;
+  mutable char16_t _sentOnText[kSentOnChars] = {};
+  mutable std::size_t _sentOnLength = 0;
   // What _sentOn is formatted from, while it has not been.
   struct SentTime {
     FILETIME time;
@@ -59,8 +66,8 @@ class Message {
     TIME_ZONE_INFORMATION zone;
   };
   mutable std::optional<SentTime> _sentTime;
-  std::optional<std::u16string> _subject;
-  std::optional<std::u16string> _messageClass;
+  std::u16string_view _subject;
+  std::u16string_view _messageClass;
   bool _read = false;
   std::uint32_t _messageSize = 0;
 };

@@ -15,6 +15,11 @@ std::optional<std::u16string> TextValue(const SPropValue* value) {
   return std::u16string(value->Value.lpszW);
 }
 
+std::u16string_view TextView(const SPropValue* value) {
+  if (value == nullptr || PROP_TYPE(value->ulPropTag) != PT_UNICODE || value->Value.lpszW == nullptr) return {};
+  return value->Value.lpszW;
+}
+
 const SBinary* BinaryValue(const SPropValue* value, ULONG minBytes) {
   if (value == nullptr || PROP_TYPE(value->ulPropTag) != PT_BINARY) return nullptr;
   const SBinary& bin = value->Value.bin;

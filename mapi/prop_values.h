@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "mapi/tag_list.h"
 #include "platform/mapi/mapi.h"
@@ -20,6 +21,8 @@ inline const SPropValue* FindValue(const SRow& row, std::size_t index, ULONG tag
 
 // The UTF-16 text of a PT_UNICODE value, or nothing.
 std::optional<std::u16string> TextValue(const SPropValue* value);
+// The same text as a view into the value, which must outlive it; empty for no text.
+std::u16string_view TextView(const SPropValue* value);
 // The bytes of a PT_BINARY value, or null; `minBytes` is the least count accepted.
 const SBinary* BinaryValue(const SPropValue* value, ULONG minBytes = 0);
 

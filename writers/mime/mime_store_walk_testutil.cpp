@@ -103,7 +103,7 @@ void WriteFolder(MAPIFolder& folder, const std::string& storeName, StoreWalkCoun
       for (auto& message : batch) {
         IMessage* mapiMessage = message->GetIMessage();
         SourceMessage source;
-        source.subject = Utf8(message->Subject().value_or(u""));
+        source.subject = Utf8(message->Subject());
         CollectSource(mapiMessage, 0, source.files, source.embedded);
         std::sort(source.files.begin(), source.files.end());
         const Written eml = WriteWithWriter(mapiMessage, false);
