@@ -44,6 +44,11 @@ int Utf8Of(const char16_t* text, int count, char* out, int size) {
 
 std::string Utf8FromUtf16(std::u16string_view text) {
   std::string out;
+  AppendUtf8(out, text);
+  return out;
+}
+
+void AppendUtf8(std::string& out, std::u16string_view text) {
   ForEachPiece(text, [&](const char16_t* piece, int count) {
     const int size = Utf8Of(piece, count, nullptr, 0);
     if (size <= 0) return 0;
@@ -51,7 +56,6 @@ std::string Utf8FromUtf16(std::u16string_view text) {
     out.resize(at + static_cast<std::size_t>(size));
     return Utf8Of(piece, count, out.data() + at, size);
   });
-  return out;
 }
 
 std::string Utf8FromUtf16(const char16_t* text) {

@@ -11,6 +11,8 @@
 namespace Morwick {
 
 std::string Utf8FromUtf16(std::u16string_view text);
+// The same appended to `out`, whose room a caller may keep from text to text.
+void AppendUtf8(std::string& out, std::u16string_view text);
 // A null text is the empty text.
 std::string Utf8FromUtf16(const char16_t* text);
 // The octets Utf8FromUtf16 writes for `text`, without writing them.

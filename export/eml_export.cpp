@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "export/eml_file_path.h"
 #include "export/file_names.h"
 #include "export/folder_export_run.h"
 #include "export/folder_hierarchy.h"
@@ -17,22 +18,14 @@
 namespace Morwick {
 
 namespace fs = std::filesystem;
-using ExportText::Decimal;
 using ExportText::JoinName;
 
 namespace {
 
-// "_" and ten digits, then the extension, and room for the " (n)" of a name already taken.
-constexpr std::size_t kIndexedNameExtraBytes = 1 + 10 + 4 + 14;
-
 // A message that was not written whole leaves no file that would pass for it.
-void RemovePartial(const fs::path& path) {
+void RemovePartial(const std::string& path) {
   std::error_code ignored;
-  fs::remove(path, ignored);
-}
-
-std::u16string EmlFileName(std::u16string_view baseName, std::int32_t index) {
-  return Utilities::FitComponent(baseName, kIndexedNameExtraBytes) + u"_" + Decimal(index) + u".eml";
+  fs::remove(fs::path(path), ignored);
 }
 
 }  // namespace
@@ -71,22 +64,22 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
   _lastLost = {};
   const fs::path& target = item.Read() ? _readDirectory : _unreadDirectory;
   if (const auto taken = _otherItems->WriteBesideEml(item, target)) return *taken;
-  const std::u16string subjectName =
-      Utilities::SanitizeFileName(detail::SubjectText(item), Utilities::kSubjectNameLimit);
   const std::int32_t index = _fileIndex++;
   std::ofstream stream;
   detail::ItemOutput::Unbuffer(stream);
   // A file of one message: an existing one is never appended to.
-  fs::path path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(subjectName, index)));
+  std::string* path = &_filePath.Path(target, _filePath.SubjectName(detail::SubjectText(item)), index);
+  detail::OpenNewFile(stream, *path);
   if (stream.fail()) {
     stream.close();
     stream.clear();
-    path = detail::OpenNewFile(stream, JoinName(target, EmlFileName(_fallbackName, index)));
+    path = &_filePath.Path(target, _fallbackName, index);
+    detail::OpenNewFile(stream, *path);
   }
   HRESULT written = E_FAIL;
   bool clean = !stream.fail();
   if (clean) {
-    _out.Attach(stream, path);
+    _out.Attach(stream, *path);
     try {
       if (_run.reporting) _run.writeReport(detail::MailReportEntry(_reportEntry, item));
       const MIMEMailWriter::PartsLost before = _writer.PartsLeftOut();
@@ -102,11 +95,11 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
   const bool opened = stream.is_open();
   stream.close();
   if (!clean || stream.fail()) {
-    if (opened) RemovePartial(path);
+    if (opened) RemovePartial(*path);
     return ItemOutcome::kFailed;
   }
   if (written != S_OK) {
-    RemovePartial(path);
+    RemovePartial(*path);
     return ItemOutcome::kUnreadable;
   }
   return ItemOutcome::kWritten;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "export/eml_file_path.h"
 #include "export/folder_item_loop.h"
 #include "export/item_output.h"
 #include "writers/mime/mime_mail_writer.h"
@@ -38,6 +39,7 @@ class EmlFolderExport final : public FolderItemExport {
   std::filesystem::path _directory;
   std::filesystem::path _readDirectory;
   std::filesystem::path _unreadDirectory;
+  detail::EmlFilePath _filePath;
   std::u16string _fallbackName;
   MIMEMailWriter _writer{false, false};
   // What the mail written last is missing.

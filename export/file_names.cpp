@@ -28,14 +28,19 @@ std::size_t CutPoint(const char16_t* text, std::size_t maxLength) {
 }  // namespace
 
 std::u16string SanitizeFileName(std::u16string_view fileName, std::int32_t maxLength) {
-  const std::size_t limit = static_cast<std::size_t>(std::max<std::int32_t>(maxLength, 0));
-  std::u16string result(fileName);
-  if (result.size() > limit) {
-    result.resize(CutPoint(result.data(), limit));
-    result += u"...";
-  }
-  std::replace_if(result.begin(), result.end(), IsInvalidFileNameChar, u'_');
+  std::u16string result;
+  AssignSanitizedFileName(result, fileName, maxLength);
   return result;
+}
+
+void AssignSanitizedFileName(std::u16string& out, std::u16string_view fileName, std::int32_t maxLength) {
+  const std::size_t limit = static_cast<std::size_t>(std::max<std::int32_t>(maxLength, 0));
+  out.assign(fileName);
+  if (out.size() > limit) {
+    out.resize(CutPoint(out.data(), limit));
+    out += u"...";
+  }
+  std::replace_if(out.begin(), out.end(), IsInvalidFileNameChar, u'_');
 }
 
 void SanitizeFileName(char16_t* targetNameP, std::int32_t maxLength) {
@@ -66,13 +71,17 @@ std::u16string EntourageItemName(std::u16string_view itemTemplate, std::uint32_t
 }
 
 std::u16string FitComponent(std::u16string_view name, std::size_t reservedBytes) {
+  return std::u16string(name.substr(0, FittingLength(name, reservedBytes)));
+}
+
+std::size_t FittingLength(std::u16string_view name, std::size_t reservedBytes) {
   const std::size_t budget = reservedBytes < kMaxComponentBytes ? kMaxComponentBytes - reservedBytes : 0;
   std::size_t end = name.size();
   while (end > 0 && Utf8Size(name.substr(0, end)) > budget) {
     --end;
     if (end > 0 && IsHighSurrogate(name[end - 1]) && IsLowSurrogate(name[end])) --end;
   }
-  return std::u16string(name.substr(0, end));
+  return end;
 }
 
 std::u16string DirectoryComponent(std::u16string_view name, std::size_t reservedBytes) {

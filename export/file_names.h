@@ -13,6 +13,8 @@ namespace Morwick::Utilities {
 // would split a surrogate pair) followed by "..."; each character that Windows forbids in file
 // names becomes "_".
 std::u16string SanitizeFileName(std::u16string_view fileName, std::int32_t maxLength);
+// The same into `out`, whose room a caller may keep from name to name.
+void AssignSanitizedFileName(std::u16string& out, std::u16string_view fileName, std::int32_t maxLength);
 // The same in place on a terminated buffer of at least maxLength + 4 characters.
 void SanitizeFileName(char16_t* targetNameP, std::int32_t maxLength);
 
@@ -38,5 +40,7 @@ inline constexpr std::size_t kMaxComponentBytes = 255;
 std::u16string DirectoryComponent(std::u16string_view name, std::size_t reservedBytes);
 // The cut alone, for names that end in an extension.
 std::u16string FitComponent(std::u16string_view name, std::size_t reservedBytes);
+// The characters of `name` that FitComponent keeps.
+std::size_t FittingLength(std::u16string_view name, std::size_t reservedBytes);
 
 }  // namespace Morwick::Utilities

@@ -26,7 +26,7 @@ std::uint64_t FileSizeLimit() {
 }
 
 // Zero when the file system cannot tell: every item is then written out at its end.
-std::uint64_t FreeBytes(const std::filesystem::path& path) {
+std::uint64_t FreeBytes(const std::string& path) {
   struct statvfs info {};
   if (statvfs(path.c_str(), &info) != 0) return 0;
   return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
@@ -34,9 +34,9 @@ std::uint64_t FreeBytes(const std::filesystem::path& path) {
 
 }  // namespace
 
-void ItemOutput::Buffer::Attach(std::ofstream& file, const std::filesystem::path& path) {
+void ItemOutput::Buffer::Attach(std::ofstream& file, std::string_view path) {
   _file = &file;
-  _path = path;
+  _path.assign(path);
   if (!_data) _data = std::make_unique_for_overwrite<char[]>(kCapacity);
   setp(_data.get(), _data.get() + kCapacity);
   const std::streamoff at = file.tellp();
@@ -122,7 +122,7 @@ ItemOutput::~ItemOutput() { _buffer.Detach(); }
 
 void ItemOutput::Unbuffer(std::ofstream& file) { file.rdbuf()->pubsetbuf(nullptr, 0); }
 
-void ItemOutput::Attach(std::ofstream& file, const std::filesystem::path& path) {
+void ItemOutput::Attach(std::ofstream& file, std::string_view path) {
   clear();
   _buffer.Attach(file, path);
   if (file.fail()) setstate(std::ios::badbit);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <string>
+#include <string_view>
 
 namespace Morwick::detail {
 
@@ -24,9 +26,9 @@ class ItemOutput final : public std::ostream {
   // Called before `file` is opened: a buffer of its own would only copy the bytes once more,
   // so that each write out is one write.
   static void Unbuffer(std::ofstream& file);
-  // Makes the stream a buffer in front of `file`, opened on `path`, from the file's write
-  // position on.
-  void Attach(std::ofstream& file, const std::filesystem::path& path);
+  // Makes the stream a buffer in front of `file`, opened on `path` (in its native form), from
+  // the file's write position on.
+  void Attach(std::ofstream& file, std::string_view path);
   // Writes out what is held and lets the file go; false when that failed.
   bool Detach();
 
@@ -41,7 +43,7 @@ class ItemOutput final : public std::ostream {
  private:
   class Buffer final : public std::streambuf {
    public:
-    void Attach(std::ofstream& file, const std::filesystem::path& path);
+    void Attach(std::ofstream& file, std::string_view path);
     bool Detach();
     std::uint64_t Position() const;
     bool EndItem();
@@ -58,7 +60,8 @@ class ItemOutput final : public std::ostream {
     void RefreshBudget();
 
     std::ofstream* _file = nullptr;
-    std::filesystem::path _path;
+    // Kept as a string whose room serves file after file: a path object would be copied anew.
+    std::string _path;
     std::unique_ptr<char[]> _data;
     // File offset of the first byte held.
     std::uint64_t _base = 0;

@@ -98,7 +98,7 @@ bool MboxFolderExport::Open() {
     file->path =
         _run.openShared(file->stream, JoinName(fileDirectory, name + std::u16string(kMboxExtension)), FirstPartExists);
     file->current = file->path;
-    file->out.Attach(file->stream, file->current);
+    file->out.Attach(file->stream, file->current.native());
     if (_run.entourage)
       detail::WritePackagePart(detail::CompanionPath(fileDirectory, ExportText::PathText(file->path.filename())),
                                Resources::PackagePart::kMboxCompanion);
@@ -155,7 +155,7 @@ void MboxFolderExport::Split(MboxFile& file) {
   if (!file.out.Detach()) return;
   SplitFile(file.stream, file.path, file.splits);
   file.current = PartPath(file.path, file.splits);
-  file.out.Attach(file.stream, file.current);
+  file.out.Attach(file.stream, file.current.native());
 }
 
 std::uint32_t MboxFolderExport::NestedItemsLeftOut() const {

@@ -63,6 +63,17 @@ fs::path OpenFirstFree(std::ofstream& stream, const fs::path& path, const RunFil
 
 fs::path OpenNewFile(std::ofstream& stream, const fs::path& path) { return OpenFirstFree(stream, path, nullptr); }
 
+void OpenNewFile(std::ofstream& stream, std::string& path) {
+  // Most names are free: the first is tried without a path object, which costs allocations a
+  // file.
+#if defined(__cpp_lib_ios_noreplace) || defined(__GLIBCXX__)
+  stream.clear();
+  stream.open(path, kNewFile);
+  if (stream.is_open()) return;
+#endif
+  path = OpenFirstFree(stream, fs::path(path), nullptr).native();
+}
+
 std::uint32_t FreePackageItemNumber(const fs::path& directory, std::u16string_view itemTemplate, std::uint32_t number) {
   for (int tried = 0; tried < kMaxNumberedNames; ++tried, ++number)
     if (!Exists(ExportText::JoinName(directory, Utilities::EntourageItemName(itemTemplate, number)))) break;

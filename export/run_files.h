@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <string>
 #include <string_view>
 
 namespace Morwick::detail {
@@ -18,6 +19,8 @@ namespace Morwick::detail {
 // file or a link is taken; one that exists as anything else, or a file that cannot be made,
 // leaves the stream failed with `path` returned.
 std::filesystem::path OpenNewFile(std::ofstream& stream, const std::filesystem::path& path);
+// The same for a path in its native form, which becomes the path opened.
+void OpenNewFile(std::ofstream& stream, std::string& path);
 
 // The first number from `number` whose package item name is no file in `directory` yet.
 std::uint32_t FreePackageItemNumber(const std::filesystem::path& directory, std::u16string_view itemTemplate,
