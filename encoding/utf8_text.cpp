@@ -1,5 +1,7 @@
 #include "encoding/utf8_text.h"
 
+#include <algorithm>
+
 #include "platform/win32/win32_text.h"
 
 namespace Morwick {
@@ -49,6 +51,16 @@ std::string Utf8FromUtf16(std::u16string_view text) {
 }
 
 void AppendUtf8(std::string& out, std::u16string_view text) {
+  // ASCII, which most names and values begin with or are, is its own UTF-8: copied without
+  // asking the conversion twice (size, then bytes).
+  std::size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  // Written in place: appending the range would first build it as a string of its own.
+  const std::size_t at = out.size();
+  out.resize(at + ascii);
+  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(ascii), out.begin() + static_cast<std::ptrdiff_t>(at),
+                 [](char16_t c) { return static_cast<char>(c); });
+  text.remove_prefix(ascii);
   ForEachPiece(text, [&](const char16_t* piece, int count) {
     const int size = Utf8Of(piece, count, nullptr, 0);
     if (size <= 0) return 0;

@@ -27,6 +27,10 @@ TEST(Utf8Text, WritesUtf8AsWindowsDoes) {
     EXPECT_EQ(Utf8FromUtf16(c.text), c.utf8);
     EXPECT_EQ(Morwick::platform::Utf8FromUtf16(c.text), c.utf8);
     EXPECT_EQ(Utf8Size(c.text), c.utf8.size());
+    // Appended text goes after what the string held, also the ASCII it begins with.
+    std::string appended = "kept ";
+    AppendUtf8(appended, c.text);
+    EXPECT_EQ(appended, "kept " + std::string(c.utf8));
   }
   EXPECT_EQ(Utf8FromUtf16(static_cast<const char16_t*>(nullptr)), "");
   EXPECT_EQ(Utf8FromUtf16(u"stops\0here"), "stops");

@@ -65,7 +65,7 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
   const fs::path& target = item.Read() ? _readDirectory : _unreadDirectory;
   if (const auto taken = _otherItems->WriteBesideEml(item, target)) return *taken;
   const std::int32_t index = _fileIndex++;
-  std::ofstream stream;
+  std::ofstream& stream = _stream;
   detail::ItemOutput::Unbuffer(stream);
   // A file of one message: an existing one is never appended to.
   std::string* path = &_filePath.Path(target, _filePath.SubjectName(detail::SubjectText(item)), index);
@@ -88,13 +88,17 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
     } catch (...) {
       // The buffer outlives the stream of this message.
       _out.Detach();
+      stream.close();
+      stream.clear();
       throw;
     }
     clean = _out.Detach();
   }
   const bool opened = stream.is_open();
   stream.close();
-  if (!clean || stream.fail()) {
+  const bool closed = !stream.fail();
+  stream.clear();
+  if (!clean || !closed) {
     if (opened) RemovePartial(*path);
     return ItemOutcome::kFailed;
   }

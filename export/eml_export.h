@@ -40,6 +40,9 @@ class EmlFolderExport final : public FolderItemExport {
   std::filesystem::path _readDirectory;
   std::filesystem::path _unreadDirectory;
   detail::EmlFilePath _filePath;
+  // One stream opens file after file: a stream made for each message costs more than the
+  // message's name and opening.
+  std::ofstream _stream;
   std::u16string _fallbackName;
   MIMEMailWriter _writer{false, false};
   // What the mail written last is missing.

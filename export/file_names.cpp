@@ -76,6 +76,9 @@ std::u16string FitComponent(std::u16string_view name, std::size_t reservedBytes)
 
 std::size_t FittingLength(std::u16string_view name, std::size_t reservedBytes) {
   const std::size_t budget = reservedBytes < kMaxComponentBytes ? kMaxComponentBytes - reservedBytes : 0;
+  // A UTF-16 unit is never more than three UTF-8 bytes: a short name fits without being counted.
+  constexpr std::size_t kMostBytesAUnit = 3;
+  if (name.size() <= budget / kMostBytesAUnit) return name.size();
   std::size_t end = name.size();
   while (end > 0 && Utf8Size(name.substr(0, end)) > budget) {
     --end;

@@ -65,6 +65,12 @@ TEST(DirectoryComponentTest, DotNamesCannotClimbAndLongNamesFitTheFileSystem) {
   const std::u16string wide(100, u'\u20AC');
   EXPECT_EQ(DirectoryComponent(wide, 0), std::u16string(85, u'\u20AC'));
   EXPECT_EQ(DirectoryComponent(wide, 14), std::u16string(80, u'\u20AC'));
+  // At the limit and one past it, in one-byte and three-byte characters.
+  EXPECT_EQ(FitComponent(std::u16string(255, u'a'), 0).size(), 255u);
+  EXPECT_EQ(FitComponent(std::u16string(256, u'a'), 0).size(), 255u);
+  EXPECT_EQ(FitComponent(std::u16string(85, u'\u20AC'), 0).size(), 85u);
+  EXPECT_EQ(FitComponent(std::u16string(86, u'\u20AC'), 0).size(), 85u);
+  EXPECT_EQ(FitComponent(std::u16string(86, u'\u20AC'), 300), u"");
   // Four-byte characters are never cut in half.
   std::u16string faces;
   for (int i = 0; i < 70; ++i) faces += u"\U0001F600";
