@@ -81,6 +81,24 @@ bool ListsCalendarEvents(MAPIFolder& folder) {
   }
 }
 
+// A folder whose items take no number from the folders before it. Calendar events number on
+// across the run; contacts do only in a package, which is never planned.
+bool WritableAlone(ContainerClass type) {
+  switch (type) {
+    case ContainerClass::Note:
+    case ContainerClass::Contact:
+    case ContainerClass::Journal:
+    case ContainerClass::StickyNote:
+    case ContainerClass::Task:
+      return true;
+    case ContainerClass::Store:
+    case ContainerClass::Appointment:
+    case ContainerClass::None:
+      break;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<FolderFormat> FormatOf(const ExportSettings& settings, ContainerClass type) {
@@ -189,7 +207,7 @@ void AssignWorkers(std::vector<PlannedFolder>& plan) {
   std::size_t onWorkers = 0;
   for (PlannedFolder& planned : plan) {
     const MAPIFolder& folder = *planned.folder;
-    if (folder.DefaultItemType() != ContainerClass::Note || folder.ParentFolder == nullptr || planned.directory.empty() ||
+    if (!WritableAlone(folder.DefaultItemType()) || folder.ParentFolder == nullptr || planned.directory.empty() ||
         Utilities::OwningPSTSession(folder) == nullptr || folder.EntryId() == nullptr ||
         static_cast<std::size_t>(std::max(folder.ContentCount, 0)) < minimumItems)
       continue;

@@ -115,9 +115,9 @@ class ParallelFolders {
 std::optional<FolderFormat> FormatOf(const ExportSettings& settings, ContainerClass type);
 // True when the layout gives every folder files of its own, so that folders may be planned.
 bool PlansFolders(const ExportSettings& settings);
-// Chooses the folders a worker takes: mail folders below a store's top whose directories no
-// other folder writes into, holding at least MinimumWorkerItems items; none unless two or more
-// qualify.
+// Chooses the folders a worker takes: folders of mail, contacts, tasks, journal entries or notes
+// below a store's top whose directories no other folder writes into, holding at least
+// MinimumWorkerItems items; none unless two or more qualify.
 void AssignWorkers(std::vector<PlannedFolder>& plan);
 // The environment variable that sets that minimum, for tests only: the thread tests set it to
 // 0 so that their small stores still go to workers.
