@@ -14,7 +14,11 @@ ConversionReport::ConversionReport(const std::filesystem::path& path) {
     throw std::runtime_error("The conversion report file could not be created: " + path.string());
 }
 
-void ConversionReport::Write(std::u16string_view text) { _file << Utf8FromUtf16(text); }
+void ConversionReport::Write(std::u16string_view text) {
+  _utf8.clear();
+  AppendUtf8(_utf8, text);
+  _file.write(_utf8.data(), static_cast<std::streamsize>(_utf8.size()));
+}
 
 void ConversionReport::Flush() { _file.flush(); }
 

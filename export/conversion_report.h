@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <string_view>
 
 namespace Morwick {
@@ -17,6 +18,8 @@ class ConversionReport {
 
  private:
   std::ofstream _file;
+  // The UTF-8 of the last text, its room kept: an entry a message would otherwise allocate.
+  std::string _utf8;
 };
 
 }  // namespace Morwick
