@@ -79,7 +79,7 @@ ItemOutcome EmlFolderExport::WriteItem(Message& item) {
   HRESULT written = E_FAIL;
   bool clean = !stream.fail();
   if (clean) {
-    _out.Attach(stream, *path);
+    _out.AttachNew(stream, *path);
     try {
       if (_run.reporting) _run.writeReport(detail::MailReportEntry(_reportEntry, item));
       const MIMEMailWriter::PartsLost before = _writer.PartsLeftOut();

@@ -34,13 +34,12 @@ std::uint64_t FreeBytes(const std::string& path) {
 
 }  // namespace
 
-void ItemOutput::Buffer::Attach(std::ofstream& file, std::string_view path) {
+void ItemOutput::Buffer::Attach(std::ofstream& file, std::string_view path, std::uint64_t position) {
   _file = &file;
   _path.assign(path);
   if (!_data) _data = std::make_unique_for_overwrite<char[]>(kCapacity);
   setp(_data.get(), _data.get() + kCapacity);
-  const std::streamoff at = file.tellp();
-  _base = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+  _base = position;
   _itemEnd = _base;
   _writtenEnd = _base;
   _budgetEnd = _base;
@@ -124,7 +123,14 @@ void ItemOutput::Unbuffer(std::ofstream& file) { file.rdbuf()->pubsetbuf(nullptr
 
 void ItemOutput::Attach(std::ofstream& file, std::string_view path) {
   clear();
-  _buffer.Attach(file, path);
+  const std::streamoff at = file.tellp();
+  _buffer.Attach(file, path, at > 0 ? static_cast<std::uint64_t>(at) : 0);
+  if (file.fail()) setstate(std::ios::badbit);
+}
+
+void ItemOutput::AttachNew(std::ofstream& file, std::string_view path) {
+  clear();
+  _buffer.Attach(file, path, 0);
   if (file.fail()) setstate(std::ios::badbit);
 }
 

@@ -28,6 +28,9 @@ class ItemOutput final : public std::ostream {
   // Makes the stream a buffer in front of `file`, opened on `path` (in its native form), from
   // the file's write position on.
   void Attach(std::ofstream& file, std::string_view path);
+  // The same for a file just made, which is empty: asking its position would cost a system
+  // call a file.
+  void AttachNew(std::ofstream& file, std::string_view path);
   // Writes out what is held and lets the file go; false when that failed.
   bool Detach();
 
@@ -42,7 +45,7 @@ class ItemOutput final : public std::ostream {
  private:
   class Buffer final : public std::streambuf {
    public:
-    void Attach(std::ofstream& file, std::string_view path);
+    void Attach(std::ofstream& file, std::string_view path, std::uint64_t position);
     bool Detach();
     std::uint64_t Position() const;
     bool EndItem();
