@@ -48,7 +48,7 @@ void AppendFileHeader(const ReferenceProps& p, const char16_t* path, const std::
 
 }  // namespace
 
-bool WriteReferencePart(std::ostream& out, IAttach* pAttach, const std::string& lineEnd) {
+bool WriteReferencePart(std::ostream& out, IAttach* pAttach, bool web, const std::string& lineEnd) {
   auto tags = MakeTagList(kReferencePropTags);
   ULONG count = 0;
   HeldProps props;
@@ -61,8 +61,9 @@ bool WriteReferencePart(std::ostream& out, IAttach* pAttach, const std::string& 
   const std::string& e = lineEnd;
   // No disposition outside: a reader would offer an empty file to save. The inner header
   // names the file; its body stays empty, as the file is kept elsewhere.
-  std::string head = "Content-Type: message/external-body; access-type=local-file;";
-  AppendFileNameParameter("name", path, e, head);
+  std::string head = "Content-Type: message/external-body; access-type=";
+  head.append(web ? "URL;" : "local-file;");
+  AppendFileNameParameter(web ? "URL" : "name", path, e, head);
   head.append(e).append(e);
   AppendFileHeader(p, path, e, head);
   head.append(e);

@@ -130,9 +130,11 @@ void MIMEMailWriter::WriteAttachment(std::ostream& out, IMessage* pMessage, cons
     case ATTACH_BY_REFERENCE:
     case ATTACH_BY_REF_RESOLVE:
     case ATTACH_BY_REF_ONLY:
+    case kAttachByWebReference:
       // Only where the file was is kept; without that the user is told of a lost attachment
       // by the part of its names alone.
-      if (!WriteReferencePart(out, attach.Get(), _lineEnd) && !WriteAttachmentPart(out, attach.Get(), method))
+      if (!WriteReferencePart(out, attach.Get(), method == kAttachByWebReference, _lineEnd) &&
+          !WriteAttachmentPart(out, attach.Get(), method))
         ++_partsLost.attachments;
       break;
     case ATTACH_EMBEDDED_MSG:

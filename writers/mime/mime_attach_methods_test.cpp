@@ -100,6 +100,13 @@ std::vector<MethodCase> Cases() {
        },
        {"application/octet-stream", "Bericht f\xC3\xBCr M\xC3\xA4rz.txt", "",
         "D:\\Daten\\Bericht f\xC3\xBCr M\xC3\xA4rz.txt"}},
+      // A file a web service keeps: its address is the external body's.
+      {"by web reference",
+       [](memory::Attachment& a) {
+         Reference(a, 7).Set(kLongPathTag, u"https://files.example.com/d/Q3%20plan.pptx");
+         a.Set(PR_ATTACH_LONG_FILENAME_W, u"Q3 plan.pptx");
+       },
+       {"application/octet-stream", "Q3 plan.pptx", "", "https://files.example.com/d/Q3%20plan.pptx"}},
       // Nothing says where the file was: only its name is left, and the file is lost.
       {"by reference without a path",
        [](memory::Attachment& a) {
@@ -187,7 +194,14 @@ TEST_F(AttachMethodsTest, AReferenceNamesItsPathAndGMimeReadsTheMail) {
       continue;
     }
     EXPECT_EQ(part.mimeType, "message/external-body") << Shape(top);
-    EXPECT_EQ(part.name, c.expected.referencePath);
+    if (c.expected.referencePath.starts_with("https:")) {
+      // The address is the URL parameter, which GMime does not give apart.
+      EXPECT_NE(written.text.find("access-type=URL;\r\n URL=\"" + c.expected.referencePath + "\"\r\n"),
+                std::string::npos)
+          << written.text;
+    } else {
+      EXPECT_EQ(part.name, c.expected.referencePath);
+    }
     EXPECT_EQ(part.disposition, "") << "a reader would offer an empty file to save";
   }
 }

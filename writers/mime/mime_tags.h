@@ -171,6 +171,10 @@ inline constexpr ULONG kHtmlTag = 0x1013001E;            // PR_HTML, as 8-bit te
 inline constexpr ULONG kAttachDataBinTag = 0x37010102;   // PR_ATTACH_DATA_BIN
 inline constexpr ULONG kAttachDataObjTag = 0x3701000D;   // PR_ATTACH_DATA_OBJ
 
+// PR_ATTACH_METHOD of a file kept by a web service (a cloud attachment), whose long path is the
+// address of the file.
+inline constexpr ULONG kAttachByWebReference = 7;
+
 // PR_ATTACHMENT_FLAGS: the attachment is only a rendering aid and is not written.
 inline constexpr LONG kAttachmentIgnoredFlag = 0x2;
 inline constexpr LONG kRecipientTo = 1;
