@@ -47,19 +47,19 @@ const char16_t* FileNameOf(const AttachProps& p, ULONG method) {
 HRESULT OpenStreamOf(IAttach* pAttach, ULONG tag, Held<IStream>& data) {
   IUnknown* opened = nullptr;
   const HRESULT hr = pAttach->OpenProperty(tag, &IID_IStream, 0, 0, &opened);
-  if (hr == S_OK && opened == nullptr) return MAPI_E_NOT_FOUND;
+  if (hr == S_OK && opened == nullptr) return E_FAIL;
   if (hr == S_OK) data.Reset(static_cast<IStream*>(opened));
   return hr;
 }
 
 // S_OK with the attachment's data; MAPI_E_NOT_FOUND for a file by value that holds none, which
 // is no loss. An OLE object's storage is its object value, read as a stream; an OLE 1 object
-// keeps its bytes as binary data instead. An attachment by reference holds no data here.
+// keeps its bytes as binary data instead. Any other attachment is written with the data it
+// holds, and is lost without any.
 HRESULT OpenAttachmentData(IAttach* pAttach, ULONG method, Held<IStream>& data) {
-  if (method == ATTACH_BY_VALUE) return OpenStreamOf(pAttach, kAttachDataBinTag, data);
-  if (method != ATTACH_OLE) return E_FAIL;
-  if (OpenStreamOf(pAttach, kAttachDataObjTag, data) == S_OK) return S_OK;
-  return OpenStreamOf(pAttach, kAttachDataBinTag, data) == S_OK ? S_OK : E_FAIL;
+  if (method == ATTACH_OLE && OpenStreamOf(pAttach, kAttachDataObjTag, data) == S_OK) return S_OK;
+  const HRESULT hr = OpenStreamOf(pAttach, kAttachDataBinTag, data);
+  return hr == MAPI_E_NOT_FOUND && method != ATTACH_BY_VALUE ? E_FAIL : hr;
 }
 
 // Related attachments (with a content id or location) first, so that the related part can be
@@ -123,16 +123,12 @@ void MIMEMailWriter::WriteAttachment(std::ostream& out, IMessage* pMessage, cons
 
   const auto method = static_cast<ULONG>(row.Long(kAttachMethodIndx).value_or(ATTACH_NO_ATTACHMENT));
   switch (method) {
-    case ATTACH_BY_VALUE:
-    case ATTACH_OLE:
-      if (!WriteAttachmentPart(out, attach.Get(), method)) ++_partsLost.attachments;
-      break;
     case ATTACH_BY_REFERENCE:
     case ATTACH_BY_REF_RESOLVE:
     case ATTACH_BY_REF_ONLY:
     case kAttachByWebReference:
-      // Only where the file was is kept; without that the user is told of a lost attachment
-      // by the part of its names alone.
+      // Only where the file was is kept. Without that, the data the attachment holds after all
+      // is written, or else the part of its names alone tells of a lost attachment.
       if (!WriteReferencePart(out, attach.Get(), method == kAttachByWebReference, _lineEnd) &&
           !WriteAttachmentPart(out, attach.Get(), method))
         ++_partsLost.attachments;
@@ -141,6 +137,9 @@ void MIMEMailWriter::WriteAttachment(std::ostream& out, IMessage* pMessage, cons
       WriteEmbeddedMessage(out, attach.Get());
       break;
     default:
+      // By value, an OLE object, or a method this writer does not know, whose data is still
+      // the user's.
+      if (!WriteAttachmentPart(out, attach.Get(), method)) ++_partsLost.attachments;
       break;
   }
 }

@@ -113,6 +113,26 @@ std::vector<MethodCase> Cases() {
          Reference(a, ATTACH_BY_REFERENCE).Set(PR_ATTACH_LONG_FILENAME_W, u"nowhere.txt");
        },
        {"application/octet-stream", "nowhere.txt", "", ""}, 1},
+      {"by reference without a path, with the data after all",
+       [](memory::Attachment& a) {
+         Reference(a, ATTACH_BY_REF_RESOLVE).SetData(BytesOf("resolved")).Set(PR_ATTACH_LONG_FILENAME_W, u"r.txt");
+       },
+       {"application/octet-stream", "r.txt", "resolved", ""}},
+      // A method this writer does not know, or none: the data is still the user's.
+      {"no method",
+       [](memory::Attachment& a) {
+         a.Set(PR_ATTACH_LONG_FILENAME_W, u"plain.txt").SetDataStream(memory::BytesSource(BytesOf("plain")));
+         a.Remove(PR_ATTACH_METHOD);
+       },
+       {"application/octet-stream", "plain.txt", "plain", ""}},
+      {"unknown method",
+       [](memory::Attachment& a) { a.Set(PR_ATTACH_METHOD, LONG{9}).SetData(BytesOf("nine")).Set(PR_ATTACH_FILENAME_W, u"NINE.TXT"); },
+       {"application/octet-stream", "NINE.TXT", "nine", ""}},
+      {"method none without data",
+       [](memory::Attachment& a) {
+         a.Set(PR_ATTACH_METHOD, static_cast<LONG>(ATTACH_NO_ATTACHMENT)).Set(PR_ATTACH_LONG_FILENAME_W, u"new.txt");
+       },
+       {"application/octet-stream", "new.txt", "", ""}, 1},
   };
 }
 
