@@ -146,6 +146,10 @@ void MIMEMailWriter::WriteAttachment(std::ostream& out, IMessage* pMessage, cons
 
 bool MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach, ULONG method) const {
   auto tags = MakeTagList(kAttachPropTags);
+  // A file by value is named by its long name alone; its short name, the last of the list, is
+  // not copied for each of the many such files.
+  static_assert(kPartFileNameIndx + 1 == kAttachPropCount);
+  if (method == ATTACH_BY_VALUE) tags.cValues = kPartFileNameIndx;
   ULONG count = 0;
   HeldProps props;
   pAttach->GetProps(tags.Get(), MAPI_UNICODE, &count, props.Put());
