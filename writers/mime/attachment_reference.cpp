@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "writers/mime/address_text.h"
+#include "writers/mime/attachment_type.h"
 #include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_parameter.h"
 #include "writers/mime/mime_tags.h"
@@ -30,14 +30,7 @@ const char16_t* LastComponent(const char16_t* path) {
 
 // The inner header: what the file was, as a by-value part would have said.
 void AppendFileHeader(const ReferenceProps& p, const char16_t* path, const std::string& e, std::string& head) {
-  head.append("Content-Type: ");
-  if (const char16_t* mimeTag = p.Text(kRefMimeTagIndx)) {
-    AppendHeaderWord(mimeTag, false, head);
-    head.push_back(';');
-  } else {
-    head.append("application/octet-stream;");
-  }
-  if (const char16_t* name = p.Text(kRefDisplayNameIndx)) AppendFileNameParameter("name", name, e, head);
+  AppendAttachmentType(p.Text(kRefMimeTagIndx), p.Text(kRefDisplayNameIndx), e, head);
   head.append(e).append("Content-Disposition: attachment;");
   const char16_t* fileName = p.Text(kRefLongFileNameIndx);
   if (fileName == nullptr) fileName = p.Text(kRefFileNameIndx);

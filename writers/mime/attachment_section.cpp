@@ -8,6 +8,7 @@
 #include "platform/win32/win32_shell.h"
 #include "writers/mime/address_text.h"
 #include "writers/mime/attachment_reference.h"
+#include "writers/mime/attachment_type.h"
 #include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_mail_writer.h"
 #include "writers/mime/mime_parameter.h"
@@ -159,16 +160,8 @@ bool MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach, UL
   // Kept for the next attachment of the thread; an embedded message's parts are written after
   // this one's head is out.
   thread_local std::string head;
-  head.assign("Content-Type: ");
-  // An empty tag is no type at all; readers would take the data for text.
-  if (const char16_t* mimeTag = p.String(kPartMimeTagIndx); NonEmpty(mimeTag)) {
-    AppendHeaderWord(mimeTag, false, head);
-    head.push_back(';');
-  } else {
-    head.append("application/octet-stream;");
-  }
-  if (const char16_t* name = p.String(kPartDisplayNameIndx); NonEmpty(name))
-    AppendFileNameParameter("name", name, e, head);
+  head.clear();
+  AppendAttachmentType(p.String(kPartMimeTagIndx), p.String(kPartDisplayNameIndx), e, head);
   head.append(e).append("Content-Transfer-Encoding: base64").append(e);
   head.append("Content-Disposition: attachment;");
   if (const char16_t* fileName = FileNameOf(p, method)) AppendFileNameParameter("filename", fileName, e, head);
