@@ -1,5 +1,5 @@
 // A store whose messages have a damaged part (their attachment table, one attachment, the data of
-// one attachment, their recipient table): every mail is still written whole with what can be
+// one attachment or OLE object, their recipient table): every mail is still written whole with what can be
 // read, strict readers find no fault in it, and the log, the report and the exit status say what
 // is missing.
 #include <gtest/gtest.h>
@@ -39,6 +39,7 @@ using testing::ReadAll;
 using testing::RunChild;
 
 constexpr int kExitLosses = 3;
+constexpr ULONG kLongPathTag = PROP_TAG(PT_UNICODE, 0x370D);  // PR_ATTACH_LONG_PATHNAME_W
 constexpr std::uint32_t kNidTypeAttachment = 0x05;
 // Past what the reader loads whole with the attachment: its data is read as a stream.
 constexpr std::uint64_t kLargeAttachment = 200000;
@@ -48,11 +49,16 @@ constexpr std::size_t kMidAttachment = 6000;
 // What is damaged in a message, and so what its mail is written without.
 enum class Damage { kNone, kAttachmentTable, kSecondAttachment, kAttachmentData, kMidAttachmentData, kRecipientTable };
 
+// How the second attachment is attached: the file itself, an OLE object holding the file as its
+// storage, or only the path of the file.
+enum class Method { kByValue, kOle, kReference };
+
 struct MessageCase {
   const char* subject;
   Damage damage;
   std::vector<std::string> attachmentsLeft;  // the file names its mail still holds
   std::string logged;                        // what the log says of it, "" for nothing
+  Method second = Method::kByValue;
 };
 
 const std::vector<MessageCase>& Cases() {
@@ -68,18 +74,39 @@ const std::vector<MessageCase>& Cases() {
        "Converted without 1 attachment that could not be read"},
       {"recipients", Damage::kRecipientTable, {"a1.txt", "a2.txt", "a3.txt"},
        "Converted without its recipients, which could not be read"},
+      {"ole", Damage::kNone, {"a1.txt", "a2.txt", "a3.txt"}, "", Method::kOle},
+      // The object's storage is a block of its own below the attachment.
+      {"ole lost", Damage::kMidAttachmentData, {"a1.txt", "a2.txt", "a3.txt"},
+       "Converted without 1 attachment that could not be read", Method::kOle},
+      // The store never held the file: its part names where it was, and nothing is lost.
+      {"reference", Damage::kNone, {"a1.txt", "a2.txt", "a3.txt"}, "", Method::kReference},
   };
   return cases;
 }
 
 enum class Size { kSmall, kMid, kLarge };
 
-pst::AttachmentSpec TextAttachment(const std::string& name, Size size) {
+pst::AttachmentSpec TextAttachment(const std::string& name, Size size, Method method = Method::kByValue) {
   pst::AttachmentSpec a;
-  a.props.Set(PR_ATTACH_METHOD, std::int32_t{ATTACH_BY_VALUE});
   const std::u16string wide(name.begin(), name.end());
   a.props.Set(PR_ATTACH_FILENAME_W, wide);
   a.props.Set(PR_ATTACH_LONG_FILENAME_W, wide);
+  if (method == Method::kOle) {
+    a.props.Set(PR_ATTACH_METHOD, std::int32_t{ATTACH_OLE});
+    auto storage = std::make_shared<pst::LargeValue>();
+    storage->size = name.size();
+    storage->read = [name](std::uint64_t offset, std::span<std::uint8_t> out) {
+      std::copy_n(name.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    };
+    a.storage = storage;
+    return a;
+  }
+  if (method == Method::kReference) {
+    a.props.Set(PR_ATTACH_METHOD, std::int32_t{ATTACH_BY_REFERENCE});
+    a.props.Set(kLongPathTag, u"C:\\Files\\" + wide);
+    return a;
+  }
+  a.props.Set(PR_ATTACH_METHOD, std::int32_t{ATTACH_BY_VALUE});
   if (size == Size::kLarge) {
     auto data = std::make_shared<pst::LargeValue>();
     data->size = kLargeAttachment;
@@ -122,7 +149,7 @@ std::vector<std::uint32_t> WriteStore(const fs::path& path) {
       Size size = Size::kSmall;
       if (name[1] == '2' && c.damage == Damage::kAttachmentData) size = Size::kLarge;
       if (name[1] == '2' && c.damage == Damage::kMidAttachmentData) size = Size::kMid;
-      mail.attachments.push_back(TextAttachment(name, size));
+      mail.attachments.push_back(TextAttachment(name, size, name[1] == '2' ? c.second : Method::kByValue));
     }
     writer.AddMessage(inbox, mail);
   }
@@ -304,11 +331,13 @@ TEST_F(BrackwaterDamagedParts, TheMailsHoldWhatCouldBeRead) {
     std::vector<std::string> names;
     bool body = false;
     for (const auto& part : found->parts) {
-      if (!part.fileName.empty()) {
+      // An external body's path is its name; the file it names is the part inside.
+      if (part.leaf && !part.fileName.empty()) {
         names.push_back(part.fileName);
         if (c.damage == Damage::kAttachmentData && part.fileName == "a2.txt")
           EXPECT_LT(part.data.size(), kLargeAttachment) << "the damaged data is not cut short";
-        else if (c.damage == Damage::kMidAttachmentData && part.fileName == "a2.txt")
+        else if ((c.damage == Damage::kMidAttachmentData || c.second == Method::kReference) &&
+                 part.fileName == "a2.txt")
           EXPECT_EQ(part.data, "");
         else
           EXPECT_EQ(part.data, part.fileName);
@@ -317,6 +346,9 @@ TEST_F(BrackwaterDamagedParts, TheMailsHoldWhatCouldBeRead) {
     }
     EXPECT_EQ(names, c.attachmentsLeft);
     EXPECT_TRUE(body) << "the body is missing";
+    const bool external = std::any_of(found->parts.begin(), found->parts.end(),
+                                      [](const auto& part) { return part.contentType == "message/external-body"; });
+    EXPECT_EQ(external, c.second == Method::kReference);
   }
   if (::Morwick::testing::ReaderPresent(Morwick::mime_test::HaveGMime(), "GMime")) {
     const auto parsed = Morwick::mime_test::GMimeParseMbox(bytes);

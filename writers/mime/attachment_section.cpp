@@ -1,11 +1,14 @@
-// The attachments of a message: files by value in Base64, and embedded messages written whole
-// by a writer of their own.
+// The attachments of a message: files by value and OLE objects in Base64, files attached by
+// reference as the place they were kept, and embedded messages written whole by a writer of
+// their own.
 #include <string_view>
 
 #include "encoding/base64.h"
 #include "encoding/stream_pieces.h"
 #include "platform/win32/win32_shell.h"
 #include "writers/mime/address_text.h"
+#include "writers/mime/attachment_reference.h"
+#include "writers/mime/attachment_type.h"
 #include "writers/mime/mapi_holders.h"
 #include "writers/mime/mime_mail_writer.h"
 #include "writers/mime/mime_parameter.h"
@@ -32,6 +35,33 @@ struct AttachProps {
 };
 
 bool NonEmpty(const char16_t* text) { return text != nullptr && *text != u'\0'; }
+
+// The name a reader saves the part under. An OLE object is kept for the user to open, so it
+// has a name even when the store gave it none.
+const char16_t* FileNameOf(const AttachProps& p, ULONG method) {
+  if (const char16_t* longName = p.String(kPartLongFileNameIndx); NonEmpty(longName)) return longName;
+  if (method == ATTACH_BY_VALUE) return nullptr;
+  if (const char16_t* shortName = p.String(kPartFileNameIndx); NonEmpty(shortName)) return shortName;
+  return method == ATTACH_OLE ? u"ole-object.bin" : nullptr;
+}
+
+HRESULT OpenStreamOf(IAttach* pAttach, ULONG tag, Held<IStream>& data) {
+  IUnknown* opened = nullptr;
+  const HRESULT hr = pAttach->OpenProperty(tag, &IID_IStream, 0, 0, &opened);
+  if (hr == S_OK && opened == nullptr) return E_FAIL;
+  if (hr == S_OK) data.Reset(static_cast<IStream*>(opened));
+  return hr;
+}
+
+// S_OK with the attachment's data; MAPI_E_NOT_FOUND for a file by value that holds none, which
+// is no loss. An OLE object's storage is its object value, read as a stream; an OLE 1 object
+// keeps its bytes as binary data instead. Any other attachment is written with the data it
+// holds, and is lost without any.
+HRESULT OpenAttachmentData(IAttach* pAttach, ULONG method, Held<IStream>& data) {
+  if (method == ATTACH_OLE && OpenStreamOf(pAttach, kAttachDataObjTag, data) == S_OK) return S_OK;
+  const HRESULT hr = OpenStreamOf(pAttach, kAttachDataBinTag, data);
+  return hr == MAPI_E_NOT_FOUND && method != ATTACH_BY_VALUE ? E_FAIL : hr;
+}
 
 // Related attachments (with a content id or location) first, so that the related part can be
 // closed when the first other one comes.
@@ -92,16 +122,35 @@ void MIMEMailWriter::WriteAttachment(std::ostream& out, IMessage* pMessage, cons
   const PartKind part = related && (top == PartKind::kRelated || _relatedOpen) ? PartKind::kRelated : top;
   out << _lineEnd << Delimiter(part) << _lineEnd;
 
-  const LONG method = row.Long(kAttachMethodIndx).value_or(ATTACH_NO_ATTACHMENT);
-  if (method == static_cast<LONG>(ATTACH_BY_VALUE)) {
-    if (!WriteAttachmentPart(out, attach.Get())) ++_partsLost.attachments;
-  } else if (method == static_cast<LONG>(ATTACH_EMBEDDED_MSG)) {
-    WriteEmbeddedMessage(out, attach.Get());
+  const auto method = static_cast<ULONG>(row.Long(kAttachMethodIndx).value_or(ATTACH_NO_ATTACHMENT));
+  switch (method) {
+    case ATTACH_BY_REFERENCE:
+    case ATTACH_BY_REF_RESOLVE:
+    case ATTACH_BY_REF_ONLY:
+    case kAttachByWebReference:
+      // Only where the file was is kept. Without that, the data the attachment holds after all
+      // is written, or else the part of its names alone tells of a lost attachment.
+      if (!WriteReferencePart(out, attach.Get(), method == kAttachByWebReference, _lineEnd) &&
+          !WriteAttachmentPart(out, attach.Get(), method))
+        ++_partsLost.attachments;
+      break;
+    case ATTACH_EMBEDDED_MSG:
+      WriteEmbeddedMessage(out, attach.Get());
+      break;
+    default:
+      // By value, an OLE object, or a method this writer does not know, whose data is still
+      // the user's.
+      if (!WriteAttachmentPart(out, attach.Get(), method)) ++_partsLost.attachments;
+      break;
   }
 }
 
-bool MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) const {
+bool MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach, ULONG method) const {
   auto tags = MakeTagList(kAttachPropTags);
+  // A file by value is named by its long name alone; its short name, the last of the list, is
+  // not copied for each of the many such files.
+  static_assert(kPartFileNameIndx + 1 == kAttachPropCount);
+  if (method == ATTACH_BY_VALUE) tags.cValues = kPartFileNameIndx;
   ULONG count = 0;
   HeldProps props;
   pAttach->GetProps(tags.Get(), MAPI_UNICODE, &count, props.Put());
@@ -111,20 +160,11 @@ bool MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
   // Kept for the next attachment of the thread; an embedded message's parts are written after
   // this one's head is out.
   thread_local std::string head;
-  head.assign("Content-Type: ");
-  // An empty tag is no type at all; readers would take the data for text.
-  if (const char16_t* mimeTag = p.String(kPartMimeTagIndx); NonEmpty(mimeTag)) {
-    AppendHeaderWord(mimeTag, false, head);
-    head.push_back(';');
-  } else {
-    head.append("application/octet-stream;");
-  }
-  if (const char16_t* name = p.String(kPartDisplayNameIndx); NonEmpty(name))
-    AppendFileNameParameter("name", name, e, head);
+  head.clear();
+  AppendAttachmentType(p.String(kPartMimeTagIndx), p.String(kPartDisplayNameIndx), e, head);
   head.append(e).append("Content-Transfer-Encoding: base64").append(e);
   head.append("Content-Disposition: attachment;");
-  if (const char16_t* fileName = p.String(kPartLongFileNameIndx); NonEmpty(fileName))
-    AppendFileNameParameter("filename", fileName, e, head);
+  if (const char16_t* fileName = FileNameOf(p, method)) AppendFileNameParameter("filename", fileName, e, head);
   if (const char16_t* location = p.String(kPartContentLocationIndx); NonEmpty(location)) {
     head.append(e).append("Content-Location: ");
     AppendHeaderWord(location, false, head);
@@ -138,10 +178,9 @@ bool MIMEMailWriter::WriteAttachmentPart(std::ostream& out, IAttach* pAttach) co
   head.append(e).append(e);
   out << head;
 
-  IUnknown* opened = nullptr;
-  const HRESULT hr = pAttach->OpenProperty(kAttachDataBinTag, &IID_IStream, 0, 0, &opened);
-  if (hr != S_OK || opened == nullptr) return hr == MAPI_E_NOT_FOUND;
-  Held<IStream> data(static_cast<IStream*>(opened));
+  Held<IStream> data;
+  const HRESULT hr = OpenAttachmentData(pAttach, method, data);
+  if (hr != S_OK) return hr == MAPI_E_NOT_FOUND;
   WriteBase64Stream(data.Get(), out, e.c_str());
   out << e << e;
   return encoding_detail::StreamReadToEnd(data.Get());

@@ -99,8 +99,9 @@ class MIMEMailWriter : public IMailWriter {
   static void WriteOut(std::ostream& stream, std::string& text);
   void WriteAttachmentSection(std::ostream& out, IMessage* pMessage);
   void WriteAttachment(std::ostream& out, IMessage* pMessage, const SRow& row, bool related);
-  // False when the attachment's properties or data could not all be read.
-  bool WriteAttachmentPart(std::ostream& out, IAttach* pAttach) const;
+  // False when the attachment's properties or data could not all be read; `method` is its
+  // PR_ATTACH_METHOD.
+  bool WriteAttachmentPart(std::ostream& out, IAttach* pAttach, ULONG method) const;
   void WriteEmbeddedMessage(std::ostream& out, IAttach* pAttach);
   void CloseRelatedPart(std::ostream& out);
   void CloseRelatedPart(std::string& out);

@@ -443,11 +443,15 @@ TEST_F(MailWriterBytes, AttachmentThatCannotBeOpenedIsLeftOutAndCounted) {
   EXPECT_EQ(writer.PartsLeftOut().attachments, 1u);
 }
 
-TEST_F(MailWriterBytes, OleAttachmentLeavesAnEmptyPart) {
+// The object's storage is the file the user keeps; no empty part stands in for it.
+TEST_F(MailWriterBytes, OleAttachmentIsWrittenAsAFile) {
   auto& message = NewMessage();
   message.AddAttachment().SetOle(memory::BytesSource(BytesOf("storage")));
   const std::string text = WriteWithWriter(message.Open().get(), true).text;
-  EXPECT_THAT(text, HasSubstr(WithNumber("\n------=_NEXTPART_MIXED_{N}\n\n------=_NEXTPART_MIXED_{N}--\n")));
+  EXPECT_THAT(text, Not(HasSubstr(WithNumber("\n------=_NEXTPART_MIXED_{N}\n\n------=_NEXTPART_MIXED_{N}--\n"))));
+  EXPECT_THAT(text, HasSubstr(WithNumber("\n------=_NEXTPART_MIXED_{N}\nContent-Type: application/octet-stream;\n"
+                                         "Content-Transfer-Encoding: base64\nContent-Disposition: attachment;\n"
+                                         " filename=\"ole-object.bin\"\n\n\nc3RvcmFnZQ==\n\n\n")));
 }
 
 TEST_F(MailWriterBytes, IgnoredAttachmentIsNeitherWrittenNorCounted) {

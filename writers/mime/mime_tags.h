@@ -132,6 +132,7 @@ enum AttachPropIndex : ULONG {
   kPartMimeTagIndx,
   kPartDisplayNameIndx,
   kPartContentLocationIndx,
+  kPartFileNameIndx,
   kAttachPropCount
 };
 inline constexpr std::array<ULONG, kAttachPropCount> kAttachPropTags = {
@@ -140,14 +141,39 @@ inline constexpr std::array<ULONG, kAttachPropCount> kAttachPropTags = {
     0x370E001F,  // PR_ATTACH_MIME_TAG_W
     0x3001001F,  // PR_DISPLAY_NAME_W
     0x3713001F,  // PR_ATTACH_CONTENT_LOCATION_W
+    0x3704001F,  // PR_ATTACH_FILENAME_W, the short name, for an object without a long one
 };
 static_assert(kAttachPropTags.size() == kAttachPropCount);
+
+// Properties of one attachment by reference: the store holds where the file was, not the file.
+enum ReferencePropIndex : ULONG {
+  kRefLongPathIndx,
+  kRefPathIndx,
+  kRefMimeTagIndx,
+  kRefDisplayNameIndx,
+  kRefLongFileNameIndx,
+  kRefFileNameIndx,
+  kReferencePropCount
+};
+inline constexpr std::array<ULONG, kReferencePropCount> kReferencePropTags = {
+    0x370D001F,  // PR_ATTACH_LONG_PATHNAME_W
+    0x3708001F,  // PR_ATTACH_PATHNAME_W, the short path
+    0x370E001F,  // PR_ATTACH_MIME_TAG_W
+    0x3001001F,  // PR_DISPLAY_NAME_W
+    0x3707001F,  // PR_ATTACH_LONG_FILENAME_W
+    0x3704001F,  // PR_ATTACH_FILENAME_W
+};
+static_assert(kReferencePropTags.size() == kReferencePropCount);
 
 // Opened as streams or objects.
 inline constexpr ULONG kBodyTag = 0x1000001F;            // PR_BODY_W
 inline constexpr ULONG kHtmlTag = 0x1013001E;            // PR_HTML, as 8-bit text
 inline constexpr ULONG kAttachDataBinTag = 0x37010102;   // PR_ATTACH_DATA_BIN
 inline constexpr ULONG kAttachDataObjTag = 0x3701000D;   // PR_ATTACH_DATA_OBJ
+
+// PR_ATTACH_METHOD of a file kept by a web service (a cloud attachment), whose long path is the
+// address of the file.
+inline constexpr ULONG kAttachByWebReference = 7;
 
 // PR_ATTACHMENT_FLAGS: the attachment is only a rendering aid and is not written.
 inline constexpr LONG kAttachmentIgnoredFlag = 0x2;

@@ -1,6 +1,7 @@
 #include "platform/mapi/mapi_tags.h"
 #include "platform/providers/pst/messaging/pst_objects.h"
 #include "platform/providers/pst/messaging/pst_prop_object.h"
+#include "platform/providers/pst/messaging/pst_stream.h"
 
 namespace Morwick::platform::pst {
 namespace {
@@ -18,11 +19,8 @@ class Attachment final : public PropObject<IAttach> {
   // An embedded message is the subnode that the attachment's object value names.
   HRESULT OpenObject(ULONG tag, REFIID riid, LPUNKNOWN* out) override {
     if (PROP_ID(tag) != kAttachDataId || !(riid == IID_IMessage)) return MAPI_E_INTERFACE_NOT_SUPPORTED;
-    const PcEntry* entry = pc_->Find(kAttachDataId);
-    if (entry == nullptr || entry->type != PT_OBJECT) return MAPI_E_NOT_FOUND;
     try {
-      const ByteVector value = pc_->Value(*entry);
-      auto node = pc_->GetNode().Subnode(Le32(value, 0));
+      auto node = ObjectNode();
       if (!node) return MAPI_E_NOT_FOUND;
       LPMESSAGE message = NewMessage(store_, std::move(*node), 0);
       if (message == nullptr) return MAPI_E_CORRUPT_DATA;
@@ -33,7 +31,25 @@ class Attachment final : public PropObject<IAttach> {
     }
   }
 
+  // An OLE object's storage is the data of that subnode, read as a stream.
+  LPSTREAM OpenStream(ULONG tag) override {
+    if (PROP_ID(tag) != kAttachDataId || PROP_TYPE(tag) != PT_OBJECT) return PropObject::OpenStream(tag);
+    try {
+      auto node = ObjectNode();
+      return node ? NewNodeStream(std::move(*node)) : nullptr;
+    } catch (const CorruptData&) {
+      return nullptr;
+    }
+  }
+
  private:
+  std::optional<Node> ObjectNode() const {
+    const PcEntry* entry = pc_->Find(kAttachDataId);
+    if (entry == nullptr || entry->type != PT_OBJECT) return std::nullopt;
+    const ByteVector value = pc_->Value(*entry);
+    return pc_->GetNode().Subnode(Le32(value, 0));
+  }
+
   bool Answers(REFIID riid) const override { return riid == IID_IAttachment || riid == IID_IMAPIProp; }
 };
 

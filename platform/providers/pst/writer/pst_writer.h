@@ -27,6 +27,8 @@ struct AttachmentSpec {
   PropertyBag props;                            // PR_ATTACH_METHOD, names, small contents
   std::shared_ptr<const LargeValue> data;       // PR_ATTACH_DATA_BIN of any size, streamed
   std::shared_ptr<const MessageSpec> embedded;  // the message of an ATTACH_EMBEDDED_MSG
+  // The storage of an ATTACH_OLE, the bytes of the subnode that PR_ATTACH_DATA_OBJ names.
+  std::shared_ptr<const LargeValue> storage;
 };
 
 struct MessageSpec {

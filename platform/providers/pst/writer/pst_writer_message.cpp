@@ -73,6 +73,17 @@ NodeRef WriteRecipientTable(NdbWriter& ndb, const std::vector<PropertyBag>& reci
   return WriteTableNode(ndb, columns, rows);
 }
 
+// An object value: the subnode that holds the object, and the object's size.
+ByteVector ObjectValue(std::uint32_t nid, std::uint64_t size) {
+  const auto size32 = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX));
+  ByteVector object(8, 0);
+  for (int i = 0; i < 4; ++i) {
+    object[i] = static_cast<std::uint8_t>(nid >> (8 * i));
+    object[4 + i] = static_cast<std::uint8_t>(size32 >> (8 * i));
+  }
+  return object;
+}
+
 NodeRef WriteAttachment(NdbWriter& ndb, const AttachmentSpec& attachment) {
   SubnodeList subnodes;
   std::vector<PcProp> props = PcPropsOf(attachment.props);
@@ -80,9 +91,11 @@ NodeRef WriteAttachment(NdbWriter& ndb, const AttachmentSpec& attachment) {
   if (attachment.embedded) {
     const std::uint32_t nid = subnodes.NewNid(kNidMessage);
     subnodes.Add(nid, WriteMessageNode(ndb, *attachment.embedded));
-    ByteVector object(8, 0);
-    for (int i = 0; i < 4; ++i) object[i] = static_cast<std::uint8_t>(nid >> (8 * i));
-    props.push_back({PR_ATTACH_DATA_OBJ, object, nullptr});
+    props.push_back({PR_ATTACH_DATA_OBJ, ObjectValue(nid, 0), nullptr});
+  }
+  if (attachment.storage) {
+    const std::uint32_t nid = WriteValueSubnode(ndb, {PR_ATTACH_DATA_OBJ, {}, attachment.storage}, subnodes);
+    props.push_back({PR_ATTACH_DATA_OBJ, ObjectValue(nid, attachment.storage->size), nullptr});
   }
   const std::uint64_t data = WritePropertyContext(ndb, std::move(props), subnodes);
   return {data, subnodes.Write(ndb)};
@@ -92,7 +105,7 @@ NodeRef WriteAttachment(NdbWriter& ndb, const AttachmentSpec& attachment) {
 PropertyBag AttachmentRowProps(const AttachmentSpec& attachment) {
   PropertyBag bag = attachment.props;
   if (!bag.Has(PR_ATTACH_SIZE)) {
-    std::uint64_t size = attachment.data ? attachment.data->size : 0;
+    std::uint64_t size = attachment.data ? attachment.data->size : attachment.storage ? attachment.storage->size : 0;
     if (const StoredProp* p = bag.Find(PR_ATTACH_DATA_BIN); p != nullptr)
       if (const auto* b = std::get_if<Bytes>(&p->data)) size = b->size();
     bag.Set(PR_ATTACH_SIZE, static_cast<std::int32_t>(std::min<std::uint64_t>(size, INT32_MAX)));

@@ -9,6 +9,14 @@ namespace {
 
 constexpr std::size_t kStreamPiece = 1 << 20;
 
+std::uint32_t InlineValue(const ByteVector& bytes) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < bytes.size() && i < 4; ++i) v |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
+  return v;
+}
+
+}  // namespace
+
 std::uint32_t WriteValueSubnode(NdbWriter& ndb, const PcProp& prop, SubnodeList& subnodes) {
   DataTreeWriter tree(ndb);
   if (prop.large) {
@@ -25,14 +33,6 @@ std::uint32_t WriteValueSubnode(NdbWriter& ndb, const PcProp& prop, SubnodeList&
   subnodes.Add(nid, {tree.Finish(), 0});
   return nid;
 }
-
-std::uint32_t InlineValue(const ByteVector& bytes) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < bytes.size() && i < 4; ++i) v |= static_cast<std::uint32_t>(bytes[i]) << (8 * i);
-  return v;
-}
-
-}  // namespace
 
 std::uint64_t WritePropertyContext(NdbWriter& ndb, std::vector<PcProp> props, SubnodeList& subnodes) {
   std::sort(props.begin(), props.end(), [](const PcProp& a, const PcProp& b) { return a.tag < b.tag; });

@@ -25,6 +25,9 @@ struct PcProp {
   std::shared_ptr<const LargeValue> large;  // instead of bytes, for PT_BINARY values
 };
 
+// A value kept outside the heap, added to `subnodes`; its subnode id.
+std::uint32_t WriteValueSubnode(NdbWriter& ndb, const PcProp& prop, SubnodeList& subnodes);
+
 // The node's data (its heap); large values are added to `subnodes`.
 std::uint64_t WritePropertyContext(NdbWriter& ndb, std::vector<PcProp> props, SubnodeList& subnodes);
 
