@@ -45,6 +45,15 @@ void OnInterrupt(int signal) {
   }
 }
 
+// After this no handler writes to the pipe, which may then be closed.
+void RestoreDefaultHandlers() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
+  gSignalPipe = -1;
+}
+
 }  // namespace
 
 CancelWatch::CancelWatch() {
@@ -72,6 +81,7 @@ CancelWatch::CancelWatch() {
   pthread_attr_destroy(&attributes);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (started != 0) {
+    RestoreDefaultHandlers();
     ::close(_pipe[0]);
     ::close(_pipe[1]);
     throw std::runtime_error("cannot start the interrupt watcher");
@@ -86,11 +96,7 @@ int CancelWatch::ExitCode() const {
 }
 
 CancelWatch::~CancelWatch() {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
-  gSignalPipe = -1;
+  RestoreDefaultHandlers();
   const char byte = kStop;
   [[maybe_unused]] const ssize_t ignored = ::write(_pipe[1], &byte, 1);
   pthread_join(_watcher, nullptr);
