@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <stdexcept>
 
 #include "cli/host_exit_codes.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr char kInterrupt = 'i';
 constexpr char kStop = 's';
+// Room for the watcher's few frames and a cancel call into the agent, which takes a lock.
+constexpr std::size_t kWatcherStackBytes = std::size_t{256} << 10;
 
 // A closed terminal or a service manager's stop asks what Ctrl-C asks: finish the current
 // item, close the report, and end as that signal would.
@@ -42,6 +45,15 @@ void OnInterrupt(int signal) {
   }
 }
 
+// After this no handler writes to the pipe, which may then be closed.
+void RestoreDefaultHandlers() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
+  gSignalPipe = -1;
+}
+
 }  // namespace
 
 CancelWatch::CancelWatch() {
@@ -58,8 +70,22 @@ CancelWatch::CancelWatch() {
   for (const int signal : kStopSignals) sigaddset(&interrupt, signal);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
-  _watcher = std::thread([this] { Watch(); });
+  // Started bare rather than as a std::thread: that one frees its start record on the new
+  // thread, and the first free of a thread makes it a malloc arena of its own, a 128 MiB
+  // reservation mapped and unmapped again in every run of a small store. Nor does a loop that
+  // waits on a pipe need the default 8 MiB of stack.
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kWatcherStackBytes);
+  const int started = pthread_create(&_watcher, &attributes, &CancelWatch::WatchThread, this);
+  pthread_attr_destroy(&attributes);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (started != 0) {
+    RestoreDefaultHandlers();
+    ::close(_pipe[0]);
+    ::close(_pipe[1]);
+    throw std::runtime_error("cannot start the interrupt watcher");
+  }
 }
 
 bool CancelWatch::Requested() const { return _requested.load() || gInterrupts.load() > 0; }
@@ -70,14 +96,10 @@ int CancelWatch::ExitCode() const {
 }
 
 CancelWatch::~CancelWatch() {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
-  gSignalPipe = -1;
+  RestoreDefaultHandlers();
   const char byte = kStop;
   [[maybe_unused]] const ssize_t ignored = ::write(_pipe[1], &byte, 1);
-  _watcher.join();
+  pthread_join(_watcher, nullptr);
   ::close(_pipe[0]);
   ::close(_pipe[1]);
 }
@@ -92,6 +114,11 @@ void CancelWatch::Repeat() {
   if (!_requested.load()) return;
   std::lock_guard lock(_agentLock);
   if (_agent != nullptr) _agent->Cancel();
+}
+
+void* CancelWatch::WatchThread(void* self) {
+  static_cast<CancelWatch*>(self)->Watch();
+  return nullptr;
 }
 
 void CancelWatch::Watch() {

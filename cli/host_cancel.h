@@ -2,9 +2,10 @@
 // process at once. The signal handler only writes to a pipe; a watcher thread makes the call.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "api/export_interfaces.h"
 
@@ -30,6 +31,7 @@ class CancelWatch {
   void Repeat();
 
  private:
+  static void* WatchThread(void* self);
   void Watch();
 
   int _pipe[2] = {-1, -1};
@@ -37,7 +39,7 @@ class CancelWatch {
   // Held while the agent is called or replaced, so that it is never called once it is gone.
   std::mutex _agentLock;
   Morwick::ICancelable* _agent = nullptr;
-  std::thread _watcher;
+  pthread_t _watcher{};
 };
 
 }  // namespace brackwater

@@ -11,7 +11,6 @@
 #include "platform/providers/pst/messaging/pst_objects.h"
 #include "platform/providers/pst/messaging/pst_password.h"
 #include "platform/providers/pst/messaging/pst_store_handover.h"
-#include "platform/providers/pst/ndb/pst_client_kind.h"
 #include "platform/win32/win32_utf8.h"
 
 namespace Morwick::platform::pst {
@@ -81,7 +80,7 @@ HRESULT OpenStore(const PropertyBag& settings, OpenDepth depth, OpenedStore& out
     // An OST's value (0xFFFFFFFF as Exchange leaves it) is no checksum of any password: the
     // Windows profile guards such a file, and Outlook never asks for one.
     const PcEntry* pw = pc.Find(PROP_ID(PR_PST_PASSWORD));
-    if (pw != nullptr && pw->type == PT_LONG && !IsOfflineStoreFile(Utf8FromUtf16(path))) out.passwordCrc = pw->hnid;
+    if (pw != nullptr && pw->type == PT_LONG && !db->GetHeader().offline) out.passwordCrc = pw->hnid;
   } catch (const CorruptData&) {
     return MAPI_E_CORRUPT_STORE;
   }

@@ -29,6 +29,7 @@ HeaderVerdict ParseHeader(ByteSpan bytes, Header& header) {
   const bool pst = bytes[8] == kMagicClient[0] && bytes[9] == kMagicClient[1];
   const bool ost = bytes[8] == kMagicClientOst[0] && bytes[9] == kMagicClientOst[1];
   if (!pst && !ost) return HeaderVerdict::kNotAStore;
+  header.offline = ost;
 
   header.version = Le16(bytes, 10);
   const Layout* layout = nullptr;

@@ -21,6 +21,8 @@ struct BlockRef {
 struct Header {
   FileFormat format = FileFormat::kUnicode;
   std::uint16_t version = 0;
+  // Outlook's offline copy of a server mailbox (an OST) rather than a personal store.
+  bool offline = false;
   CryptMethod crypt = CryptMethod::kNone;
   std::uint64_t fileEof = 0;
   BlockRef nbtRoot;
