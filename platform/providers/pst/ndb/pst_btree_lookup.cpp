@@ -64,7 +64,7 @@ CachedPage& BTreeLookup::ReadAround(std::uint64_t ib, ReadAhead& ahead) const {
   const auto pages = worthIt ? static_cast<std::size_t>(std::clamp<std::uint64_t>(left / pageSize, 1, kReadBytes / pageSize)) : 1;
   ahead.read += pages - 1;
   run_.resize(pages * pageSize);
-  file_.ReadInto(ib, run_);
+  file_.ReadUncached(ib, run_);
   auto fill = [&](std::size_t k) -> CachedPage& {
     CachedPage& page = cache_.Claim(ib + k * pageSize);
     const auto from = run_.begin() + static_cast<std::ptrdiff_t>(k * pageSize);

@@ -38,6 +38,10 @@ class PstFile {
   // Exactly `size` bytes at `offset`; CorruptData when they lie beyond the end of the file.
   ByteVector Read(std::uint64_t offset, std::size_t size) const;
   void ReadInto(std::uint64_t offset, std::span<std::uint8_t> out) const;
+  // The same read straight from the file, past the kept chunks: for the trees' pages, which
+  // their readers keep themselves. A 256 KiB chunk read for a page or two would evict the
+  // chunks the blocks of a batch are read from, and those would be read again.
+  void ReadUncached(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
   // Blocks and pages sit mostly in the order a walk asks for them, though a walk reads in more
   // than one place at once (a batch of messages, their subnodes, the folder's table and the
@@ -59,6 +63,7 @@ class PstFile {
   // The chunk `index` as far as the file holds it, read when no kept chunk is it. Under
   // chunkMutex_.
   ByteSpan Chunk(std::uint64_t index) const;
+  static void CheckBounds(std::uint64_t offset, std::size_t size, std::uint64_t fileSize);
 
   int fd_;
   std::uint64_t size_;
