@@ -34,8 +34,11 @@ std::uint64_t KeyAt(const CachedPage& page, std::size_t i, bool wide) {
 
 }  // namespace
 
-BTreeLookup::BTreeLookup(const PstFile& file, const Header& header)
-    : file_(file), header_(header), cache_(kCacheBytes / header.PageSize()) {}
+BTreeLookup::BTreeLookup(const PstFile& file, const Header& header,
+                         std::shared_ptr<const std::atomic<std::size_t>> logons)
+    : file_(file), header_(header), cache_(kCacheBytes / header.PageSize()) {
+  if (logons) cache_.ShareWith(std::move(logons));
+}
 
 const CachedPage& BTreeLookup::Page(std::uint64_t ib, std::uint8_t ptype, int expectedLevel) const {
   if (expectedLevel > kMaxTreeLevels) throw CorruptData("tree too deep");

@@ -64,8 +64,11 @@ void PstFile::ReadChunked(std::uint64_t offset, std::size_t size, Take take) con
 
 ByteSpan PstFile::Chunk(std::uint64_t index) const {
   ++uses_;
+  const std::size_t kept = std::clamp(chunkBudget_.Get(), kMinChunks, kChunks);
+  // Chunks read before more logons opened give their memory back.
+  for (std::size_t i = kept; i < kChunks; ++i) chunks_[i].bytes.reset();
   KeptChunk* oldest = &chunks_[0];
-  for (KeptChunk& c : chunks_) {
+  for (KeptChunk& c : std::span(chunks_).first(kept)) {
     if (c.bytes && c.index == index) {
       c.lastUse = uses_;
       return {c.bytes.get(), c.size};
