@@ -41,9 +41,10 @@ void BlockCache::DropOldest() {
 
 void BlockCache::Add(std::uint64_t bid, SharedBlock data) {
   const std::size_t cost = data.size() + kEntryOverhead;
+  const std::size_t maxBytes = maxBytes_.Get();
   std::lock_guard lock(lock_);
-  if (cost > maxBytes_ || index_.Find(bid) != kNone) return;
-  while (heldBytes_ + cost > maxBytes_) DropOldest();
+  if (cost > maxBytes || index_.Find(bid) != kNone) return;
+  while (heldBytes_ + cost > maxBytes) DropOldest();
   std::uint32_t at = free_;
   if (at != kNone) {
     free_ = slots_[at].older;

@@ -8,6 +8,7 @@
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 #include "platform/providers/pst/ndb/pst_shared_block.h"
+#include "platform/providers/pst/ndb/pst_shared_budget.h"
 #include "platform/providers/pst/ndb/pst_spin_lock.h"
 #include "platform/providers/pst/ndb/pst_slot_index.h"
 
@@ -20,6 +21,8 @@ namespace Morwick::platform::pst {
 class BlockCache {
  public:
   explicit BlockCache(std::size_t maxBytes) : maxBytes_(maxBytes) {}
+  // Before first use: the budget is split among the logons `logons` counts.
+  void ShareWith(std::shared_ptr<const std::atomic<std::size_t>> logons) { maxBytes_.ShareWith(std::move(logons)); }
   // Null when the block is not held.
   SharedBlock Find(std::uint64_t bid);
   void Add(std::uint64_t bid, SharedBlock data);
@@ -41,7 +44,7 @@ class BlockCache {
   void PushFront(std::uint32_t at);
   void DropOldest();
 
-  std::size_t maxBytes_;
+  SharedBudget maxBytes_;
   std::size_t heldBytes_ = 0;
   mutable SpinLock lock_;
   std::vector<Slot> slots_;

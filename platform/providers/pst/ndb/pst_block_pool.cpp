@@ -44,7 +44,8 @@ void BlockPool::Drop(Held& held) {
 
 void BlockPool::MakeRoom(const Held& kept) {
   // The block just read stays whatever its size.
-  while (held_ > budget_ && uses_ > 1) {
+  const std::size_t budget = budget_.Get();
+  while (held_ > budget && uses_ > 1) {
     Held& oldest = *oldest_;
     if (&oldest == &kept || oldest.used) {
       oldest.used = false;

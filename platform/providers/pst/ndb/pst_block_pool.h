@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/providers/pst/ndb/pst_shared_block.h"
+#include "platform/providers/pst/ndb/pst_shared_budget.h"
 #include "platform/providers/pst/ndb/pst_spin_lock.h"
 
 namespace Morwick::platform::pst {
@@ -20,6 +21,8 @@ class HeldBlocks;
 class BlockPool {
  public:
   explicit BlockPool(std::size_t budget) : budget_(budget) {}
+  // Before first use: the budget is split among the logons `logons` counts.
+  void ShareWith(std::shared_ptr<const std::atomic<std::size_t>> logons) { budget_.ShareWith(std::move(logons)); }
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
   std::size_t HeldBytes() const;
@@ -49,7 +52,7 @@ class BlockPool {
   Slots TakeSlots(std::size_t count);
   void GiveBack(Slots slots);
 
-  std::size_t budget_;
+  SharedBudget budget_;
   std::size_t held_ = 0;
   std::size_t uses_ = 0;
   mutable SpinLock lock_;

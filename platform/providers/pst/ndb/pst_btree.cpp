@@ -93,10 +93,12 @@ class TreeReader {
     }
     try {
       // On the stack: the walk's depth is bounded, and a walk of a store of millions of messages
-      // reads a page for every few hundred of them.
+      // reads a page for every few hundred of them. Past the file's kept chunks: a writer puts
+      // the leaves among the blocks, all over the file, and the walk through chunks would read
+      // nearly all of it for them.
       std::array<std::uint8_t, kLargestPage> bytes;
       const ByteSpan page(bytes.data(), header_.PageSize());
-      file_.ReadInto(ib, {bytes.data(), page.size()});
+      file_.ReadUncached(ib, {bytes.data(), page.size()});
       const BTreePage info = CheckBTreePage(page, header_, ptype, expectedLevel, true);
       if (info.checksumFailed) {
         ++index_.damagedPages;

@@ -34,8 +34,11 @@ std::uint64_t KeyAt(const CachedPage& page, std::size_t i, bool wide) {
 
 }  // namespace
 
-BTreeLookup::BTreeLookup(const PstFile& file, const Header& header)
-    : file_(file), header_(header), cache_(kCacheBytes / header.PageSize()) {}
+BTreeLookup::BTreeLookup(const PstFile& file, const Header& header,
+                         std::shared_ptr<const std::atomic<std::size_t>> logons)
+    : file_(file), header_(header), cache_(kCacheBytes / header.PageSize()) {
+  if (logons) cache_.ShareWith(std::move(logons));
+}
 
 const CachedPage& BTreeLookup::Page(std::uint64_t ib, std::uint8_t ptype, int expectedLevel) const {
   if (expectedLevel > kMaxTreeLevels) throw CorruptData("tree too deep");
@@ -64,7 +67,7 @@ CachedPage& BTreeLookup::ReadAround(std::uint64_t ib, ReadAhead& ahead) const {
   const auto pages = worthIt ? static_cast<std::size_t>(std::clamp<std::uint64_t>(left / pageSize, 1, kReadBytes / pageSize)) : 1;
   ahead.read += pages - 1;
   run_.resize(pages * pageSize);
-  file_.ReadInto(ib, run_);
+  file_.ReadUncached(ib, run_);
   auto fill = [&](std::size_t k) -> CachedPage& {
     CachedPage& page = cache_.Claim(ib + k * pageSize);
     const auto from = run_.begin() + static_cast<std::ptrdiff_t>(k * pageSize);

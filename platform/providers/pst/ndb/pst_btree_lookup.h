@@ -14,7 +14,10 @@ namespace Morwick::platform::pst {
 
 class BTreeLookup {
  public:
-  BTreeLookup(const PstFile& file, const Header& header);
+  // `logons` counts the logons open on the file, whose page caches share one budget; none
+  // for a lookup of its own.
+  BTreeLookup(const PstFile& file, const Header& header,
+              std::shared_ptr<const std::atomic<std::size_t>> logons = nullptr);
 
   // CorruptData for a page on the way that is damaged. A tree whose keys are out of order may
   // hide an entry from a search: CheckBTrees tells whether it can.

@@ -64,8 +64,11 @@ void PstFile::ReadChunked(std::uint64_t offset, std::size_t size, Take take) con
 
 ByteSpan PstFile::Chunk(std::uint64_t index) const {
   ++uses_;
+  const std::size_t kept = std::clamp(chunkBudget_.Get(), kMinChunks, kChunks);
+  // Chunks read before more logons opened give their memory back.
+  for (std::size_t i = kept; i < kChunks; ++i) chunks_[i].bytes.reset();
   KeptChunk* oldest = &chunks_[0];
-  for (KeptChunk& c : chunks_) {
+  for (KeptChunk& c : std::span(chunks_).first(kept)) {
     if (c.bytes && c.index == index) {
       c.lastUse = uses_;
       return {c.bytes.get(), c.size};
@@ -83,8 +86,12 @@ ByteSpan PstFile::Chunk(std::uint64_t index) const {
   return {c.bytes.get(), c.size};
 }
 
+void PstFile::CheckBounds(std::uint64_t offset, std::size_t size, std::uint64_t fileSize) {
+  if (offset > fileSize || size > fileSize - offset) throw CorruptData("read beyond the end of the file");
+}
+
 ByteVector PstFile::Read(std::uint64_t offset, std::size_t size) const {
-  if (offset > size_ || size > size_ - offset) throw CorruptData("read beyond the end of the file");
+  CheckBounds(offset, size, size_);
   ByteVector out;
   if (size <= kChunkBytes) {
     // Filled as it grows: a buffer zeroed first would be wasted.
@@ -98,7 +105,7 @@ ByteVector PstFile::Read(std::uint64_t offset, std::size_t size) const {
 }
 
 void PstFile::ReadInto(std::uint64_t offset, std::span<std::uint8_t> out) const {
-  if (offset > size_ || out.size() > size_ - offset) throw CorruptData("read beyond the end of the file");
+  CheckBounds(offset, out.size(), size_);
   if (out.size() <= kChunkBytes) {
     std::size_t done = 0;
     ReadChunked(offset, out.size(), [&](ByteSpan piece) {
@@ -107,6 +114,11 @@ void PstFile::ReadInto(std::uint64_t offset, std::span<std::uint8_t> out) const 
     });
     return;
   }
+  ReadFile(offset, out.data(), out.size());
+}
+
+void PstFile::ReadUncached(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  CheckBounds(offset, out.size(), size_);
   ReadFile(offset, out.data(), out.size());
 }
 

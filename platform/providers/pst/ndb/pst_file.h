@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
+#include "platform/providers/pst/ndb/pst_shared_budget.h"
 
 namespace Morwick::platform::pst {
 
@@ -38,13 +39,23 @@ class PstFile {
   // Exactly `size` bytes at `offset`; CorruptData when they lie beyond the end of the file.
   ByteVector Read(std::uint64_t offset, std::size_t size) const;
   void ReadInto(std::uint64_t offset, std::span<std::uint8_t> out) const;
+  // The same read straight from the file, past the kept chunks: for the trees' pages, which
+  // their readers keep themselves. A chunk read for a page or two would evict the
+  // chunks the blocks of a batch are read from, and those would be read again.
+  void ReadUncached(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
   // Blocks and pages sit mostly in the order a walk asks for them, though a walk reads in more
   // than one place at once (a batch of messages, their subnodes, the folder's table and the
   // index written last) and comes back over a batch more than once: the file is read a chunk
   // at a time, a few chunks kept. A read larger than a chunk goes to the file directly.
-  static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
-  static constexpr std::size_t kChunks = 8;
+  static constexpr std::size_t kChunkBytes = std::size_t{128} << 10;
+  static constexpr std::size_t kChunks = 16;
+  // Before the first read: the chunks are split among the logons `logons` counts, each
+  // keeping at least kMinChunks. Eight are what keep a thread's batch, its subnodes and its
+  // folder's table in reach: with four, eight threads on a store of eight folders read the
+  // file twice over.
+  void ShareWith(std::shared_ptr<const std::atomic<std::size_t>> logons) { chunkBudget_.ShareWith(std::move(logons)); }
+  static constexpr std::size_t kMinChunks = 8;
 
  private:
   PstFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
@@ -59,6 +70,7 @@ class PstFile {
   // The chunk `index` as far as the file holds it, read when no kept chunk is it. Under
   // chunkMutex_.
   ByteSpan Chunk(std::uint64_t index) const;
+  static void CheckBounds(std::uint64_t offset, std::size_t size, std::uint64_t fileSize);
 
   int fd_;
   std::uint64_t size_;
@@ -72,6 +84,7 @@ class PstFile {
   };
   mutable std::array<KeptChunk, kChunks> chunks_;
   mutable std::uint64_t uses_ = 0;
+  SharedBudget chunkBudget_{kChunks};
 };
 
 }  // namespace Morwick::platform::pst

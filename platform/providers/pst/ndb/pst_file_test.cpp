@@ -69,6 +69,9 @@ TEST_F(PstFileTest, EveryReadGetsTheFilesBytesWhateverWasKept) {
     ByteVector into(c.size);
     file->ReadInto(c.offset, into);
     ExpectFileBytes(into, c.offset);
+    ByteVector direct(c.size);
+    file->ReadUncached(c.offset, direct);
+    ExpectFileBytes(direct, c.offset);
   }
 }
 
@@ -80,6 +83,8 @@ TEST_F(PstFileTest, AReadPastTheEndIsDamage) {
   EXPECT_THROW(file->Read(UINT64_MAX, 2), CorruptData);
   ByteVector out(20);
   EXPECT_THROW(file->ReadInto(kSize - 10, out), CorruptData);
+  EXPECT_THROW(file->ReadUncached(kSize - 10, out), CorruptData);
+  EXPECT_THROW(file->ReadUncached(UINT64_MAX - 5, out), CorruptData);
   ExpectFileBytes(file->Read(kSize - 10, 10), kSize - 10);
 }
 
@@ -94,7 +99,36 @@ TEST_F(PstFileTest, AFileThatShrinksWhileReadIsDamage) {
   EXPECT_THROW(file->Read(kChunk + 100, 512), CorruptData);
   EXPECT_THROW(file->Read(2 * kChunk, 10), CorruptData);
   EXPECT_THROW(file->Read(0, kSize), CorruptData);
+  ByteVector page(512);
+  EXPECT_THROW(file->ReadUncached(kChunk, page), CorruptData);
+  EXPECT_THROW(file->ReadUncached(kChunk / 2 - 100, page), CorruptData);
   ExpectFileBytes(file->Read(kChunk / 2 - 512, 512), kChunk / 2 - 512);
+  file->ReadUncached(kChunk / 2 - 512, page);
+  ExpectFileBytes(page, kChunk / 2 - 512);
+}
+
+// Pages read past the chunks leave the kept ones alone: a walk of the trees all over the file
+// does not make the blocks of the batch being read come from the file again. A chunk still
+// kept shows in the bytes it was read with, from before the file was written to.
+TEST_F(PstFileTest, ReadsPastTheChunksKeepTheChunksKept) {
+  constexpr std::size_t kChunksInFile = PstFile::kChunks + 4;
+  std::filesystem::resize_file(path_, kChunksInFile * kChunk);
+  auto file = PstFile::Open(path_);
+  ASSERT_NE(file, nullptr);
+  ExpectFileBytes(file->Read(0, 512), 0);
+  ByteVector page(512);
+  for (std::size_t k = 1; k < kChunksInFile; ++k) file->ReadUncached(k * kChunk + 4096, page);
+  {
+    std::fstream out(path_, std::ios::binary | std::ios::in | std::ios::out);
+    const std::vector<char> zeros(512, 0);
+    out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+  }
+  ExpectFileBytes(file->Read(0, 512), 0);
+  file->ReadUncached(0, page);
+  EXPECT_EQ(page, ByteVector(512, 0));
+  // Chunked reads of as many other chunks do evict it.
+  for (std::size_t k = 1; k < kChunksInFile; ++k) file->Read(k * kChunk + 4096, 512);
+  EXPECT_EQ(file->Read(0, 512), ByteVector(512, 0));
 }
 
 // The kept chunks are one set per file: threads reading the same file each get their own bytes.

@@ -20,10 +20,12 @@ std::shared_ptr<IndexWalk> Walk(const PstFile& file, const Header& header) {
   return walk;
 }
 
-// A walk being made or made, for as long as some database holds it.
+// A walk being made or made, and the logons open on its file, for as long as some database
+// holds it.
 struct SharedWalk {
   std::once_flag once;
   std::shared_ptr<const IndexWalk> walk;
+  std::atomic<std::size_t> logons{0};
 };
 
 class WalkRegistry {
@@ -64,6 +66,15 @@ std::optional<StoreFileKey> KeyOfStoreFile(const std::filesystem::path& path, co
   key.nbtRoot = header.nbtRoot.ib;
   key.bbtRoot = header.bbtRoot.ib;
   return key;
+}
+
+std::shared_ptr<const std::atomic<std::size_t>> JoinLogons(const std::optional<StoreFileKey>& key) {
+  if (!key) return std::make_shared<const std::atomic<std::size_t>>(1);
+  std::shared_ptr<SharedWalk> shared = Registry().For(*key);
+  shared->logons.fetch_add(1, std::memory_order_relaxed);
+  // The handle keeps the entry, and leaves the count when it is let go.
+  return std::shared_ptr<const std::atomic<std::size_t>>(
+      &shared->logons, [shared](const std::atomic<std::size_t>*) { shared->logons.fetch_sub(1, std::memory_order_relaxed); });
 }
 
 std::shared_ptr<const IndexWalk> WalkIndex(const PstFile& file, const Header& header,

@@ -3,6 +3,7 @@
 // threads walks a store of a million messages once, not once a thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -41,6 +42,10 @@ struct StoreFileKey {
 // changed meanwhile), whose walk is then its own.
 std::optional<StoreFileKey> KeyOfStoreFile(const std::filesystem::path& path, const PstFile& file, ByteSpan head,
                                            const Header& header);
+
+// Counts the logons open at once on the file of `key` (one, alone, without a key), for as long
+// as the handle is held: their caches split one budget.
+std::shared_ptr<const std::atomic<std::size_t>> JoinLogons(const std::optional<StoreFileKey>& key);
 
 // The walk of `file`, made now or shared with a database still open on the same key. Walks
 // of one key asked for at once wait for a single walk.

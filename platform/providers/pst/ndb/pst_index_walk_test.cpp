@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/providers/pst/ndb/pst_node_database.h"
+#include "platform/providers/pst/ndb/pst_shared_budget.h"
 #include "platform/providers/pst/ndb/pst_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
 
@@ -101,6 +102,60 @@ TEST_F(PstIndexWalk, AStoreReplacedAtItsPathIsWalkedAnew) {
     ASSERT_EQ(NodeDatabase::Open(path, fresh), OpenVerdict::kOk);
     EXPECT_EQ(Family(*fresh), FamilyOf(after));
     EXPECT_EQ(Family(*old), oldFamily);
+  }
+}
+
+// Logons to one file split their caches' budgets: the count follows the handles held, is its
+// own for each file, and a logon without a key stands alone.
+TEST_F(PstIndexWalk, LogonsOfOneFileAreCountedWhileTheyAreOpen) {
+  const fs::path path = scratch_ / "store.pst", other = scratch_ / "other.pst";
+  fs::copy_file(samples_[0], path);
+  fs::copy_file(samples_[1], other);
+  const OpenedFile opened = OpenFile(path), otherOpened = OpenFile(other);
+  ASSERT_TRUE(opened.file && otherOpened.file);
+  const auto key = KeyOfStoreFile(path, *opened.file, opened.head, opened.header);
+  const auto otherKey = KeyOfStoreFile(other, *otherOpened.file, otherOpened.head, otherOpened.header);
+  ASSERT_TRUE(key && otherKey);
+  auto first = JoinLogons(key);
+  EXPECT_EQ(first->load(), 1u);
+  auto second = JoinLogons(key);
+  EXPECT_EQ(first->load(), 2u);
+  EXPECT_EQ(JoinLogons(otherKey)->load(), 1u);
+  EXPECT_EQ(JoinLogons(std::nullopt)->load(), 1u);
+  second.reset();
+  EXPECT_EQ(first->load(), 1u);
+  {
+    std::shared_ptr<const NodeDatabase> a, b;
+    ASSERT_EQ(NodeDatabase::Open(path, a), OpenVerdict::kOk);
+    ASSERT_EQ(NodeDatabase::Open(path, b), OpenVerdict::kOk);
+    EXPECT_EQ(first->load(), 3u);
+  }
+  EXPECT_EQ(first->load(), 1u);
+}
+
+TEST(SharedBudget, SplitsTheWholeAmongTheLogonsOpenNow) {
+  struct Case {
+    std::size_t whole;
+    std::size_t logons;
+    std::size_t share;
+  };
+  const Case cases[] = {
+      {std::size_t{4} << 20, 1, std::size_t{4} << 20},
+      {std::size_t{4} << 20, 4, std::size_t{1} << 20},
+      {16, 3, 5},
+      {16, 0, 16},  // a count caught between a join and a leave is never a division by zero
+      {4, 9, 1},    // never nothing: a cache keeps at least the block it was handed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.whole << " among " << c.logons);
+    auto logons = std::make_shared<std::atomic<std::size_t>>(c.logons);
+    SharedBudget budget(c.whole);
+    EXPECT_EQ(budget.Get(), c.whole);
+    budget.ShareWith(logons);
+    EXPECT_EQ(budget.Get(), c.share);
+    // Others closing give the share back.
+    logons->store(1);
+    EXPECT_EQ(budget.Get(), c.whole);
   }
 }
 

@@ -32,7 +32,11 @@ OpenVerdict NodeDatabase::Open(const std::filesystem::path& path, std::shared_pt
   }
   db->walkKey_ = KeyOfStoreFile(path, *file, head, db->header_);
   db->file_ = std::move(file);
-  db->lookup_ = std::make_unique<BTreeLookup>(*db->file_, db->header_);
+  db->logons_ = JoinLogons(db->walkKey_);
+  db->file_->ShareWith(db->logons_);
+  db->cache_.ShareWith(db->logons_);
+  db->pool_.ShareWith(db->logons_);
+  db->lookup_ = std::make_unique<BTreeLookup>(*db->file_, db->header_, db->logons_);
   if (depth == OpenDepth::kChecked) db->Index();
   out = std::move(db);
   return OpenVerdict::kOk;

@@ -130,6 +130,8 @@ class NodeDatabase {
   // to the same unchanged file.
   mutable std::shared_ptr<const IndexWalk> walk_;
   std::optional<StoreFileKey> walkKey_;
+  // This logon among those open on the same file: their caches split one budget.
+  std::shared_ptr<const std::atomic<std::size_t>> logons_;
   // Whatever the size of the file: some thousand message blocks, or 512 of the largest.
   static constexpr std::size_t kCachedBytes = std::size_t{4} << 20;
   mutable BlockCache cache_{kCachedBytes};

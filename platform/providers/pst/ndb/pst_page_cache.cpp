@@ -18,7 +18,7 @@ CachedPage& PageCache::Insert(std::uint64_t ib, CachedPage page) {
 
 CachedPage& PageCache::Claim(std::uint64_t ib) {
   std::size_t at = slots_.size();
-  if (at < capacity_) {
+  if (at < capacity_.Get()) {
     slots_.emplace_back();
   } else {
     at = Victim();

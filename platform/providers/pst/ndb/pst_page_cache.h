@@ -7,6 +7,7 @@
 
 #include "platform/providers/pst/ndb/pst_bytes.h"
 #include "platform/providers/pst/ndb/pst_page.h"
+#include "platform/providers/pst/ndb/pst_shared_budget.h"
 #include "platform/providers/pst/ndb/pst_slot_index.h"
 
 namespace Morwick::platform::pst {
@@ -21,7 +22,10 @@ struct CachedPage {
 // Not locked: its owner serialises the calls.
 class PageCache {
  public:
-  explicit PageCache(std::size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
+  explicit PageCache(std::size_t capacity) : capacity_(capacity) {}
+  // Before first use: the pages are split among the logons `logons` counts. A cache that
+  // filled before others opened keeps its slots, and reuses them.
+  void ShareWith(std::shared_ptr<const std::atomic<std::size_t>> logons) { capacity_.ShareWith(std::move(logons)); }
   // The page at `ib`, from `load` when it is not held. Valid until the next call; `load`
   // throwing leaves the cache as it was.
   template <class Load>
@@ -45,7 +49,7 @@ class PageCache {
   // Clock: a slot used since the hand last passed is spared once.
   std::size_t Victim();
 
-  std::size_t capacity_;
+  SharedBudget capacity_;
   std::vector<Slot> slots_;
   SlotIndex slotOf_;
   std::size_t hand_ = 0;
