@@ -74,7 +74,7 @@ void ValueArena::Reset() {
   used_ = 0;
 }
 
-PropertyBag::PropertyBag(const PropertyBag& other) : codePage_(other.codePage_) {
+PropertyBag::PropertyBag(const PropertyBag& other) : ids_(other.ids_), codePage_(other.codePage_) {
   props_.reserve(other.props_.size());
   for (const StoredProp& prop : other.props_) props_.push_back(StoredProp{prop.tag, Held(prop.data)});
 }
@@ -147,16 +147,20 @@ void PropertyBag::Place(ULONG tag, PropData&& data) {
     return;
   }
   props_.insert(it, StoredProp{tag, std::move(data)});
+  ids_.Add(id);
 }
 
 void PropertyBag::Remove(ULONG propId) {
   const ULONG id = propId;
   auto it = LowerBound(props_, id);
-  if (it != props_.end() && PROP_ID(it->tag) == id) props_.erase(it);
+  if (it == props_.end() || PROP_ID(it->tag) != id) return;
+  props_.erase(it);
+  // Another id may share the removed one's bit.
+  ids_.Clear();
+  for (const StoredProp& prop : props_) ids_.Add(PROP_ID(prop.tag));
 }
 
-const StoredProp* PropertyBag::Find(ULONG tag) const {
-  const ULONG id = PROP_ID(tag);
+const StoredProp* PropertyBag::Search(ULONG id) const {
   const auto it = LowerBound(props_, id);
   return it != props_.end() && PROP_ID(it->tag) == id ? &*it : nullptr;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/mapi/mapi_interfaces.h"
+#include "platform/mapi/prop_id_filter.h"
 
 namespace Morwick::platform {
 
@@ -103,7 +104,7 @@ class PropertyBag {
   bool SetFromBytes(ULONG tag, std::span<const BYTE> bytes);
   void Remove(ULONG propId);
   // The value stored under the id of `tag`, or null. The stored type may differ from the tag's.
-  const StoredProp* Find(ULONG tag) const;
+  const StoredProp* Find(ULONG tag) const { return ids_.MayHold(PROP_ID(tag)) ? Search(PROP_ID(tag)) : nullptr; }
   bool Has(ULONG tag) const { return Find(tag) != nullptr; }
   std::vector<ULONG> Tags() const;  // stored tags in id order
   std::size_t Size() const { return props_.size(); }
@@ -115,6 +116,7 @@ class PropertyBag {
   // into one bag.
   void Clear() {
     props_.clear();
+    ids_.Clear();
     arena_.Reset();
     codePage_ = kDefaultCodePage;
   }
@@ -131,9 +133,11 @@ class PropertyBag {
   PropData HoldCopy(std::span<const std::byte> bytes, ULONG type);
   PropData HoldUtf16(std::span<const BYTE> bytes);
   void Place(ULONG tag, PropData&& data);
+  const StoredProp* Search(ULONG propId) const;
 
   ValueArena arena_;
   std::vector<StoredProp> props_;
+  PropIdFilter ids_;  // the ids of props_
   ULONG codePage_ = kDefaultCodePage;
 };
 
