@@ -82,6 +82,12 @@ class ValueArena {
 };
 
 struct StoredProp {
+  StoredProp() = default;
+  // Constructors rather than an aggregate: a bag builds each value in its place, one move of
+  // the variant instead of a temporary moved in and destroyed.
+  StoredProp(ULONG t, PropData&& d) : tag(t), data(std::move(d)) {}
+  StoredProp(ULONG t, const PropData& d) : tag(t), data(d) {}
+
   ULONG tag = PR_NULL;
   PropData data;
 };

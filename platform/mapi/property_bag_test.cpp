@@ -83,6 +83,24 @@ TEST(PropertyBag, KeepsItsValuesByIdWhateverOrderTheyComeIn) {
   }
 }
 
+// Bags of every size up to a few searches deep, filled from the back so that each value goes in
+// before the others: each id is found, the odd ids between them are not.
+TEST(PropertyBag, FindsEachValueAndNoneBetweenInBagsOfEverySize) {
+  for (ULONG size = 0; size <= 70; ++size) {
+    PropertyBag bag;
+    for (ULONG i = size; i >= 1; --i) bag.Set(PROP_TAG(PT_LONG, 2 * i), static_cast<std::int32_t>(i));
+    for (ULONG id = 1; id <= 2 * size + 1; ++id) {
+      const StoredProp* p = bag.Find(PROP_TAG(PT_LONG, id));
+      if (id % 2 == 1) {
+        EXPECT_EQ(p, nullptr) << size << " " << id;
+      } else {
+        ASSERT_NE(p, nullptr) << size << " " << id;
+        EXPECT_EQ(std::get<std::int32_t>(p->data), static_cast<std::int32_t>(id / 2));
+      }
+    }
+  }
+}
+
 // More ids than a bag's quick "not there" test tells apart, so that many share its bits: a
 // value removed must not hide the others of its bit, nor a copy or a cleared bag lose any.
 TEST(PropertyBag, FindsEveryValueAmongIdsThatShareALookupBit) {
