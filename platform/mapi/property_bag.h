@@ -72,6 +72,7 @@ class ValueArena {
   // One block of at least `size` bytes for a fill about to start, instead of blocks growing.
   void Reserve(std::size_t size);
   void Reset();
+  std::size_t Capacity() const { return capacity_; }
 
  private:
   static constexpr std::size_t kFirstBlock = 2048;
@@ -118,6 +119,8 @@ class PropertyBag {
   void Reserve(std::size_t count) { props_.reserve(count); }
   // Room for `bytes` of text and binary values in the bag's buffer.
   void ReserveBytes(std::size_t bytes) { arena_.Reserve(bytes); }
+  // The room of the buffer's newest block, which Clear keeps.
+  std::size_t ReservedBytes() const { return arena_.Capacity(); }
   // Empty again, as a new bag, but keeping the room: a table reads its rows one after another
   // into one bag.
   void Clear() {
