@@ -195,7 +195,9 @@ void ParsedContexts::Keep(std::uint32_t nid, PropertyContext pc) {
     slots_.emplace_back(nid, std::move(pc));
     return;
   }
-  slots_[next_] = {nid, std::move(pc)};
+  // Member by member: a pair made first would move the context twice.
+  slots_[next_].first = nid;
+  slots_[next_].second = std::move(pc);
   next_ = (next_ + 1) % kKept;
 }
 
