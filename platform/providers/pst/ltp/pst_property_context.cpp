@@ -23,7 +23,7 @@ std::array<std::uint8_t, 4> InlineValue(const PcEntry& entry) {
   return bytes;
 }
 
-PropertyContext::PropertyContext(Node node) : heap_(std::move(node)) {
+PropertyContext::PropertyContext(Node&& node) : heap_(std::move(node)) {
   if (heap_.Client() != HeapClient::kProperties) throw CorruptData("not a property context");
   BthInfo info;
   bool shaped = true;

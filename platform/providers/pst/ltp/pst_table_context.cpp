@@ -24,7 +24,7 @@ bool IsIndirect(std::uint16_t type, std::size_t cellSize) {
 
 }  // namespace
 
-TableContext::TableContext(Node node) : heap_(std::move(node)) {
+TableContext::TableContext(Node&& node) : heap_(std::move(node)) {
   if (heap_.Client() != HeapClient::kTable) throw CorruptData("not a table context");
   // Read in place: the heap is not read again until the columns are taken.
   const ByteSpan info = heap_.ItemView(heap_.UserRoot());

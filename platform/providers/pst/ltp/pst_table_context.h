@@ -21,7 +21,10 @@ struct TcColumn {
 class TableContext {
  public:
   // CorruptData when the node is not a table context.
-  explicit TableContext(Node node);
+  // Taken by reference: a context is made from a node found a moment before, and each move
+  // of a node on the way costs. The overload reads a copy of the node.
+  explicit TableContext(Node&& node);
+  explicit TableContext(const Node& node) : TableContext(Node(node)) {}
 
   const std::vector<TcColumn>& Columns() const { return columns_; }
   std::size_t RowCount() const { return rowCount_; }
