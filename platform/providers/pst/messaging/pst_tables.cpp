@@ -15,7 +15,8 @@ namespace {
 
 class TcRowSource final : public TableRowSource {
  public:
-  TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
+  // The table by reference: each move of a table context moves its node.
+  TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext>&& table, RowKind kind,
               ULONG codePage, std::optional<ChildRows> plan, std::shared_ptr<ParsedContexts> parsed)
       : store_(std::move(store)), owned_(std::move(table)), table_(owned_ ? &*owned_ : nullptr), kind_(kind),
         codePage_(codePage), plan_(std::move(plan)), parsed_(std::move(parsed)) {}
@@ -230,7 +231,7 @@ LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::shared_ptr<
   return CreateTableOf<TcRowSource>(std::move(store), std::move(table), kind, codePage);
 }
 
-LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
+LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext>&& table, RowKind kind,
                      ULONG codePage, std::optional<ChildRows> rows, std::shared_ptr<ParsedContexts> parsed) {
   return CreateTableOf<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),
                                     std::move(parsed));

@@ -50,7 +50,7 @@ class ParsedContexts {
 // `table` is nullopt for a table that is missing or damaged: it is then empty unless `rows`
 // lists messages found otherwise. Message rows that read their object leave its context in
 // `parsed` when given.
-LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table,
+LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext>&& table,
                      RowKind kind, ULONG codePage, std::optional<ChildRows> rows = std::nullopt,
                      std::shared_ptr<ParsedContexts> parsed = nullptr);
 // The same over a table context that its object keeps and hands to every table it makes.
