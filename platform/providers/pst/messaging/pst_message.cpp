@@ -47,14 +47,14 @@ class Message final : public PropObject<IMessage> {
   HRESULT GetRecipientTable(ULONG, LPMAPITABLE* table) override {
     if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
     *table = nullptr;
-    std::optional<TableContext> recipients;
     try {
-      recipients = OpenTableSubnode(MessageNode(), kRecipientTableNid);
+      // Made where it is handed on: assigned to an optional outside, it would move its node once more.
+      auto recipients = OpenTableSubnode(MessageNode(), kRecipientTableNid);
+      *table = recipients ? NewTable(store_, std::move(recipients), RowKind::kRecipient, props_.bag.CodePage())
+                          : NewEmptyTable();
     } catch (const CorruptData&) {
       return MAPI_E_CORRUPT_DATA;
     }
-    *table = recipients ? NewTable(store_, std::move(recipients), RowKind::kRecipient, props_.bag.CodePage())
-                        : NewEmptyTable();
     return S_OK;
   }
 

@@ -284,7 +284,7 @@ std::optional<TableContext> OpenTableNode(const std::shared_ptr<const NodeDataba
   try {
     auto node = Node::Find(db, nid);
     if (!node) return std::nullopt;
-    return TableContext(std::move(*node));
+    return std::optional<TableContext>(std::in_place, std::move(*node));
   } catch (const CorruptData&) {
     return std::nullopt;
   }
@@ -293,7 +293,8 @@ std::optional<TableContext> OpenTableNode(const std::shared_ptr<const NodeDataba
 std::optional<TableContext> OpenTableSubnode(const Node& parent, std::uint32_t nid) {
   auto node = parent.Subnode(nid);
   if (!node) return std::nullopt;
-  return TableContext(std::move(*node));
+  // Made in place: a table context moved is its node moved.
+  return std::optional<TableContext>(std::in_place, std::move(*node));
 }
 
 }  // namespace Morwick::platform::pst
