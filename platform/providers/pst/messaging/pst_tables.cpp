@@ -189,7 +189,7 @@ bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32
 
 }  // namespace
 
-void ParsedContexts::Keep(std::uint32_t nid, PropertyContext pc) {
+void ParsedContexts::Keep(std::uint32_t nid, PropertyContext&& pc) {
   std::lock_guard lock(mutex_);
   if (slots_.size() < kKept) {
     if (slots_.empty()) slots_.reserve(kKept);

@@ -32,7 +32,8 @@ struct ChildRows {
 // context need not be read twice. Bounded by a count a little above a batch.
 class ParsedContexts {
  public:
-  void Keep(std::uint32_t nid, PropertyContext pc);
+  // The context by reference: each move of a context moves its node.
+  void Keep(std::uint32_t nid, PropertyContext&& pc);
   // The context kept for `nid`, handed over; nullopt when none is kept.
   std::optional<PropertyContext> Take(std::uint32_t nid);
 
