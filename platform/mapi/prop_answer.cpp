@@ -75,9 +75,12 @@ HRESULT AllocateValues(ULONG count, std::size_t spare, LPSPropValue* props, Answ
   return S_OK;
 }
 
+// The bag is asked first: most tags it lacks are told in a few instructions.
 const StoredProp* AnsweredProp(const PropertyBag& bag, ULONG tag, const FaultPlan* faults) {
-  if (!IsKnownPropType(PROP_TYPE(tag)) || (faults != nullptr && faults->Dropped(tag))) return nullptr;
-  return bag.Find(tag);
+  const StoredProp* stored = bag.Find(tag);
+  if (stored == nullptr || !IsKnownPropType(PROP_TYPE(tag)) || (faults != nullptr && faults->Dropped(tag)))
+    return nullptr;
+  return stored;
 }
 
 // The stored value of each tag, looked up once for sizing the answer and filling it. Most

@@ -7,12 +7,21 @@
 namespace Morwick::platform {
 namespace {
 
+// The first value whose id is not below `id`.
 template <class Props>
 auto LowerBound(Props& props, ULONG id) {
   // The last value is checked first: values mostly come in id order, each after the last.
-  if (!props.empty() && PROP_ID(props.back().tag) < id) return props.end();
-  return std::lower_bound(props.begin(), props.end(), id,
-                          [](const StoredProp& p, ULONG key) { return PROP_ID(p.tag) < key; });
+  if (props.empty() || PROP_ID(props.back().tag) < id) return props.end();
+  // Halving without a branch on the comparison, which a lookup of every asked tag would guess
+  // wrong half the time; the answer stays within [base, base + count].
+  std::size_t base = 0;
+  std::size_t count = props.size();
+  while (count > 1) {
+    const std::size_t half = count / 2;
+    base = PROP_ID(props[base + half].tag) < id ? base + half : base;
+    count -= half;
+  }
+  return props.begin() + static_cast<std::ptrdiff_t>(base + (PROP_ID(props[base].tag) < id ? 1 : 0));
 }
 
 constexpr std::size_t kUnitAlignment = alignof(char16_t);
@@ -74,9 +83,9 @@ void ValueArena::Reset() {
   used_ = 0;
 }
 
-PropertyBag::PropertyBag(const PropertyBag& other) : codePage_(other.codePage_) {
+PropertyBag::PropertyBag(const PropertyBag& other) : ids_(other.ids_), codePage_(other.codePage_) {
   props_.reserve(other.props_.size());
-  for (const StoredProp& prop : other.props_) props_.push_back(StoredProp{prop.tag, Held(prop.data)});
+  for (const StoredProp& prop : other.props_) props_.emplace_back(prop.tag, Held(prop.data));
 }
 
 PropertyBag& PropertyBag::operator=(const PropertyBag& other) {
@@ -146,17 +155,21 @@ void PropertyBag::Place(ULONG tag, PropData&& data) {
     it->data = std::move(data);
     return;
   }
-  props_.insert(it, StoredProp{tag, std::move(data)});
+  props_.emplace(it, tag, std::move(data));
+  ids_.Add(id);
 }
 
 void PropertyBag::Remove(ULONG propId) {
   const ULONG id = propId;
   auto it = LowerBound(props_, id);
-  if (it != props_.end() && PROP_ID(it->tag) == id) props_.erase(it);
+  if (it == props_.end() || PROP_ID(it->tag) != id) return;
+  props_.erase(it);
+  // Another id may share the removed one's bit.
+  ids_.Clear();
+  for (const StoredProp& prop : props_) ids_.Add(PROP_ID(prop.tag));
 }
 
-const StoredProp* PropertyBag::Find(ULONG tag) const {
-  const ULONG id = PROP_ID(tag);
+const StoredProp* PropertyBag::Search(ULONG id) const {
   const auto it = LowerBound(props_, id);
   return it != props_.end() && PROP_ID(it->tag) == id ? &*it : nullptr;
 }

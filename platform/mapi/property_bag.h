@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/mapi/mapi_interfaces.h"
+#include "platform/mapi/prop_id_filter.h"
 
 namespace Morwick::platform {
 
@@ -71,6 +72,7 @@ class ValueArena {
   // One block of at least `size` bytes for a fill about to start, instead of blocks growing.
   void Reserve(std::size_t size);
   void Reset();
+  std::size_t Capacity() const { return capacity_; }
 
  private:
   static constexpr std::size_t kFirstBlock = 2048;
@@ -81,6 +83,12 @@ class ValueArena {
 };
 
 struct StoredProp {
+  StoredProp() = default;
+  // Constructors rather than an aggregate: a bag builds each value in its place, one move of
+  // the variant instead of a temporary moved in and destroyed.
+  StoredProp(ULONG t, PropData&& d) : tag(t), data(std::move(d)) {}
+  StoredProp(ULONG t, const PropData& d) : tag(t), data(d) {}
+
   ULONG tag = PR_NULL;
   PropData data;
 };
@@ -103,7 +111,7 @@ class PropertyBag {
   bool SetFromBytes(ULONG tag, std::span<const BYTE> bytes);
   void Remove(ULONG propId);
   // The value stored under the id of `tag`, or null. The stored type may differ from the tag's.
-  const StoredProp* Find(ULONG tag) const;
+  const StoredProp* Find(ULONG tag) const { return ids_.MayHold(PROP_ID(tag)) ? Search(PROP_ID(tag)) : nullptr; }
   bool Has(ULONG tag) const { return Find(tag) != nullptr; }
   std::vector<ULONG> Tags() const;  // stored tags in id order
   std::size_t Size() const { return props_.size(); }
@@ -111,10 +119,13 @@ class PropertyBag {
   void Reserve(std::size_t count) { props_.reserve(count); }
   // Room for `bytes` of text and binary values in the bag's buffer.
   void ReserveBytes(std::size_t bytes) { arena_.Reserve(bytes); }
+  // The room of the buffer's newest block, which Clear keeps.
+  std::size_t ReservedBytes() const { return arena_.Capacity(); }
   // Empty again, as a new bag, but keeping the room: a table reads its rows one after another
   // into one bag.
   void Clear() {
     props_.clear();
+    ids_.Clear();
     arena_.Reset();
     codePage_ = kDefaultCodePage;
   }
@@ -131,9 +142,11 @@ class PropertyBag {
   PropData HoldCopy(std::span<const std::byte> bytes, ULONG type);
   PropData HoldUtf16(std::span<const BYTE> bytes);
   void Place(ULONG tag, PropData&& data);
+  const StoredProp* Search(ULONG propId) const;
 
   ValueArena arena_;
   std::vector<StoredProp> props_;
+  PropIdFilter ids_;  // the ids of props_
   ULONG codePage_ = kDefaultCodePage;
 };
 

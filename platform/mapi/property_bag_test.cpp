@@ -83,6 +83,51 @@ TEST(PropertyBag, KeepsItsValuesByIdWhateverOrderTheyComeIn) {
   }
 }
 
+// Bags of every size up to a few searches deep, filled from the back so that each value goes in
+// before the others: each id is found, the odd ids between them are not.
+TEST(PropertyBag, FindsEachValueAndNoneBetweenInBagsOfEverySize) {
+  for (ULONG size = 0; size <= 70; ++size) {
+    PropertyBag bag;
+    for (ULONG i = size; i >= 1; --i) bag.Set(PROP_TAG(PT_LONG, 2 * i), static_cast<std::int32_t>(i));
+    for (ULONG id = 1; id <= 2 * size + 1; ++id) {
+      const StoredProp* p = bag.Find(PROP_TAG(PT_LONG, id));
+      if (id % 2 == 1) {
+        EXPECT_EQ(p, nullptr) << size << " " << id;
+      } else {
+        ASSERT_NE(p, nullptr) << size << " " << id;
+        EXPECT_EQ(std::get<std::int32_t>(p->data), static_cast<std::int32_t>(id / 2));
+      }
+    }
+  }
+}
+
+// More ids than a bag's quick "not there" test tells apart, so that many share its bits: a
+// value removed must not hide the others of its bit, nor a copy or a cleared bag lose any.
+TEST(PropertyBag, FindsEveryValueAmongIdsThatShareALookupBit) {
+  PropertyBag bag;
+  std::vector<ULONG> ids;
+  for (ULONG id = 0x0001; id < 0x8400; id += 37) ids.push_back(id);
+  for (ULONG id : ids) bag.Set(PROP_TAG(PT_LONG, id), static_cast<std::int32_t>(id));
+  for (std::size_t i = 0; i < ids.size(); i += 2) bag.Remove(ids[i]);
+  const PropertyBag copy(bag);
+  for (const PropertyBag* b : std::array<const PropertyBag*, 2>{&bag, &copy}) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const StoredProp* p = b->Find(PROP_TAG(PT_UNSPECIFIED, ids[i]));
+      if (i % 2 == 0) {
+        EXPECT_EQ(p, nullptr) << std::hex << ids[i];
+      } else {
+        ASSERT_NE(p, nullptr) << std::hex << ids[i];
+        EXPECT_EQ(std::get<std::int32_t>(p->data), static_cast<std::int32_t>(ids[i]));
+      }
+    }
+    EXPECT_EQ(b->Find(PROP_TAG(PT_LONG, 0x0002)), nullptr);
+  }
+  bag.Clear();
+  for (ULONG id : ids) EXPECT_FALSE(bag.Has(PROP_TAG(PT_LONG, id))) << std::hex << id;
+  bag.Set(PROP_TAG(PT_LONG, ids[0]), std::int32_t{1});
+  EXPECT_TRUE(bag.Has(PROP_TAG(PT_LONG, ids[0])));
+}
+
 TEST(AnswerGetProps, AnswersEveryTagInOrderWithErrorsForWhatIsMissing) {
   PropertyBag bag;
   bag.Set(PR_MESSAGE_FLAGS, std::int32_t{MSGFLAG_READ});

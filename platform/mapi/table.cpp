@@ -26,6 +26,37 @@ constexpr ULONG kTblNoAdvance = 0x00000001u;
 
 bool IsColumnType(ULONG type) { return IsKnownPropType(type) && type != PT_ERROR; }
 
+// The bag a table reads its rows into, each row after the last. One a thread serves every table
+// in turn and keeps its room: a message's recipient table answers a single QueryRows, and a bag
+// of its own would cost it two allocations. A table read while another's row is being read (a
+// row source may open one) gets a bag of its own.
+class RowBag {
+ public:
+  RowBag() : bag_(InUse() ? &own_.emplace() : &Shared()) { InUse() = true; }
+  ~RowBag() {
+    if (bag_ != &Shared()) return;
+    // A row of large values leaves no large buffer behind for the rest of the thread's life.
+    if (bag_->ReservedBytes() > kKeptRoom) *bag_ = PropertyBag();
+    InUse() = false;
+  }
+  RowBag(const RowBag&) = delete;
+  RowBag& operator=(const RowBag&) = delete;
+  PropertyBag& Get() { return *bag_; }
+
+ private:
+  static constexpr std::size_t kKeptRoom = 64 * 1024;
+  static PropertyBag& Shared() {
+    thread_local PropertyBag bag;
+    return bag;
+  }
+  static bool& InUse() {
+    thread_local bool inUse = false;
+    return inUse;
+  }
+  std::optional<PropertyBag> own_;
+  PropertyBag* bag_;
+};
+
 // The checks of each call, shared by the table with rows and the empty one, which must refuse
 // what the other refuses.
 HRESULT CheckColumns(const SPropTagArray* tags, ULONG flags) {
@@ -238,13 +269,15 @@ HRESULT TableObject::BuildRows(std::size_t first, std::size_t count, LPSRowSet* 
   auto* rowSet = static_cast<LPSRowSet>(block);
   rowSet->cRows = 0;
   const auto columnCount = static_cast<ULONG>(columns_.size());
+  RowBag rowBag;
+  PropertyBag& bag = rowBag.Get();
   for (std::size_t i = 0; i < count; ++i) {
     SRow& row = rowSet->aRow[i];
     row = SRow{0, columnCount, nullptr};
-    bag_.Clear();
+    bag.Clear();
     HRESULT hr;
-    if (rows_.ReadColumns(SourceIndex(first + i), columns_.View(), bag_))
-      hr = AnswerTags(bag_, columns_.data(), columnCount, faults_.get(), SIZE_MAX, &row.lpProps);
+    if (rows_.ReadColumns(SourceIndex(first + i), columns_.View(), bag))
+      hr = AnswerTags(bag, columns_.data(), columnCount, faults_.get(), SIZE_MAX, &row.lpProps);
     else
       hr = AnswerAllErrors(columns_.data(), columnCount, MAPI_E_CORRUPT_DATA, &row.lpProps);
     if (FAILED(hr)) {
@@ -273,7 +306,8 @@ void TableObject::RebuildView() {
     order.reserve(count);
     keys.reserve(count * sort_.size());
   }
-  PropertyBag& bag = bag_;
+  RowBag rowBag;
+  PropertyBag& bag = rowBag.Get();
   for (std::size_t index = 0; index < count; ++index) {
     bag.Clear();
     const bool read = rows_.ReadRow(index, bag);

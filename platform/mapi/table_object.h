@@ -79,7 +79,6 @@ class TableObject : public UnknownImpl<IMAPITable> {
   std::vector<TableSortKey> sort_;
   std::optional<std::vector<std::size_t>> view_;
   std::size_t cursor_ = 0;
-  PropertyBag bag_;  // each row is read into it, keeping its room from one row to the next
 };
 
 namespace table_detail {

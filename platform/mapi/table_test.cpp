@@ -614,8 +614,8 @@ TEST(Table, ColumnSetsOfAnySizeAnswerInTheAskedOrder) {
   }
 }
 
-// A table reads every row into one bag of its own, across calls too: a row read by a later
-// call must not show what the row of an earlier call had.
+// Rows are read into one bag, reused across calls and tables: a row read by a later call must
+// not show what the row of an earlier call had.
 TEST(Table, EachRowOfALaterCallStartsFromNothing) {
   ComPtr<IMAPITable> table(CreateTable(
       std::make_shared<SettingSource>(std::vector<SettingSource::Cell>{{"\xCF\xF0", 1251}, {std::nullopt, 0}, {"\xE9", 0}}),
@@ -632,6 +632,39 @@ TEST(Table, EachRowOfALaterCallStartsFromNothing) {
   EXPECT_EQ(subjects, (std::vector<std::u16string>{u"\u041F\u0440", u"<none>", u"\u00E9"}));
 }
 
+// A source that reads another table for each of its rows, as a provider may: the inner table's
+// rows must not land in the outer row being read, nor the outer values in the inner rows.
+class NestingSource : public TableRowSource {
+ public:
+  std::size_t RowCount() const override { return 2; }
+  bool ReadRow(std::size_t index, PropertyBag& row) const override {
+    row.Set(PR_ROWID, static_cast<std::int32_t>(index));
+    auto inner = MakeTable({Row(10, u"inner")});
+    LPSRowSet rows = nullptr;
+    if (inner->QueryRows(1, 0, &rows) != S_OK) return false;
+    RowsPtr owner(rows);
+    const SPropValue& subject = rows->aRow[0].lpProps[1];
+    if (rows->cRows != 1 || rows->aRow[0].lpProps[0].Value.l != 10 || subject.ulPropTag != PR_SUBJECT_W) return false;
+    row.Set(PR_SUBJECT_W, std::u16string(subject.Value.lpszW) + u" of outer");
+    return true;
+  }
+};
+
+TEST(Table, ARowSourceMayReadAnotherTableWhileItsRowIsRead) {
+  ComPtr<IMAPITable> outer(CreateTable(std::make_shared<NestingSource>(), {PR_ROWID, PR_SUBJECT_W}));
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(outer->QueryRows(2, 0, &rows), S_OK);
+  RowsPtr owner(rows);
+  ASSERT_EQ(rows->cRows, 2u);
+  for (ULONG i = 0; i < 2; ++i) {
+    ASSERT_EQ(rows->aRow[i].lpProps[0].ulPropTag, PR_ROWID);
+    EXPECT_EQ(rows->aRow[i].lpProps[0].Value.l, static_cast<LONG>(i));
+    ASSERT_EQ(rows->aRow[i].lpProps[1].ulPropTag, PR_SUBJECT_W);
+    EXPECT_EQ(std::u16string(rows->aRow[i].lpProps[1].Value.lpszW), u"inner of outer");
+  }
+  // The next table's rows start from nothing after the nested reads.
+  EXPECT_EQ(ReadAll(MakeTable({Row(3)}).get()), std::vector<int>{3});
+}
 
 // A sort the table refuses leaves the order it had, and sorting a table of one row or none
 // answers it as it is.

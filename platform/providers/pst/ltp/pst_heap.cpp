@@ -22,7 +22,7 @@ HidParts SplitHid(std::uint32_t hid, bool largePages) {
 
 }  // namespace
 
-Heap::Heap(Node node) : node_(std::move(node)) {
+Heap::Heap(Node&& node) : node_(std::move(node)) {
   if (node_.BlockCount() == 0) throw CorruptData("heap without data");
   const ByteSpan first = node_.BlockCheckedBy(0, SoundHeapPage);
   if (Le8(first, 2) != kHeapSignature) throw CorruptData("not a heap");

@@ -13,7 +13,10 @@ enum class HeapClient : std::uint8_t { kTable = 0x7C, kBTree = 0xB5, kProperties
 class Heap {
  public:
   // CorruptData when the node's first block is not a heap.
-  explicit Heap(Node node);
+  // Taken by reference: each move of a node on its way into a heap costs. The overload reads
+  // a copy of the node.
+  explicit Heap(Node&& node);
+  explicit Heap(const Node& node) : Heap(Node(node)) {}
 
   HeapClient Client() const { return client_; }
   std::uint32_t UserRoot() const { return userRoot_; }

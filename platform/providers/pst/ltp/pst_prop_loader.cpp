@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/mapi/mapi_codes.h"
+#include "platform/mapi/prop_id_filter.h"
 #include "platform/providers/pst/ltp/pst_prop_value.h"
 #include "platform/providers/pst/ltp/pst_text.h"
 
@@ -78,7 +79,9 @@ LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
       continue;
     }
     try {
-      if (auto sub = pc.ValueNode(entry); sub && sub->Size() > kStreamThreshold) {
+      // Only a value outside the heap can be large enough to stream.
+      const bool inSubnode = !IsInlineType(entry.type) && !IsHeapId(entry.hnid);
+      if (auto sub = inSubnode ? pc.ValueNode(entry) : std::nullopt; sub && sub->Size() > kStreamThreshold) {
         out.streamed.emplace(entry.id, entry);
         continue;
       }
@@ -102,7 +105,9 @@ void MergeObjectProps(const PropertyContext& pc, PropertyBag& row, std::span<con
 
 bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
              std::uint32_t& rowId, std::span<const ULONG> only) {
-  ByteVector rowScratch;
+  // A row in the table's heap is copied out before its cells are read. One buffer a thread
+  // serves every row: each message's recipient row would take an allocation of its own.
+  thread_local ByteVector rowScratch;
   ByteSpan bytes;
   try {
     bytes = table.RowView(index, rowScratch);
@@ -115,11 +120,15 @@ bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, Prope
   row.SetCodePage(codePage);
   // With room for what the row source adds to them.
   row.Reserve((only.empty() ? table.Columns().size() : only.size()) + 4);
+  // Most of a table's columns are not asked for: the filter tells them without a search.
+  PropIdFilter asked;
+  for (ULONG tag : only) asked.Add(PROP_ID(tag));
   for (const TcColumn& column : table.Columns()) {
     const auto id = static_cast<std::uint16_t>(column.tag >> 16);
     const auto type = static_cast<std::uint16_t>(column.tag & 0xFFFF);
     if (!only.empty() && id != kMessageCodePageId &&
-        std::none_of(only.begin(), only.end(), [id](ULONG tag) { return PROP_ID(tag) == id; }))
+        (!asked.MayHold(id) ||
+         std::none_of(only.begin(), only.end(), [id](ULONG tag) { return PROP_ID(tag) == id; })))
       continue;
     try {
       const auto cell = table.CellView(bytes, column, scratch);

@@ -23,7 +23,7 @@ std::array<std::uint8_t, 4> InlineValue(const PcEntry& entry) {
   return bytes;
 }
 
-PropertyContext::PropertyContext(Node node) : heap_(std::move(node)) {
+PropertyContext::PropertyContext(Node&& node) : heap_(std::move(node)) {
   if (heap_.Client() != HeapClient::kProperties) throw CorruptData("not a property context");
   BthInfo info;
   bool shaped = true;
@@ -37,7 +37,10 @@ PropertyContext::PropertyContext(Node node) : heap_(std::move(node)) {
       },
       &info);
   if (!shaped || info.keySize != 2 || info.dataSize != 6) throw CorruptData("property context of a wrong shape");
-  std::stable_sort(entries_.begin(), entries_.end(), [](const PcEntry& a, const PcEntry& b) { return a.id < b.id; });
+  // A sound tree hands its records out in key order; a sort only for one that does not, as the
+  // sort takes a buffer of its own.
+  const auto byId = [](const PcEntry& a, const PcEntry& b) { return a.id < b.id; };
+  if (!std::is_sorted(entries_.begin(), entries_.end(), byId)) std::stable_sort(entries_.begin(), entries_.end(), byId);
 }
 
 const PcEntry* PropertyContext::Find(std::uint16_t id) const {

@@ -20,7 +20,10 @@ struct PcEntry {
 class PropertyContext {
  public:
   // CorruptData when the node is not a property context.
-  explicit PropertyContext(Node node);
+  // Taken by reference: a context is made from a node found a moment before, and each move
+  // of a node on the way costs. The overload reads a copy of the node.
+  explicit PropertyContext(Node&& node);
+  explicit PropertyContext(const Node& node) : PropertyContext(Node(node)) {}
 
   const std::vector<PcEntry>& Entries() const { return entries_; }
   const PcEntry* Find(std::uint16_t id) const;

@@ -24,7 +24,7 @@ bool IsIndirect(std::uint16_t type, std::size_t cellSize) {
 
 }  // namespace
 
-TableContext::TableContext(Node node) : heap_(std::move(node)) {
+TableContext::TableContext(Node&& node) : heap_(std::move(node)) {
   if (heap_.Client() != HeapClient::kTable) throw CorruptData("not a table context");
   // Read in place: the heap is not read again until the columns are taken.
   const ByteSpan info = heap_.ItemView(heap_.UserRoot());
@@ -51,8 +51,9 @@ TableContext::TableContext(Node node) : heap_(std::move(node)) {
   } else if (IsHeapId(hnidRows_)) {
     stored = heap_.ItemView(hnidRows_).size() / rowSize_;
   } else {
-    rowNode_ = heap_.GetNode().Subnode(hnidRows_);
-    if (!rowNode_) throw CorruptData("table rows subnode missing");
+    auto rows = heap_.GetNode().Subnode(hnidRows_);
+    if (!rows) throw CorruptData("table rows subnode missing");
+    rowNode_ = std::make_unique<Node>(std::move(*rows));
     // Counted from the index alone: a table of a million rows is not read to be opened.
     blockFirstRow_.reserve(rowNode_->BlockCount() + 1);
     for (std::size_t b = 0; b < rowNode_->BlockCount(); ++b) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,7 +21,10 @@ struct TcColumn {
 class TableContext {
  public:
   // CorruptData when the node is not a table context.
-  explicit TableContext(Node node);
+  // Taken by reference: a context is made from a node found a moment before, and each move
+  // of a node on the way costs. The overload reads a copy of the node.
+  explicit TableContext(Node&& node);
+  explicit TableContext(const Node& node) : TableContext(Node(node)) {}
 
   const std::vector<TcColumn>& Columns() const { return columns_; }
   std::size_t RowCount() const { return rowCount_; }
@@ -45,7 +49,9 @@ class TableContext {
   std::size_t bitmapOffset_ = 0;
   std::size_t rowCount_ = 0;
   std::uint32_t hnidRows_ = 0;
-  std::optional<Node> rowNode_;
+  // Apart from the table: most tables a message opens keep their rows in the heap, and a second
+  // node held inline makes a table object too large for the allocator's per-thread cache.
+  std::unique_ptr<Node> rowNode_;
   // The first row of each block of rowNode_, and the row count after the last: rows never
   // straddle blocks, and how many a block holds follows from its size, whatever block size
   // the variant allows.

@@ -242,7 +242,7 @@ TEST(PstParsedContexts, EachKeptContextIsTakenOnceAndTheOldestMakeRoom) {
 
   ParsedContexts kept;
   constexpr std::uint32_t kRows = 130;  // two more than are kept
-  for (std::uint32_t i = 1; i <= kRows; ++i) kept.Keep(nid(i), *pc);
+  for (std::uint32_t i = 1; i <= kRows; ++i) kept.Keep(nid(i), PropertyContext(*pc));
   EXPECT_FALSE(kept.Take(nid(1)).has_value());  // the oldest two made room
   EXPECT_FALSE(kept.Take(nid(2)).has_value());
   EXPECT_FALSE(kept.Take(0).has_value());
@@ -257,9 +257,9 @@ TEST(PstParsedContexts, EachKeptContextIsTakenOnceAndTheOldestMakeRoom) {
   }
   EXPECT_FALSE(kept.Take(nid(kRows - 1)).has_value());
   // The ring goes on after it was emptied; a row read twice is taken twice.
-  kept.Keep(nid(7), *pc);
-  kept.Keep(nid(7), *pc);
-  kept.Keep(nid(8), *pc);
+  kept.Keep(nid(7), PropertyContext(*pc));
+  kept.Keep(nid(7), PropertyContext(*pc));
+  kept.Keep(nid(8), PropertyContext(*pc));
   EXPECT_TRUE(kept.Take(nid(8)).has_value());
   EXPECT_TRUE(kept.Take(nid(7)).has_value());
   EXPECT_TRUE(kept.Take(nid(7)).has_value());

@@ -46,9 +46,10 @@ class Folder final : public PropObject<IMAPIFolder> {
 
   HRESULT OpenEntry(ULONG cb, LPENTRYID entryId, LPCIID, ULONG, ULONG* type, LPUNKNOWN* out) override {
     if (out != nullptr && type != nullptr && (cb != 0 || entryId != nullptr)) {
-      if (auto pc = TakeParsed(store_->NidOf(cb, reinterpret_cast<const BYTE*>(entryId)))) {
+      const auto nid = store_->NidOf(cb, reinterpret_cast<const BYTE*>(entryId));
+      if (auto pc = TakeParsed(nid)) {
         *out = nullptr;
-        LPMESSAGE message = NewMessageFrom(store_, std::move(pc->second), pc->first);
+        LPMESSAGE message = NewMessageFrom(store_, std::move(*pc), *nid);
         if (message == nullptr) return MAPI_E_CORRUPT_DATA;
         *type = MAPI_MESSAGE;
         *out = message;
@@ -63,12 +64,11 @@ class Folder final : public PropObject<IMAPIFolder> {
     return riid == IID_IMAPIFolder || riid == IID_IMAPIContainer || riid == IID_IMAPIProp;
   }
 
-  // The context a contents row of this folder read for message `nid`, with its node id.
-  std::optional<std::pair<std::uint32_t, PropertyContext>> TakeParsed(std::optional<std::uint32_t> nid) {
+  // The context a contents row of this folder read for message `nid`. Handed on without a copy
+  // on the way: each move of a context moves its node.
+  std::optional<PropertyContext> TakeParsed(std::optional<std::uint32_t> nid) {
     if (!nid || (NidTypeOf(*nid) != kNidMessage && NidTypeOf(*nid) != kNidAssociatedMessage)) return std::nullopt;
-    auto pc = parsed_->Take(*nid);
-    if (!pc) return std::nullopt;
-    return std::make_pair(*nid, std::move(*pc));
+    return parsed_->Take(*nid);
   }
 
   std::uint32_t nid_;

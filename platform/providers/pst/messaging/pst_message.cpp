@@ -16,7 +16,8 @@ namespace {
 class Message final : public PropObject<IMessage> {
  public:
   // `nid` 0: an embedded message, which has no ids of its own.
-  Message(std::shared_ptr<const StoreContext> store, PropertyContext pc, LoadedProps props, std::uint32_t nid)
+  // The context by reference: each move of a context moves its node.
+  Message(std::shared_ptr<const StoreContext> store, PropertyContext&& pc, LoadedProps props, std::uint32_t nid)
       : PropObject(std::move(store), std::move(props)), nid_(nid) {
     pc_ = std::move(pc);
     // The table read here is the one GetAttachmentTable answers from. A damaged table had rows:
@@ -46,14 +47,14 @@ class Message final : public PropObject<IMessage> {
   HRESULT GetRecipientTable(ULONG, LPMAPITABLE* table) override {
     if (table == nullptr) return MAPI_E_INVALID_PARAMETER;
     *table = nullptr;
-    std::optional<TableContext> recipients;
     try {
-      recipients = OpenTableSubnode(MessageNode(), kRecipientTableNid);
+      // Made where it is handed on: assigned to an optional outside, it would move its node once more.
+      auto recipients = OpenTableSubnode(MessageNode(), kRecipientTableNid);
+      *table = recipients ? NewTable(store_, std::move(recipients), RowKind::kRecipient, props_.bag.CodePage())
+                          : NewEmptyTable();
     } catch (const CorruptData&) {
       return MAPI_E_CORRUPT_DATA;
     }
-    *table = recipients ? NewTable(store_, std::move(recipients), RowKind::kRecipient, props_.bag.CodePage())
-                        : NewEmptyTable();
     return S_OK;
   }
 
@@ -145,7 +146,7 @@ LPMESSAGE NewMessage(std::shared_ptr<const StoreContext> store, Node node, std::
   }
 }
 
-LPMESSAGE NewMessageFrom(std::shared_ptr<const StoreContext> store, PropertyContext pc, std::uint32_t nid) {
+LPMESSAGE NewMessageFrom(std::shared_ptr<const StoreContext> store, PropertyContext&& pc, std::uint32_t nid) {
   try {
     LoadedProps props = LoadProps(pc, ChooseCodePage(pc, store->codePage));
     DeriveBodies(pc, props);

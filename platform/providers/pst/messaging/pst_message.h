@@ -11,6 +11,6 @@ namespace Morwick::platform::pst {
 
 // As NewMessage, without reading the message's property context again; null when the message
 // cannot be read.
-LPMESSAGE NewMessageFrom(std::shared_ptr<const StoreContext> store, PropertyContext pc, std::uint32_t nid);
+LPMESSAGE NewMessageFrom(std::shared_ptr<const StoreContext> store, PropertyContext&& pc, std::uint32_t nid);
 
 }  // namespace Morwick::platform::pst

@@ -15,7 +15,8 @@ namespace {
 
 class TcRowSource final : public TableRowSource {
  public:
-  TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
+  // The table by reference: each move of a table context moves its node.
+  TcRowSource(std::shared_ptr<const StoreContext> store, std::optional<TableContext>&& table, RowKind kind,
               ULONG codePage, std::optional<ChildRows> plan, std::shared_ptr<ParsedContexts> parsed)
       : store_(std::move(store)), owned_(std::move(table)), table_(owned_ ? &*owned_ : nullptr), kind_(kind),
         codePage_(codePage), plan_(std::move(plan)), parsed_(std::move(parsed)) {}
@@ -188,14 +189,16 @@ bool HasReadableProps(const std::shared_ptr<const NodeDatabase>& db, std::uint32
 
 }  // namespace
 
-void ParsedContexts::Keep(std::uint32_t nid, PropertyContext pc) {
+void ParsedContexts::Keep(std::uint32_t nid, PropertyContext&& pc) {
   std::lock_guard lock(mutex_);
   if (slots_.size() < kKept) {
     if (slots_.empty()) slots_.reserve(kKept);
     slots_.emplace_back(nid, std::move(pc));
     return;
   }
-  slots_[next_] = {nid, std::move(pc)};
+  // Member by member: a pair made first would move the context twice.
+  slots_[next_].first = nid;
+  slots_[next_].second = std::move(pc);
   next_ = (next_ + 1) % kKept;
 }
 
@@ -228,7 +231,7 @@ LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::shared_ptr<
   return CreateTableOf<TcRowSource>(std::move(store), std::move(table), kind, codePage);
 }
 
-LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table, RowKind kind,
+LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext>&& table, RowKind kind,
                      ULONG codePage, std::optional<ChildRows> rows, std::shared_ptr<ParsedContexts> parsed) {
   return CreateTableOf<TcRowSource>(std::move(store), std::move(table), kind, codePage, std::move(rows),
                                     std::move(parsed));
@@ -281,7 +284,7 @@ std::optional<TableContext> OpenTableNode(const std::shared_ptr<const NodeDataba
   try {
     auto node = Node::Find(db, nid);
     if (!node) return std::nullopt;
-    return TableContext(std::move(*node));
+    return std::optional<TableContext>(std::in_place, std::move(*node));
   } catch (const CorruptData&) {
     return std::nullopt;
   }
@@ -290,7 +293,8 @@ std::optional<TableContext> OpenTableNode(const std::shared_ptr<const NodeDataba
 std::optional<TableContext> OpenTableSubnode(const Node& parent, std::uint32_t nid) {
   auto node = parent.Subnode(nid);
   if (!node) return std::nullopt;
-  return TableContext(std::move(*node));
+  // Made in place: a table context moved is its node moved.
+  return std::optional<TableContext>(std::in_place, std::move(*node));
 }
 
 }  // namespace Morwick::platform::pst

@@ -32,7 +32,8 @@ struct ChildRows {
 // context need not be read twice. Bounded by a count a little above a batch.
 class ParsedContexts {
  public:
-  void Keep(std::uint32_t nid, PropertyContext pc);
+  // The context by reference: each move of a context moves its node.
+  void Keep(std::uint32_t nid, PropertyContext&& pc);
   // The context kept for `nid`, handed over; nullopt when none is kept.
   std::optional<PropertyContext> Take(std::uint32_t nid);
 
@@ -50,7 +51,7 @@ class ParsedContexts {
 // `table` is nullopt for a table that is missing or damaged: it is then empty unless `rows`
 // lists messages found otherwise. Message rows that read their object leave its context in
 // `parsed` when given.
-LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext> table,
+LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<TableContext>&& table,
                      RowKind kind, ULONG codePage, std::optional<ChildRows> rows = std::nullopt,
                      std::shared_ptr<ParsedContexts> parsed = nullptr);
 // The same over a table context that its object keeps and hands to every table it makes.
