@@ -25,7 +25,7 @@ std::optional<ChildRows> AtLeastCounted(std::optional<ChildRows> rows, const Pro
   if (value == nullptr || *value <= 0) return rows;
   const auto counted = static_cast<std::size_t>(*value);
   ChildRows plan = rows ? std::move(*rows) : ChildRows{};
-  const std::size_t found = plan.readable.size() + plan.unlisted.size();
+  const std::size_t found = plan.ReadableCount() + plan.unlisted.size();
   if (counted > found + plan.unreadable) plan.unreadable = counted - found;
   return plan;
 }

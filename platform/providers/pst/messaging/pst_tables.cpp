@@ -29,7 +29,7 @@ class TcRowSource final : public TableRowSource {
   TcRowSource& operator=(const TcRowSource&) = delete;
 
   std::size_t RowCount() const override {
-    if (plan_) return plan_->readable.size() + plan_->unlisted.size() + plan_->unreadable;
+    if (plan_) return plan_->ReadableCount() + plan_->unlisted.size() + plan_->unreadable;
     return table_ ? table_->RowCount() : 0;
   }
 
@@ -48,14 +48,14 @@ class TcRowSource final : public TableRowSource {
     const std::span<const ULONG> only =
         columns != nullptr && !Lists(*columns, PR_HASATTACH) ? *columns : std::span<const ULONG>();
     std::uint32_t rowId = 0;
-    const bool fromTree = plan_ && index >= plan_->readable.size();
+    const bool fromTree = plan_ && index >= plan_->ReadableCount();
     if (fromTree) {
       // An object the table does not list: its row holds what its own heap holds.
-      const std::size_t extra = index - plan_->readable.size();
+      const std::size_t extra = index - plan_->ReadableCount();
       if (extra >= plan_->unlisted.size()) return false;
       rowId = plan_->unlisted[extra];
       row.SetCodePage(codePage_);
-    } else if (!table_ || !LoadRow(*table_, plan_ ? plan_->readable[index] : index, codePage_, row, rowId, only)) {
+    } else if (!table_ || !LoadRow(*table_, plan_ ? plan_->ReadableRow(index) : index, codePage_, row, rowId, only)) {
       return false;
     }
     if (asks(PR_INSTANCE_KEY)) {
@@ -237,6 +237,18 @@ LPMAPITABLE NewTable(std::shared_ptr<const StoreContext> store, std::optional<Ta
                                     std::move(parsed));
 }
 
+std::size_t ChildRows::ReadableRow(std::size_t i) const {
+  // failed[k] - k rises with k: the failed rows before the answer are those with failed[k] - k <= i.
+  std::size_t lo = 0;
+  std::size_t hi = failed.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (failed[mid] - mid <= i) lo = mid + 1;
+    else hi = mid;
+  }
+  return i + lo;
+}
+
 std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t folder,
                                        std::initializer_list<std::uint32_t> types,
                                        const std::optional<TableContext>& table) {
@@ -251,7 +263,7 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
   // no node of a set for every row of a folder.
   std::vector<bool> listed(children.size(), false);
   const std::size_t tableRows = table ? table->RowCount() : 0;
-  plan.readable.reserve(tableRows);
+  plan.tableRows = tableRows;
   ByteVector scratch;
   for (std::size_t i = 0; i < tableRows; ++i) {
     try {
@@ -260,9 +272,9 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
       const std::uint32_t rowId = table->RowId(table->RowView(i, scratch));
       const auto [from, to] = std::equal_range(children.begin(), children.end(), rowId);
       for (auto it = from; it != to; ++it) listed[static_cast<std::size_t>(it - children.begin())] = true;
-      plan.readable.push_back(i);
     } catch (const CorruptData&) {
       // Its message, if the node tree still has it, comes among the unlisted.
+      plan.failed.push_back(i);
     }
   }
   // A child that names the folder but cannot be read is lost whether or not a row listed it.
@@ -273,7 +285,7 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
     if (HasReadableProps(store.db, nid)) plan.unlisted.push_back(nid);
     else ++unreadableChildren;
   }
-  const std::size_t failed = tableRows - plan.readable.size();
+  const std::size_t failed = plan.failed.size();
   if (failed == 0 && plan.unlisted.empty() && unreadableChildren == 0) return std::nullopt;
   // Failed rows and unreadable children may be the same objects: the larger of the two is lost.
   plan.unreadable = std::max(failed > plan.unlisted.size() ? failed - plan.unlisted.size() : 0, unreadableChildren);

@@ -22,9 +22,16 @@ enum class RowKind { kFolder, kMessage, kRecipient, kAttachment };
 // children in the node tree that cannot be read, whichever is more (still announced, so still
 // counted as lost).
 struct ChildRows {
-  std::vector<std::size_t> readable;   // row indexes of the table
+  // The table's rows but those that failed: a folder of a million messages costs no list of
+  // every row it can read, only of the few it cannot.
+  std::size_t tableRows = 0;
+  std::vector<std::size_t> failed;      // row indexes of the table, rising
   std::vector<std::uint32_t> unlisted;  // node ids
   std::size_t unreadable = 0;
+
+  std::size_t ReadableCount() const { return tableRows - failed.size(); }
+  // The table row of the `i`th readable row, i < ReadableCount().
+  std::size_t ReadableRow(std::size_t i) const;
 };
 
 // The property contexts a contents table read for its rows, kept for the messages opened next:

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "platform/mapi/mapi_calls.h"
 #include "platform/mapi/mapi_tags.h"
@@ -59,6 +61,28 @@ std::shared_ptr<StoreContext> OpenContext(const std::filesystem::path& path, ULO
 // A contents row read for its columns answers them as the whole row does, whatever the
 // columns: held by the table or only by the message, 8-bit text that takes its code page from
 // the message, values the row derives, and the columns a list of messages asks for.
+// A damaged table's readable rows are its rows without the failed ones, in order, wherever
+// the failed ones lie: at the start, the end, in runs or alone.
+TEST(PstChildRows, ReadableRowsSkipEveryFailedRowInOrder) {
+  const struct {
+    std::size_t tableRows;
+    std::vector<std::size_t> failed;
+  } cases[] = {
+      {0, {}}, {5, {}}, {5, {0}}, {5, {4}}, {6, {0, 1, 2}}, {8, {3, 4, 7}}, {9, {0, 2, 4, 6, 8}}, {4, {0, 1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    ChildRows plan;
+    plan.tableRows = c.tableRows;
+    plan.failed = c.failed;
+    std::vector<std::size_t> expected;
+    for (std::size_t r = 0; r < c.tableRows; ++r)
+      if (std::find(c.failed.begin(), c.failed.end(), r) == c.failed.end()) expected.push_back(r);
+    std::vector<std::size_t> got;
+    for (std::size_t i = 0; i < plan.ReadableCount(); ++i) got.push_back(plan.ReadableRow(i));
+    EXPECT_EQ(got, expected) << c.tableRows << " rows, " << c.failed.size() << " failed";
+  }
+}
+
 TEST(PstContentsRows, ReadForTheirColumnsAnswerAsWholeRows) {
   const std::vector<std::vector<ULONG>> columnSets = {
       {PR_ENTRYID, PR_SENDER_NAME_W, PR_CLIENT_SUBMIT_TIME, PR_SUBJECT_W, PR_MESSAGE_FLAGS, PR_MESSAGE_CLASS_W,

@@ -49,6 +49,14 @@ std::vector<std::uint32_t> ParentIndex::ChildrenOf(std::uint32_t parent) const {
   auto it = byParent_.find(parent);
   if (it == byParent_.end()) return out;
   const Children& c = it->second;
+  // Counted first: a folder of a million messages would otherwise grow its list to twice that
+  // on its way, once for each thread that opens one.
+  std::size_t count = c.repeats;
+  for (std::size_t at = 0; at < c.runs.size();) {
+    GetVarint(c.runs, at);
+    count += GetVarint(c.runs, at);
+  }
+  out.reserve(count);
   std::uint32_t nid = 0;
   for (std::size_t at = 0; at < c.runs.size();) {
     const std::uint32_t step = GetVarint(c.runs, at);
