@@ -1,6 +1,5 @@
 #include "writers/vcard/mime_contact_writer_be.h"
 
-#include "encoding/base64.h"
 #include "encoding/content_lines.h"
 #include "writers/vcard/card_text.h"
 #include "writers/vcard/contact_photo_rows.h"
