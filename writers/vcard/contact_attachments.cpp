@@ -4,6 +4,7 @@
 #include "encoding/content_lines.h"
 #include "encoding/stream_pieces.h"
 #include "writers/vcard/contact_photo_rows.h"
+#include "writers/vcard/contact_tags.h"
 #include "writers/vcard/mime_contact_writer.h"
 #include "writers/vcard/vcard_holders.h"
 
@@ -44,25 +45,38 @@ void MIMEContactWriter::WriteCertificates(std::ostream& out, const SBinaryArray&
 }
 
 void MIMEContactWriter::WritePhoto(std::ostream& out, IMessage* pMessage) {
+  WritePhotoLines(out, pMessage, CodePage(), "photo;ENCODING=b;type=", true);
+}
+
+// No line at all for a photo that is lost: a reader takes an empty value for a broken image.
+void MIMEContactWriter::WritePhotoLines(std::ostream& out, IMessage* pMessage, UINT codePage,
+                                        std::string_view lineStart, bool lowerCaseType) {
   ForEachPhoto(pMessage, [&](const PhotoRow& photo, IAttach* pAttach) {
     Held<IStream> data;
-    if (!OpenPhotoData(photo, pAttach, data)) CountPhotoLost();
-    ContentLineWriter lines(out, CodePage());
-    lines.AppendAscii("photo;ENCODING=b;type=" + LowerCase(PhotoTypeOf(data.Get(), photo)) + ":");
-    if (data) {
-      ContentLineStream text(lines);
-      if (!WritePhotoData(text, pAttach)) CountPhotoLost();
+    if (!OpenPhotoData(photo, pAttach, data)) {
+      CountPhotoLost();
+      return;
     }
+    const std::string type = PhotoTypeOf(data.Get(), photo);
+    ContentLineWriter lines(out, codePage);
+    lines.AppendAscii(std::string(lineStart) + (lowerCaseType ? LowerCase(type) : type) + ":");
+    ContentLineStream text(lines);
+    const bool whole =
+        photo.method == kAttachByValue ? WritePhotoData(text, pAttach) : WritePhotoStream(text, data.Get());
+    if (!whole) CountPhotoLost();
     lines.EndLine();
   });
 }
 
 bool MIMEContactWriter::WritePhotoData(std::ostream& out, IAttach* pAttach) {
   Held<IStream> data;
-  if (!OpenAttachData(pAttach, data)) return false;
-  WriteBase64Stream(data.Get(), out, "");
+  return OpenAttachData(pAttach, data) && WritePhotoStream(out, data.Get());
+}
+
+bool MIMEContactWriter::WritePhotoStream(std::ostream& out, IStream* data) {
+  WriteBase64Stream(data, out, "");
   out.flush();
-  return encoding_detail::StreamReadToEnd(data.Get());
+  return encoding_detail::StreamReadToEnd(data);
 }
 
 }  // namespace Morwick

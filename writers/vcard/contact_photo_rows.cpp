@@ -26,7 +26,7 @@ PhotoRow PhotoRowOf(const SRow& row) {
   photo.bitmap = extension != nullptr && extension->Value.lpszW != nullptr &&
                  std::u16string_view(extension->Value.lpszW) == u".bmp";
   const SPropValue* method = Column(row, kAttachMethodIndx);
-  photo.byValue = method == nullptr || method->Value.l == kAttachByValue;
+  photo.method = method == nullptr ? kAttachByValue : method->Value.l;
   return photo;
 }
 
@@ -49,6 +49,21 @@ bool StartsWith(const BYTE* bytes, ULONG size, std::string_view magic) {
   return size >= magic.size() && std::equal(magic.begin(), magic.end(), bytes, [](char m, BYTE b) {
            return static_cast<BYTE>(m) == b;
          });
+}
+
+// An empty PHOTO value shows as a broken image, so a photo without bytes is no photo.
+bool HasBytes(IStream* data) {
+  BYTE first = 0;
+  ULONG size = 0;
+  if (FAILED(data->Read(&first, 1, &size)) || size == 0) return false;
+  LARGE_INTEGER start{};
+  return SUCCEEDED(data->Seek(start, STREAM_SEEK_SET, nullptr));
+}
+
+bool OpenNonEmpty(IAttach* pAttach, ULONG tag, Held<IStream>& data) {
+  if (OpenPropertyStream(pAttach, tag, data) && HasBytes(data.Get())) return true;
+  data.Reset();
+  return false;
 }
 
 }  // namespace
@@ -86,8 +101,17 @@ bool OpenAttachData(IAttach* pAttach, Held<IStream>& data) {
 }
 
 bool OpenPhotoData(const PhotoRow& photo, IAttach* pAttach, Held<IStream>& data) {
+  data.Reset();
   if (pAttach == nullptr) return false;
-  return !photo.byValue || OpenAttachData(pAttach, data);
+  switch (photo.method) {
+    case kAttachByValue:
+      return OpenNonEmpty(pAttach, kAttachDataBinTag, data);
+    case kAttachOle:
+      // An OLE 1 object keeps its bytes as binary data instead of an object value.
+      return OpenNonEmpty(pAttach, kAttachDataObjTag, data) || OpenNonEmpty(pAttach, kAttachDataBinTag, data);
+    default:
+      return false;
+  }
 }
 
 const char* PhotoTypeOf(IStream* data, const PhotoRow& row) {

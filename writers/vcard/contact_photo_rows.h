@@ -24,7 +24,7 @@ std::optional<CertificateBytes> CertificateOf(const SBinary& value);
 
 struct PhotoRow {
   bool bitmap = false;   // the extension is exactly ".bmp"
-  bool byValue = false;  // the data is the attachment's own (an absent method counts as by value)
+  LONG method = 0;       // PR_ATTACH_METHOD; an absent method counts as by value
 };
 
 // Calls `photo` for every attachment marked as the contact photo, in table order, with the
@@ -34,8 +34,10 @@ void ForEachPhoto(IMessage* pMessage, const std::function<void(const PhotoRow&, 
 
 // PR_ATTACH_DATA_BIN as a stream; false when it does not open.
 bool OpenAttachData(IAttach* pAttach, Held<IStream>& data);
-// The data of a photo ForEachPhoto gave, when it is the attachment's own; false when the photo
-// is lost: the attachment did not open, or its data did not.
+// The image of a photo ForEachPhoto gave, rewound: the attachment's own data, or for an OLE
+// object its object value read as a stream, else its binary data. False, with `data` empty,
+// when the photo is lost: the attachment or its data did not open, the data holds no bytes, or
+// the attachment only says where a file is.
 bool OpenPhotoData(const PhotoRow& photo, IAttach* pAttach, Held<IStream>& data);
 
 // One KEY line per certificate, in the card's encoding.

@@ -259,6 +259,8 @@ inline constexpr ULONG kEntryIdTag = 0x0FFF0102;        // PR_ENTRYID
 inline constexpr ULONG kStoreRecordKeyTag = 0x0FFA0102; // PR_STORE_RECORD_KEY
 inline constexpr ULONG kMessageClassTag = 0x001A001F;   // PR_MESSAGE_CLASS_W
 inline constexpr ULONG kAttachDataBinTag = 0x37010102;  // PR_ATTACH_DATA_BIN
+inline constexpr ULONG kAttachDataObjTag = 0x3701000D;  // PR_ATTACH_DATA_OBJ
 inline constexpr LONG kAttachByValue = 1;
+inline constexpr LONG kAttachOle = 6;
 
 }  // namespace Morwick::vcard_detail

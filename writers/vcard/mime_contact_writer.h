@@ -54,6 +54,12 @@ class MIMEContactWriter {
   TargetContactFormat TargetFormat() const { return _targetFormat; }
   void SetCodePage(UINT codePage) { _codePage = codePage; }
   void CountPhotoLost() { ++_photosLost; }
+  // The PHOTO line of each contact-photo attachment that has an image, each starting with
+  // `lineStart` and the image type; every other photo is counted as lost.
+  void WritePhotoLines(std::ostream& out, IMessage* pMessage, UINT codePage, std::string_view lineStart,
+                       bool lowerCaseType);
+  // The rest of `data` in Base64; false when it could not all be read.
+  static bool WritePhotoStream(std::ostream& out, IStream* data);
   // The card's content lines, then its note, certificates and photos, and its last line, all
   // in the writer's code page.
   void WriteCardParts(std::ostream& out, IMessage* pMessage, const vcard_detail::ContactProps& props,

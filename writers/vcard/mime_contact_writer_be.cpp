@@ -1,6 +1,5 @@
 #include "writers/vcard/mime_contact_writer_be.h"
 
-#include "encoding/base64.h"
 #include "encoding/content_lines.h"
 #include "writers/vcard/card_text.h"
 #include "writers/vcard/contact_photo_rows.h"
@@ -63,17 +62,7 @@ void MIMEContactWriterBE::WriteCertificates(std::ostream& out, const SBinaryArra
 }
 
 void MIMEContactWriterBE::WritePhoto(std::ostream& out, IMessage* pMessage) {
-  ForEachPhoto(pMessage, [&](const PhotoRow& photo, IAttach* pAttach) {
-    Held<IStream> data;
-    if (!OpenPhotoData(photo, pAttach, data)) CountPhotoLost();
-    ContentLineWriter lines(out, kUtf16BECodePage);
-    lines.AppendAscii(std::string("PHOTO;ENCODING=b;TYPE=") + PhotoTypeOf(data.Get(), photo) + ":");
-    if (data) {
-      ContentLineStream text(lines);
-      if (!WritePhotoData(text, pAttach)) CountPhotoLost();
-    }
-    lines.EndLine();
-  });
+  WritePhotoLines(out, pMessage, kUtf16BECodePage, "PHOTO;ENCODING=b;TYPE=", false);
 }
 
 }  // namespace Morwick

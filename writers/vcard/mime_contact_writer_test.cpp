@@ -455,10 +455,15 @@ TEST_F(ContactWriterTest, LongPhotoReadsBackWhole) {
   EXPECT_THAT(ReadByIcalJs(card), Contains("photo;type=jpeg=bytes:17110:00070e151c232a31"));
 }
 
-TEST_F(ContactWriterTest, PhotoLineWithoutDataWhenTheAttachmentWontOpen) {
+// An empty PHOTO value reads as a broken image: a photo that cannot be read has no line.
+TEST_F(ContactWriterTest, NoPhotoLineWhenTheAttachmentWontOpen) {
   memory::Message& contact = NewContact();
   AddPhoto(contact, u".jpg", BytesOf("abc")).Faults().FailCall("Open", MAPI_E_NOT_FOUND);
-  EXPECT_THAT(Write(contact), HasSubstr("\r\nphoto;ENCODING=b;type=jpeg:\r\nend:vcard"));
+  MIMEContactWriter writer(kTargetContactFormatStandard, false);
+  std::ostringstream out;
+  writer.WriteContact(out, contact.Open().get(), nullptr);
+  EXPECT_THAT(out.str(), Not(HasSubstr("photo")));
+  EXPECT_EQ(writer.PhotosLeftOut(), 1u);
   memory::Message& noTable = NewContact();
   AddPhoto(noTable, u".jpg", BytesOf("abc"));
   noTable.AttachmentTableFaults().FailCall("Open", MAPI_E_NO_ACCESS);
