@@ -8,6 +8,7 @@
 #include "platform/mapi/table_object.h"
 #include "platform/providers/pst/ltp/pst_prop_loader.h"
 #include "platform/providers/pst/ltp/pst_text.h"
+#include "platform/providers/pst/messaging/pst_child_match.h"
 #include "platform/providers/pst/messaging/pst_has_attach.h"
 
 namespace Morwick::platform::pst {
@@ -252,16 +253,14 @@ std::size_t ChildRows::ReadableRow(std::size_t i) const {
 std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t folder,
                                        std::initializer_list<std::uint32_t> types,
                                        const std::optional<TableContext>& table) {
-  std::vector<std::uint32_t> children = store.db->ChildrenOf(folder);
-  std::erase_if(children, [&](std::uint32_t nid) {
-    return nid == folder || std::find(types.begin(), types.end(), NidTypeOf(nid)) == types.end();
-  });
-  if (children.empty()) return std::nullopt;
-  if (!std::is_sorted(children.begin(), children.end())) std::sort(children.begin(), children.end());
+  // The children are merged with the rows as they are read: a folder of a million messages
+  // costs a bit for each, not a list of them in every thread that opens one.
+  ChildMatch children([&] { return store.db->ChildCursorOf(folder); },
+                      [&](std::uint32_t nid) {
+                        return nid != folder && std::find(types.begin(), types.end(), NidTypeOf(nid)) != types.end();
+                      });
+  if (children.Empty()) return std::nullopt;
   ChildRows plan;
-  // The children come in nid order: a row marks its child found by a binary search, which costs
-  // no node of a set for every row of a folder.
-  std::vector<bool> listed(children.size(), false);
   const std::size_t tableRows = table ? table->RowCount() : 0;
   plan.tableRows = tableRows;
   ByteVector scratch;
@@ -269,9 +268,7 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
     try {
       // A row whose bytes read is served, a damaged cell costing only that cell, as LoadRow
       // answers it.
-      const std::uint32_t rowId = table->RowId(table->RowView(i, scratch));
-      const auto [from, to] = std::equal_range(children.begin(), children.end(), rowId);
-      for (auto it = from; it != to; ++it) listed[static_cast<std::size_t>(it - children.begin())] = true;
+      children.List(table->RowId(table->RowView(i, scratch)));
     } catch (const CorruptData&) {
       // Its message, if the node tree still has it, comes among the unlisted.
       plan.failed.push_back(i);
@@ -279,12 +276,10 @@ std::optional<ChildRows> PlanChildRows(const StoreContext& store, std::uint32_t 
   }
   // A child that names the folder but cannot be read is lost whether or not a row listed it.
   std::size_t unreadableChildren = 0;
-  for (std::size_t c = 0; c < children.size(); ++c) {
-    const std::uint32_t nid = children[c];
-    if (listed[c]) continue;
+  children.ForEachUnlisted([&](std::uint32_t nid) {
     if (HasReadableProps(store.db, nid)) plan.unlisted.push_back(nid);
     else ++unreadableChildren;
-  }
+  });
   const std::size_t failed = plan.failed.size();
   if (failed == 0 && plan.unlisted.empty() && unreadableChildren == 0) return std::nullopt;
   // Failed rows and unreadable children may be the same objects: the larger of the two is lost.

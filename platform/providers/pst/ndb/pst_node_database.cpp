@@ -100,6 +100,11 @@ std::vector<std::uint32_t> NodeDatabase::ChildrenOf(std::uint32_t parent) const 
   return walk_->parents.ChildrenOf(parent);
 }
 
+ParentIndex::Cursor NodeDatabase::ChildCursorOf(std::uint32_t parent) const {
+  Index();
+  return walk_->parents.CursorOf(parent);
+}
+
 std::vector<NodeEntry> NodeDatabase::Nodes() const {
   if (!Paged()) return walk_->index.nodes;
   std::vector<NodeEntry> nodes;

@@ -80,6 +80,8 @@ class NodeDatabase {
   Found<BlockEntry> FindBlock(std::uint64_t bid) const;
   // The nodes whose entry names `parent` as their parent, in nid order.
   std::vector<std::uint32_t> ChildrenOf(std::uint32_t parent) const;
+  // The same one at a time, valid while this database lives.
+  ParentIndex::Cursor ChildCursorOf(std::uint32_t parent) const;
 
   // The block's data, checked against its trailer and decoded. CorruptData when it is missing
   // or damaged.

@@ -66,6 +66,32 @@ std::vector<std::uint32_t> ParentIndex::ChildrenOf(std::uint32_t parent) const {
   return out;
 }
 
+ParentIndex::Cursor ParentIndex::CursorOf(std::uint32_t parent) const {
+  Cursor cursor;
+  auto it = byParent_.find(parent);
+  if (it != byParent_.end()) cursor.children_ = &it->second;
+  return cursor;
+}
+
+bool ParentIndex::Cursor::Next(std::uint32_t& nid) {
+  while (left_ == 0) {
+    if (children_ == nullptr) return false;
+    if (at_ < children_->runs.size()) {
+      step_ = GetVarint(children_->runs, at_);
+      left_ = GetVarint(children_->runs, at_);
+    } else if (!tail_) {
+      tail_ = true;
+      step_ = children_->step;
+      left_ = children_->repeats;
+    } else {
+      return false;
+    }
+  }
+  --left_;
+  nid = nid_ += step_;
+  return true;
+}
+
 void ParentIndex::Seal() {
   for (auto& [parent, children] : byParent_) children.runs.shrink_to_fit();
 }
