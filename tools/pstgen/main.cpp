@@ -1,7 +1,7 @@
 // pstgen: writes the bundled sample store, or stores of any size for benchmarks.
 //
 //   pstgen sample OUT [--password TEXT] [--permute] [FORMAT]
-//   pstgen scale OUT --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B] [--appointment-every A] [--nesting L] [FORMAT]
+//   pstgen scale OUT --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B] [--appointment-every A] [--nesting L] [--permute] [FORMAT]
 //
 // FORMAT: --ost writes a cache file laid out as Outlook keeps an Exchange mailbox; with it,
 // --page-size 4096 gives the 4 KiB pages of Outlook 2013 and later, and --compress (with 4 KiB
@@ -25,7 +25,7 @@ int Usage(const char* why = nullptr) {
   if (why != nullptr) std::fprintf(stderr, "pstgen: %s\n", why);
   std::fprintf(stderr,
                "usage: pstgen sample OUT [--password TEXT] [--permute] [FORMAT]\n"
-               "       pstgen scale OUT --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B] [--appointment-every A] [--nesting L] [FORMAT]\n"
+               "       pstgen scale OUT --messages N [--attachment-kb K] [--folder-size F] [--body-bytes B] [--appointment-every A] [--nesting L] [--permute] [FORMAT]\n"
                "FORMAT: [--ost [--page-size 512|4096] [--compress]]\n");
   return 2;
 }
@@ -97,6 +97,10 @@ int Scale(const char* path, int argc, char** argv) {
     bool bad = false;
     if (TakeFormatOption(argc, argv, i, options.format, bad)) {
       if (bad) return Usage("--page-size takes 512 or 4096");
+      continue;
+    }
+    if (std::strcmp(argv[i], "--permute") == 0) {
+      options.crypt = platform::pst::CryptMethod::kPermute;
       continue;
     }
     std::uint64_t value = 0;

@@ -75,6 +75,7 @@ MessageSpec ScaleMessage(std::uint64_t n, const ScaleOptions& options) {
 void WriteScaleStore(const std::filesystem::path& path, const ScaleOptions& options) {
   platform::pst::PstWriterOptions storeOptions;
   storeOptions.format = options.format;
+  storeOptions.crypt = options.crypt;
   // Outlook leaves the store of a cache file unnamed.
   storeOptions.displayName = options.format.ost ? u"" : u"Scale store";
   platform::pst::PstWriter writer(path, storeOptions);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/providers/pst/ndb/pst_crypt.h"
 #include "platform/providers/pst/writer/pst_writer_format.h"
 
 namespace Morwick::pstgen {
@@ -20,6 +21,9 @@ struct ScaleOptions {
   // One-letter folders the message folders sit below, each inside the one before.
   std::uint64_t nesting = 0;
   platform::pst::StoreFormat format;
+  // Outlook writes its stores with the permutation unless told otherwise; a benchmark of the
+  // reader then pays for the decoding as a user's export does.
+  platform::pst::CryptMethod crypt = platform::pst::CryptMethod::kNone;
 };
 
 void WriteScaleStore(const std::filesystem::path& path, const ScaleOptions& options);

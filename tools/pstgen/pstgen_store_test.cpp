@@ -111,28 +111,34 @@ TEST(PstgenSample, LibpffFindsEveryFolderAndItem) {
   std::filesystem::remove_all(dir);
 }
 
+// Plain and permuted, as Outlook writes most stores.
 TEST(PstgenScale, WritesTheAskedMessagesFoldersAndAttachments) {
-  const auto dir = ScratchFolder("scale");
-  const auto store = dir / "scale.pst";
-  ASSERT_EQ(RunCommand(std::string(PSTGEN_PATH) + " scale " + Quoted(store) +
-                    " --messages 2500 --folder-size 1000 --attachment-kb 3 --body-bytes 300",
-                dir / "pstgen.log"),
-            0)
-      << ReadAll(dir / "pstgen.log");
-  const auto counts = LibpffCounts(store);
-  const std::string inbox = "Top of Personal Folders/Inbox";
-  EXPECT_EQ(counts.at(inbox), 1000);
-  EXPECT_EQ(counts.at(inbox + "/Part 1"), 1000);
-  EXPECT_EQ(counts.at(inbox + "/Part 2"), 500);
-  EXPECT_EQ(counts.at(inbox + "/Part 2#attachments"), 500);
-  EXPECT_EQ(counts.count(inbox + "/Part 3"), 0u);
+  for (const char* crypt : {"", " --permute"}) {
+    SCOPED_TRACE(crypt);
+    const auto dir = ScratchFolder("scale");
+    const auto store = dir / "scale.pst";
+    ASSERT_EQ(RunCommand(std::string(PSTGEN_PATH) + " scale " + Quoted(store) +
+                      " --messages 2500 --folder-size 1000 --attachment-kb 3 --body-bytes 300" + crypt,
+                  dir / "pstgen.log"),
+              0)
+        << ReadAll(dir / "pstgen.log");
+    // The header's crypt method byte of a Unicode store: 1 for the permutation.
+    EXPECT_EQ(ReadAll(store).at(0x201), *crypt != '\0' ? '\x01' : '\x00');
+    const auto counts = LibpffCounts(store);
+    const std::string inbox = "Top of Personal Folders/Inbox";
+    EXPECT_EQ(counts.at(inbox), 1000);
+    EXPECT_EQ(counts.at(inbox + "/Part 1"), 1000);
+    EXPECT_EQ(counts.at(inbox + "/Part 2"), 500);
+    EXPECT_EQ(counts.at(inbox + "/Part 2#attachments"), 500);
+    EXPECT_EQ(counts.count(inbox + "/Part 3"), 0u);
 #ifdef BRACKWATER_PATH
-  ASSERT_EQ(RunCommand(std::string(BRACKWATER_PATH) + " export -o " + Quoted(dir / "out") + " " + Quoted(store),
-                dir / "export.log"),
-            0);
-  EXPECT_NE(ReadAll(dir / "export.log").find("exported 2500 mails"), std::string::npos) << ReadAll(dir / "export.log");
+    ASSERT_EQ(RunCommand(std::string(BRACKWATER_PATH) + " export -o " + Quoted(dir / "out") + " " + Quoted(store),
+                  dir / "export.log"),
+              0);
+    EXPECT_NE(ReadAll(dir / "export.log").find("exported 2500 mails"), std::string::npos) << ReadAll(dir / "export.log");
 #endif
-  std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(dir);
+  }
 }
 #endif
 
