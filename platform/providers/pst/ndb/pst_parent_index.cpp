@@ -21,10 +21,6 @@ std::uint32_t GetVarint(const std::vector<std::uint8_t>& in, std::size_t& at) {
   return value;
 }
 
-void Emit(std::vector<std::uint32_t>& out, std::uint32_t& nid, std::uint32_t step, std::uint32_t repeats) {
-  for (std::uint32_t i = 0; i < repeats; ++i) out.push_back(nid += step);
-}
-
 }  // namespace
 
 void ParentIndex::Add(std::uint32_t parent, std::uint32_t nid) {
@@ -46,23 +42,8 @@ void ParentIndex::Add(std::uint32_t parent, std::uint32_t nid) {
 
 std::vector<std::uint32_t> ParentIndex::ChildrenOf(std::uint32_t parent) const {
   std::vector<std::uint32_t> out;
-  auto it = byParent_.find(parent);
-  if (it == byParent_.end()) return out;
-  const Children& c = it->second;
-  // Counted first: a folder of a million messages would otherwise grow its list to twice that
-  // on its way, once for each thread that opens one.
-  std::size_t count = c.repeats;
-  for (std::size_t at = 0; at < c.runs.size();) {
-    GetVarint(c.runs, at);
-    count += GetVarint(c.runs, at);
-  }
-  out.reserve(count);
-  std::uint32_t nid = 0;
-  for (std::size_t at = 0; at < c.runs.size();) {
-    const std::uint32_t step = GetVarint(c.runs, at);
-    Emit(out, nid, step, GetVarint(c.runs, at));
-  }
-  Emit(out, nid, c.step, c.repeats);
+  Cursor cursor = CursorOf(parent);
+  for (std::uint32_t nid = 0; cursor.Next(nid);) out.push_back(nid);
   return out;
 }
 
