@@ -35,6 +35,10 @@ void ReadAttachments(IMessage* message, int depth) {
     if (SUCCEEDED(attach->GetProps(nullptr, MAPI_UNICODE, &n, &values))) MAPIFreeBuffer(values);
     ComPtr<IUnknown> data;
     if (SUCCEEDED(attach->OpenProperty(PR_ATTACH_DATA_BIN, &IID_IStream, 0, 0, data.put()))) ReadStream(data.get());
+    // An OLE object's bytes are reached through the same value an embedded message is, as a stream.
+    ComPtr<IUnknown> object;
+    if (SUCCEEDED(attach->OpenProperty(PR_ATTACH_DATA_OBJ, &IID_IStream, 0, 0, object.put())))
+      ReadStream(object.get());
     ComPtr<IUnknown> inner;
     if (depth < 4 && SUCCEEDED(attach->OpenProperty(PR_ATTACH_DATA_OBJ, &IID_IMessage, 0, 0, inner.put())))
       ReadMessage(static_cast<IMessage*>(inner.get()), depth + 1);
