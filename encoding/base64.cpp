@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "encoding/base64_core.h"
+#include "encoding/base64_vector.h"
 #include "platform/win32/win32_shell.h"
 
 namespace Morwick {
@@ -42,7 +43,12 @@ char* PutPair(std::uint64_t bits, char* out) {
 }  // namespace
 
 char* EncodeBase64(const BYTE* in, std::size_t size, char* out) {
-  std::size_t i = 0;
+  return EncodeBase64On(FastestBase64Path(), in, size, out);
+}
+
+char* EncodeBase64On(Base64Path path, const BYTE* in, std::size_t size, char* out) {
+  std::size_t i = EncodeBase64Groups(path, in, size, out);
+  out += i / 3 * 4;
   // Two groups from each eight bytes read (six of them used) in one load, where the bytes of a
   // group one by one cost a load each.
   for (; i + 8 <= size; i += 6) {

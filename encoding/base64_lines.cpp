@@ -33,15 +33,22 @@ struct WideLines {
   void Separator() { out.WriteBE(separator.data(), separator.size()); }
 };
 
+// A whole piece is encoded in one call and then cut into lines: the vector steps run over the
+// piece without stopping at every 57 bytes, and a line costs a copy instead of an encoder call.
 template <class Lines>
 void EncodeLines(const BYTE* data, std::size_t size, Lines& lines, Separators separators) {
-  char line[encoding_detail::Base64Length(kBase64LineBytes)];
+  char text[encoding_detail::Base64Length(kStreamPieceBytes)];
+  constexpr std::size_t kLineChars = encoding_detail::Base64Length(kBase64LineBytes);
   for (std::size_t done = 0; done < size;) {
-    const std::size_t take = size - done < kBase64LineBytes ? size - done : kBase64LineBytes;
-    if (separators == Separators::kBetweenLines && done > 0) lines.Separator();
-    const char* end = encoding_detail::EncodeBase64(data + done, take, line);
-    lines.Line(line, static_cast<std::size_t>(end - line));
-    if (separators == Separators::kAfterFullLines && take == kBase64LineBytes) lines.Separator();
+    const std::size_t take = size - done < kStreamPieceBytes ? size - done : kStreamPieceBytes;
+    encoding_detail::EncodeBase64(data + done, take, text);
+    for (std::size_t line = 0; line * kBase64LineBytes < take; ++line) {
+      const std::size_t bytes = take - line * kBase64LineBytes;
+      const bool full = bytes >= kBase64LineBytes;
+      if (separators == Separators::kBetweenLines && (done > 0 || line > 0)) lines.Separator();
+      lines.Line(text + line * kLineChars, full ? kLineChars : encoding_detail::Base64Length(bytes));
+      if (separators == Separators::kAfterFullLines && full) lines.Separator();
+    }
     done += take;
   }
 }

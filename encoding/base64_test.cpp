@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <memory>
+#include <random>
 #include <sstream>
 
+#include "encoding/base64_core.h"
+#include "encoding/base64_vector.h"
 #include "encoding/byte_stream_testutil.h"
 #include "encoding/text_checkers_testutil.h"
 #include "platform/testing/skip_or_fail_testutil.h"
@@ -49,6 +54,63 @@ TEST(Base64EncodeBuffer, EncodesTheRfc4648Vectors) {
     std::string out(32, '#');
     Base64EncodeBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()), out.data(), 32);
     EXPECT_STREQ(out.c_str(), expected) << in;
+  }
+}
+
+// Every path the CPU runs against a plain group-by-group reference: every byte value in every
+// position of a group, lengths around each path's step and read width, and starts that are
+// not aligned, so a shuffle or mask that is off by one byte or one lane shows.
+TEST(Base64Paths, EveryPathEncodesAsTheReference) {
+  using encoding_detail::Base64Path;
+  auto reference = [](const BYTE* in, std::size_t size) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < size; i += 3) {
+      const std::size_t n = size - i < 3 ? size - i : 3;
+      const unsigned bits = (unsigned{in[i]} << 16) | (n > 1 ? unsigned{in[i + 1]} << 8 : 0u) | (n > 2 ? in[i + 2] : 0u);
+      for (std::size_t c = 0; c < 4; ++c) text += c <= n ? kAlphabet[(bits >> (18 - 6 * c)) & 0x3F] : '=';
+    }
+    return text;
+  };
+  std::vector<BYTE> data(3 * 256 + 64);
+  for (std::size_t i = 0; i < 3 * 256; ++i) data[i] = static_cast<BYTE>(i % 3 == 0 ? i / 3 : i % 3 == 1 ? 255 - i / 3 : i * 37);
+  std::mt19937 random(19);
+  for (std::size_t i = 3 * 256; i < data.size(); ++i) data[i] = static_cast<BYTE>(random());
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 100; ++n) lengths.push_back(n);
+  for (std::size_t n : {std::size_t{171}, std::size_t{768}, data.size() - 1, data.size()}) lengths.push_back(n);
+  for (Base64Path path : {Base64Path::kScalar, Base64Path::kSsse3, Base64Path::kAvx2}) {
+    if (!encoding_detail::Base64PathAvailable(path)) {
+      std::cout << "this CPU lacks base64 path " << static_cast<int>(path) << "\n";
+      continue;
+    }
+    for (std::size_t start : {0, 1, 5, 13}) {
+      for (std::size_t length : lengths) {
+        if (start + length > data.size()) continue;
+        std::string out(encoding_detail::Base64Length(length) + 8, '#');
+        char* end = encoding_detail::EncodeBase64On(path, data.data() + start, length, out.data());
+        ASSERT_EQ(std::string(out.data(), end), reference(data.data() + start, length))
+            << "path " << static_cast<int>(path) << " start " << start << " length " << length;
+        ASSERT_EQ(out.substr(static_cast<std::size_t>(end - out.data())), std::string(8, '#'));
+      }
+    }
+  }
+}
+
+// The vector steps read ahead of the bytes they encode: they must stop where the input ends.
+TEST(Base64Paths, VectorStepsReadNothingPastTheInput) {
+  using encoding_detail::Base64Path;
+  for (Base64Path path : {Base64Path::kSsse3, Base64Path::kAvx2}) {
+    if (!encoding_detail::Base64PathAvailable(path)) continue;
+    for (std::size_t length = 0; length <= 64; ++length) {
+      // Its own allocation, so that AddressSanitizer sees a read past the end.
+      std::unique_ptr<BYTE[]> in(new BYTE[length == 0 ? 1 : length]);
+      for (std::size_t i = 0; i < length; ++i) in[i] = static_cast<BYTE>(i * 11);
+      char out[100];
+      const std::size_t took = encoding_detail::EncodeBase64Groups(path, in.get(), length, out);
+      EXPECT_LE(took, length);
+      EXPECT_EQ(took % 3, 0u);
+    }
   }
 }
 

@@ -20,6 +20,11 @@ class OutputChunks {
     buffer_[used_++] = c;
   }
   void Write(const char* data, std::size_t size) {
+    if (size <= kSize - used_) {
+      std::memcpy(buffer_ + used_, data, size);
+      used_ += size;
+      return;
+    }
     while (size > 0) {
       if (used_ == kSize) Flush();
       const std::size_t take = size < kSize - used_ ? size : kSize - used_;
