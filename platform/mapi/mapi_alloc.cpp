@@ -3,7 +3,9 @@
 // head frees the whole chain. Callers build row sets and property arrays this way and free them
 // with one call, so a lost "more" block would be a leak and a freed one a use after free.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "platform/mapi/mapi_calls.h"
@@ -24,8 +26,12 @@ struct alignas(kAlignment) BlockHeader {
 };
 static_assert(sizeof(BlockHeader) % kAlignment == 0, "blocks must stay 16-byte aligned");
 
+// From malloc, whose blocks are aligned for every fundamental type: the aligned operator new
+// goes through memalign, which costs a row set's every block half as much again.
+static_assert(alignof(std::max_align_t) >= kAlignment, "malloc's blocks must be 16-byte aligned");
+
 BlockHeader* NewBlock(ULONG cbSize, std::uint32_t magic) {
-  void* raw = ::operator new(sizeof(BlockHeader) + cbSize, std::align_val_t{kAlignment}, std::nothrow);
+  void* raw = std::malloc(sizeof(BlockHeader) + std::size_t{cbSize});
   if (raw == nullptr) return nullptr;
   auto* header = new (raw) BlockHeader{magic, cbSize, nullptr, {nullptr}, nullptr};
   header->head = header;
@@ -35,7 +41,7 @@ BlockHeader* NewBlock(ULONG cbSize, std::uint32_t magic) {
 void DeleteBlock(BlockHeader* header) {
   header->magic = kFreedMagic;
   header->~BlockHeader();
-  ::operator delete(header, std::align_val_t{kAlignment});
+  std::free(header);
 }
 
 void* Payload(BlockHeader* header) { return header + 1; }

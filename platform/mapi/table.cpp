@@ -271,12 +271,14 @@ HRESULT TableObject::BuildRows(std::size_t first, std::size_t count, LPSRowSet* 
   const auto columnCount = static_cast<ULONG>(columns_.size());
   RowBag rowBag;
   PropertyBag& bag = rowBag.Get();
+  ColumnPlan plan;
+  if (count != 0) rows_.PlanColumns(columns_.View(), plan);
   for (std::size_t i = 0; i < count; ++i) {
     SRow& row = rowSet->aRow[i];
     row = SRow{0, columnCount, nullptr};
     bag.Clear();
     HRESULT hr;
-    if (rows_.ReadColumns(SourceIndex(first + i), columns_.View(), bag))
+    if (rows_.ReadPlanned(SourceIndex(first + i), columns_.View(), plan, bag))
       hr = AnswerTags(bag, columns_.data(), columnCount, faults_.get(), SIZE_MAX, &row.lpProps);
     else
       hr = AnswerAllErrors(columns_.data(), columnCount, MAPI_E_CORRUPT_DATA, &row.lpProps);

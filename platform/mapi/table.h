@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/mapi/column_plan.h"
 #include "platform/mapi/faults.h"
 #include "platform/mapi/property_bag.h"
 
@@ -25,6 +26,17 @@ class TableRowSource {
   virtual bool ReadColumns(std::size_t index, std::span<const ULONG> columns, PropertyBag& row) const {
     (void)columns;
     return ReadRow(index, row);
+  }
+  // What reading `columns` of many rows takes, worked out once for a batch of them; the plan
+  // is then handed to ReadPlanned for each row of the batch, with the same columns.
+  virtual void PlanColumns(std::span<const ULONG> columns, ColumnPlan& plan) const {
+    (void)columns;
+    (void)plan;
+  }
+  virtual bool ReadPlanned(std::size_t index, std::span<const ULONG> columns, const ColumnPlan& plan,
+                           PropertyBag& row) const {
+    (void)plan;
+    return ReadColumns(index, columns, row);
   }
 };
 

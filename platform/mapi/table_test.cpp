@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/mapi/mapi.h"
@@ -664,6 +665,69 @@ TEST(Table, ARowSourceMayReadAnotherTableWhileItsRowIsRead) {
   }
   // The next table's rows start from nothing after the nested reads.
   EXPECT_EQ(ReadAll(MakeTable({Row(3)}).get()), std::vector<int>{3});
+}
+
+// A source whose plan is the column count it was made for: each row tells the plan it was read
+// with, so a row read with a plan of other columns (a plan kept across SetColumns) shows.
+class PlanningSource : public TableRowSource {
+ public:
+  std::size_t RowCount() const override { return 4; }
+  bool ReadRow(std::size_t index, PropertyBag& row) const override {
+    row.Set(PR_ROWID, static_cast<std::int32_t>(index));
+    return true;
+  }
+  void PlanColumns(std::span<const ULONG> columns, ColumnPlan& plan) const override {
+    ++plans;
+    plan.Add(columns.size());
+  }
+  bool ReadPlanned(std::size_t index, std::span<const ULONG> columns, const ColumnPlan& plan,
+                   PropertyBag& row) const override {
+    std::size_t planned = 0;
+    plan.ForEach([&](std::size_t at) { planned = at; });
+    row.Set(PR_ROWID, static_cast<std::int32_t>(index));
+    row.Set(PR_ATTACH_NUM, static_cast<std::int32_t>(plan.Count() == 1 && planned == columns.size() ? 1 : 0));
+    return true;
+  }
+  mutable int plans = 0;
+};
+
+// A batch is planned once, before its rows, and each of its rows is read with that plan; a
+// batch after SetColumns is planned for the new columns.
+TEST(Table, EachBatchIsReadWithThePlanOfItsColumns) {
+  auto source = std::make_shared<PlanningSource>();
+  ComPtr<IMAPITable> table(CreateTable(source, {PR_ROWID, PR_ATTACH_NUM}));
+  const struct {
+    std::vector<ULONG> columns;  // empty: as before
+    LONG count;
+    int plans;  // the source's plans after the batch
+  } batches[] = {
+      {{}, 3, 1},
+      {{PR_ATTACH_NUM, PR_ROWID, PR_SUBJECT_W}, 1, 2},
+      {{}, 5, 2},  // the table's end: no rows, nothing to plan
+  };
+  ULONG row = 0;
+  for (const auto& batch : batches) {
+    if (!batch.columns.empty()) {
+      TagArray tags(batch.columns);
+      ASSERT_EQ(table->SetColumns(tags.get(), 0), S_OK);
+    }
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(batch.count, 0, &rows), S_OK);
+    RowsPtr owner(rows);
+    for (ULONG i = 0; i < rows->cRows; ++i, ++row) {
+      const SRow& read = rows->aRow[i];
+      for (ULONG c = 0; c < read.cValues; ++c) {
+        if (read.lpProps[c].ulPropTag == PR_ROWID) {
+          EXPECT_EQ(read.lpProps[c].Value.l, static_cast<LONG>(row));
+        }
+        if (read.lpProps[c].ulPropTag == PR_ATTACH_NUM) {
+          EXPECT_EQ(read.lpProps[c].Value.l, 1) << "row " << row;
+        }
+      }
+    }
+    EXPECT_EQ(source->plans, batch.plans);
+  }
+  EXPECT_EQ(row, 4u);
 }
 
 // A sort the table refuses leaves the order it had, and sorting a table of one row or none

@@ -20,14 +20,15 @@ void SetError(PropertyBag& bag, std::uint16_t id, HRESULT error) {
 }
 
 void Store(PropertyBag& bag, std::uint16_t id, std::uint16_t type, ByteSpan bytes, std::size_t& damaged) {
+  // Text and bytes, most of the values, go into the bag's own buffer, not into a string each;
+  // the bag tells them by their type, so the check of the other types comes after.
+  if (bag.SetFromBytes(PROP_TAG(type, id), id == kSubjectId ? WithoutSubjectMarker(type, bytes) : bytes)) return;
   if (!IsSupportedType(type)) {
     // A type the platform's values cannot hold (PT_OBJECT, or one some writer made up) leaves
     // that one property unanswered, not its whole item.
     SetError(bag, id, MAPI_E_NO_SUPPORT);
     return;
   }
-  // Text and bytes go into the bag's own buffer, not into a string each.
-  if (bag.SetFromBytes(PROP_TAG(type, id), id == kSubjectId ? WithoutSubjectMarker(type, bytes) : bytes)) return;
   PropData data;
   if (!DecodePropValue(type, bytes, data)) {
     ++damaged;
@@ -103,8 +104,29 @@ void MergeObjectProps(const PropertyContext& pc, PropertyBag& row, std::span<con
     if (const PcEntry* entry = pc.Find(id)) MergeEntry(pc, *entry, row);
 }
 
-bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
-             std::uint32_t& rowId, std::span<const ULONG> only) {
+CellChoice AllCells(const TableContext& table) {
+  CellChoice choice;
+  for (std::size_t i = 0; i < table.Columns().size(); ++i) choice.Add(i);
+  return choice;
+}
+
+CellChoice CellsFor(const TableContext& table, std::span<const ULONG> only) {
+  // Most of a table's columns are not asked for: the filter tells them without a search.
+  PropIdFilter asked;
+  for (ULONG tag : only) asked.Add(PROP_ID(tag));
+  CellChoice choice;
+  const auto& columns = table.Columns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const auto id = static_cast<std::uint16_t>(columns[i].tag >> 16);
+    if (id == kMessageCodePageId ||
+        (asked.MayHold(id) && std::any_of(only.begin(), only.end(), [id](ULONG tag) { return PROP_ID(tag) == id; })))
+      choice.Add(i);
+  }
+  return choice;
+}
+
+bool LoadRowCells(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
+                  std::uint32_t& rowId, const CellChoice& cells) {
   // A row in the table's heap is copied out before its cells are read. One buffer a thread
   // serves every row: each message's recipient row would take an allocation of its own.
   thread_local ByteVector rowScratch;
@@ -119,20 +141,15 @@ bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, Prope
   ByteVector scratch;
   row.SetCodePage(codePage);
   // With room for what the row source adds to them.
-  row.Reserve((only.empty() ? table.Columns().size() : only.size()) + 4);
-  // Most of a table's columns are not asked for: the filter tells them without a search.
-  PropIdFilter asked;
-  for (ULONG tag : only) asked.Add(PROP_ID(tag));
-  for (const TcColumn& column : table.Columns()) {
+  row.Reserve(cells.Count() + 4);
+  const auto& columns = table.Columns();
+  cells.ForEach([&](std::size_t at) {
+    const TcColumn& column = columns[at];
     const auto id = static_cast<std::uint16_t>(column.tag >> 16);
     const auto type = static_cast<std::uint16_t>(column.tag & 0xFFFF);
-    if (!only.empty() && id != kMessageCodePageId &&
-        (!asked.MayHold(id) ||
-         std::none_of(only.begin(), only.end(), [id](ULONG tag) { return PROP_ID(tag) == id; })))
-      continue;
     try {
       const auto cell = table.CellView(bytes, column, scratch);
-      if (!cell) continue;
+      if (!cell) return;
       Store(row, id, type, *cell, damaged);
       if (id == kMessageCodePageId && type == PT_LONG) {
         if (const auto* cp = std::get_if<std::int32_t>(&row.Find(column.tag)->data); cp && *cp > 0)
@@ -141,8 +158,14 @@ bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, Prope
     } catch (const CorruptData&) {
       SetError(row, id, MAPI_E_CORRUPT_DATA);
     }
-  }
+  });
   return true;
+}
+
+bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
+             std::uint32_t& rowId, std::span<const ULONG> only) {
+  return LoadRowCells(table, index, codePage, row, rowId,
+                      only.empty() ? AllCells(table) : CellsFor(table, only));
 }
 
 }  // namespace Morwick::platform::pst

@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 
+#include "platform/mapi/column_plan.h"
 #include "platform/mapi/property_bag.h"
 #include "platform/providers/pst/ltp/pst_property_context.h"
 #include "platform/providers/pst/ltp/pst_table_context.h"
@@ -36,4 +37,16 @@ void MergeObjectProps(const PropertyContext& pc, PropertyBag& row, std::span<con
 bool LoadRow(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
              std::uint32_t& rowId, std::span<const ULONG> only = {});
 
+// The cells of a table's rows that a read takes, as indexes into its columns: a table counts
+// them in a byte, so every index fits. Chosen once for the rows of a batch, which all ask the
+// same columns, rather than for every row.
+using CellChoice = ColumnPlan;
+// Every column of `table`.
+CellChoice AllCells(const TableContext& table);
+// The columns of `only`'s property ids, and the code page's, which the row's 8-bit text needs.
+CellChoice CellsFor(const TableContext& table, std::span<const ULONG> only);
+
+// LoadRow with the cells chosen so.
+bool LoadRowCells(const TableContext& table, std::size_t index, ULONG codePage, PropertyBag& row,
+                  std::uint32_t& rowId, const CellChoice& cells);
 }  // namespace Morwick::platform::pst

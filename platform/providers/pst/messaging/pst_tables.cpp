@@ -34,16 +34,26 @@ class TcRowSource final : public TableRowSource {
     return table_ ? table_->RowCount() : 0;
   }
 
-  bool ReadRow(std::size_t index, PropertyBag& row) const override { return Read(index, nullptr, row); }
+  bool ReadRow(std::size_t index, PropertyBag& row) const override { return Read(index, nullptr, nullptr, row); }
   bool ReadColumns(std::size_t index, std::span<const ULONG> columns, PropertyBag& row) const override {
-    return Read(index, &columns, row);
+    return Read(index, &columns, nullptr, row);
+  }
+  // The plan is the table's cells the columns take, when the row's cells are not all needed.
+  void PlanColumns(std::span<const ULONG> columns, ColumnPlan& plan) const override {
+    if (table_ && !Lists(columns, PR_HASATTACH)) plan = CellsFor(*table_, columns);
+  }
+  bool ReadPlanned(std::size_t index, std::span<const ULONG> columns, const ColumnPlan& plan,
+                   PropertyBag& row) const override {
+    return Read(index, &columns, &plan, row);
   }
 
  private:
   // `columns` null: every property the row can have, as a sort or a restriction may ask for any.
   // Otherwise the row holds what the asked columns need, which costs no value, id or string
   // for the cells a list of messages does not show.
-  bool Read(std::size_t index, const std::span<const ULONG>* columns, PropertyBag& row) const {
+  // `cells`, when given, is the plan PlanColumns made for `columns`.
+  bool Read(std::size_t index, const std::span<const ULONG>* columns, const ColumnPlan* cells,
+            PropertyBag& row) const {
     auto asks = [columns](ULONG tag) { return columns == nullptr || Lists(*columns, tag); };
     // The flags answer PR_HASATTACH: every cell then stays.
     const std::span<const ULONG> only =
@@ -56,13 +66,13 @@ class TcRowSource final : public TableRowSource {
       if (extra >= plan_->unlisted.size()) return false;
       rowId = plan_->unlisted[extra];
       row.SetCodePage(codePage_);
-    } else if (!table_ || !LoadRow(*table_, plan_ ? plan_->ReadableRow(index) : index, codePage_, row, rowId, only)) {
+    } else if (!table_ || !LoadTableRow(plan_ ? plan_->ReadableRow(index) : index, only, cells, row, rowId)) {
       return false;
     }
     if (asks(PR_INSTANCE_KEY)) {
-      Bytes instance(4);
+      std::array<BYTE, 4> instance{};
       for (int i = 0; i < 4; ++i) instance[i] = static_cast<BYTE>(rowId >> (8 * i));
-      row.Set(PR_INSTANCE_KEY, std::move(instance));
+      row.SetFromBytes(PR_INSTANCE_KEY, instance);
     }
     switch (kind_) {
       case RowKind::kMessage:
@@ -70,12 +80,15 @@ class TcRowSource final : public TableRowSource {
           MergeObject(rowId, row);
         else
           MergeAsked(rowId, *columns, row);
-        DeriveHasAttachFromFlags(row);
+        // Only a row that answers the column needs it derived.
+        if (asks(PR_HASATTACH)) DeriveHasAttachFromFlags(row);
         [[fallthrough]];
       case RowKind::kFolder:
         if (kind_ == RowKind::kFolder && fromTree) MergeObject(rowId, row);
-        if (asks(PR_ENTRYID)) row.Set(PR_ENTRYID, store_->EntryId(rowId));
-        if (asks(PR_RECORD_KEY) && !row.Has(PR_RECORD_KEY)) row.Set(PR_RECORD_KEY, store_->EntryId(rowId));
+        // Into the row's own buffer: bytes of their own would cost every row an allocation.
+        if (asks(PR_ENTRYID)) row.SetFromBytes(PR_ENTRYID, store_->EntryIdOf(rowId).bytes);
+        if (asks(PR_RECORD_KEY) && !row.Has(PR_RECORD_KEY))
+          row.SetFromBytes(PR_RECORD_KEY, store_->EntryIdOf(rowId).bytes);
         if (asks(PR_OBJECT_TYPE))
           row.Set(PR_OBJECT_TYPE, static_cast<std::int32_t>(kind_ == RowKind::kFolder ? MAPI_FOLDER : MAPI_MESSAGE));
         break;
@@ -89,6 +102,13 @@ class TcRowSource final : public TableRowSource {
         break;
     }
     return true;
+  }
+
+  // `only` empty: every cell of the row.
+  bool LoadTableRow(std::size_t index, std::span<const ULONG> only, const ColumnPlan* cells, PropertyBag& row,
+                    std::uint32_t& rowId) const {
+    if (only.empty() || cells == nullptr) return LoadRow(*table_, index, codePage_, row, rowId, only);
+    return LoadRowCells(*table_, index, codePage_, row, rowId, *cells);
   }
 
   static bool Lists(std::span<const ULONG> columns, ULONG tag) {

@@ -120,8 +120,14 @@ TEST(PstContentsRows, ReadForTheirColumnsAnswerAsWholeRows) {
           for (const auto& columns : columnSets) {
             PropertyBag asked;
             ASSERT_EQ(source->ReadColumns(row, columns, asked), read);
+            // Read as a table reads a batch: with the plan made once for its columns.
+            ColumnPlan plan;
+            source->PlanColumns(columns, plan);
+            PropertyBag planned;
+            ASSERT_EQ(source->ReadPlanned(row, columns, plan, planned), read);
             if (!read) continue;
             EXPECT_EQ(Answer(asked, columns), Answer(whole, columns)) << "row " << row << " of " << node.nid;
+            EXPECT_EQ(Answer(planned, columns), Answer(whole, columns)) << "planned row " << row << " of " << node.nid;
             ++rowsCompared;
           }
         }
