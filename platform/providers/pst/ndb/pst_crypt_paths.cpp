@@ -17,9 +17,11 @@ void SubstituteScalar(const SubstitutionTable& table, std::span<std::uint8_t> da
 // and ors besides the shuffles), or step the index down one row at a time with a signed
 // saturating subtract, so that it turns negative, which makes pshufb give zero, for every row
 // past the byte's own, and XOR the shuffles of the differenced rows (see SubstitutionTable).
-// The second is one step per row instead of three and measured about 1.4 times as fast here; the
-// two halves of the table run as two such chains, the upper one on the index with its top bit
-// flipped, and a saturating subtract keeps an index of the other half negative all the way down.
+// The second is one step per row instead of three and ran about 1.45 times as fast on 8 KiB
+// blocks with AVX2. The two halves of the table run as two such chains, the upper one on the
+// index with its top bit flipped; the subtract saturates so that an index of the other half stays
+// negative all the way down. One vector at a time: with two, GCC keeps every shuffle alive to
+// reorder the XORs, spills, and the loop ran slower.
 
 __attribute__((target("ssse3"))) inline __m128i Row16(const SubstitutionTable& table, int row) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(table.rows[row].data()));
