@@ -32,6 +32,15 @@ struct Table {
 };
 const Table kTables[] = {{"encode", PermuteEncodeTable}, {"decode", PermuteDecodeTable}};
 
+}  // namespace
+
+// Names the form in a failing test's message.
+void PrintTo(const SubstitutePath& path, std::ostream* out) {
+  *out << path.name;
+}
+
+namespace {
+
 class SubstitutePathTest : public ::testing::TestWithParam<SubstitutePath> {
  protected:
   void SetUp() override {
