@@ -46,6 +46,8 @@ __attribute__((target("ssse3"))) inline __m128i Lookup16(const SubstitutionTable
   return result;
 }
 
+// Lookup16 on 32 bytes. A copy rather than one template: the template would have to be built
+// for AVX2 to inline its instructions, and could then put AVX2 code into the SSSE3 form.
 __attribute__((target("avx2"))) inline __m256i Lookup32(const SubstitutionTable& table, __m256i x) {
   const __m256i step = _mm256_set1_epi8(16);
   __m256i lower = x;
