@@ -14,7 +14,7 @@ import sys
 
 ENTRY = 'MIMEMailWriter::WriteMail('
 READER = re.compile(
-    r'platform::pst::|platform::\(anonymous namespace\)::Table|platform::Answer|PropObject|MAPIFreeBuffer|'
+    r'platform::pst::|platform::\(anonymous namespace\)::Table|platform::TableObject::|platform::Answer|PropObject|MAPIFreeBuffer|'
     r'platform::memory::|UnknownImpl<|::Read\(|::Seek\(|::Stat\(|::QueryInterface')
 
 

@@ -7,6 +7,8 @@
 #   bench/export_allocations.sh <build folder> [small count] [large count]   (default 2000 12000)
 #   EXPORT_FORMAT="--format eml" bench/export_allocations.sh build/release
 #   PSTGEN_OPTIONS="--attachment-kb 4" bench/export_allocations.sh build/release   (one attachment a message)
+#   PSTGEN_PLAIN=1 bench/export_allocations.sh build/release   (unencrypted stores; by default they
+#                  are written with compressible encryption, as Outlook writes nearly every store)
 #   MALLOC_COUNT_LIB=build/release/bench/libmalloc_count.so bench/export_allocations.sh OTHER_BUILD
 set -eu
 
@@ -20,6 +22,8 @@ counter=${MALLOC_COUNT_LIB:-$build/bench/libmalloc_count.so}
   echo "build pstgen, brackwater and the bench folder first" >&2
   exit 1
 }
+crypt=--permute
+[ "${PSTGEN_PLAIN:-0}" = 0 ] || crypt=
 scratch=${EXPORTALLOC_DIR:-$(mktemp -d)}
 trap 'rm -rf "$scratch"' EXIT INT TERM
 
@@ -27,7 +31,7 @@ trap 'rm -rf "$scratch"' EXIT INT TERM
 counts() {
   store="$scratch/store-$1.pst"
   # shellcheck disable=SC2086
-  "$pstgen" scale "$store" --messages "$1" ${PSTGEN_OPTIONS:-} >/dev/null
+  "$pstgen" scale "$store" --messages "$1" $crypt ${PSTGEN_OPTIONS:-} >/dev/null
   rm -rf "$scratch/out" "$scratch/count"
   # shellcheck disable=SC2086
   MALLOC_COUNT_OUT="$scratch/count" LD_PRELOAD="$counter" \

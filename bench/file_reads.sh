@@ -5,15 +5,17 @@
 # multiple well above 1.
 #
 #   bench/file_reads.sh <build folder> <store>...          (one line per store and program)
+#   bench/file_reads.sh <build folder>        (a pstgen store of FILEREADS_MESSAGES, default 10000,
+#                                              written with compressible encryption as Outlook
+#                                              writes nearly every store; PSTGEN_PLAIN=1: without)
 #   FILEREADS_JOBS=8 bench/file_reads.sh build/release big.pst
 #   FILEREADS_READPST=0 bench/file_reads.sh build/release big.pst  (leaves readpst out)
 #   FILEREADS_BASE=/path/to/other/build bench/file_reads.sh build/release s.pst
 #                                     (one more line: that build's brackwater on the same store)
 set -eu
 
-build=${1:?usage: file_reads.sh <build folder> <store>...}
+build=${1:?usage: file_reads.sh <build folder> [store...]}
 shift
-[ $# -gt 0 ] || { echo "name at least one store" >&2; exit 1; }
 jobs=${FILEREADS_JOBS:-1}
 withReadpst=${FILEREADS_READPST:-1}
 base=${FILEREADS_BASE:-}
@@ -24,6 +26,14 @@ python=/usr/bin/python3
 [ -x "$python" ] || { echo "$python is needed to read a finished process's counters" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT INT TERM
+
+if [ $# -eq 0 ]; then
+  [ -x "$build/tools/pstgen" ] || { echo "build pstgen first, or name a store" >&2; exit 1; }
+  crypt=--permute
+  [ "${PSTGEN_PLAIN:-0}" = 0 ] || crypt=
+  "$build/tools/pstgen" scale "$scratch/store.pst" --messages "${FILEREADS_MESSAGES:-10000}" $crypt >/dev/null
+  set -- "$scratch/store.pst"
+fi
 
 # "rchar syscr" of a command, read from /proc once it has exited but before it is reaped: the
 # counters of a process are gone once its parent has waited for it.

@@ -10,6 +10,8 @@
 #       (defaults: 64 stores of 10000 messages; jobs 1 2 4 8 and the number of processors)
 #   JOBSCALE_COPIES=1 ...   real copies of the store instead of hard links, so that each
 #                           input is read from disk as a fresh file (64 x 30 MB for the defaults)
+#   PSTGEN_PLAIN=1 ...      an unencrypted store; by default it is written with compressible
+#                           encryption, as Outlook writes nearly every store
 set -eu
 
 build=${1:?usage: jobs_scale.sh <build folder> [stores] [messages] [job counts...]}
@@ -29,7 +31,9 @@ scratch=${JOBSCALE_DIR:-$(mktemp -d)}
 trap 'rm -rf "$scratch"' EXIT INT TERM
 
 mkdir -p "$scratch/in"
-"$pstgen" scale "$scratch/store.pst" --messages "$messages" >/dev/null
+crypt=--permute
+[ "${PSTGEN_PLAIN:-0}" = 0 ] || crypt=
+"$pstgen" scale "$scratch/store.pst" --messages "$messages" $crypt >/dev/null
 i=0
 while [ "$i" -lt "$stores" ]; do
   if [ "${JOBSCALE_COPIES:-0}" = 1 ]; then cp "$scratch/store.pst" "$scratch/in/store-$i.pst"

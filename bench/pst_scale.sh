@@ -15,6 +15,8 @@
 #                  (leaves readpst out: beyond 100k messages it takes many minutes; its columns read 0)
 #   PSTSCALE_WALK=1 bench/pst_scale.sh build/release 1000000
 #                  (two more columns: the reader alone walking the store, seconds and peak KiB)
+#   PSTGEN_PLAIN=1 bench/pst_scale.sh build/release    (unencrypted stores; by default they are
+#                  written with compressible encryption, as Outlook writes nearly every store)
 #
 # The first table's "ours" is one thread (--jobs 1) unless PSTSCALE_JOBS says otherwise.
 set -eu
@@ -30,6 +32,8 @@ format=${PSTSCALE_FORMAT:-}
 jobs=${PSTSCALE_JOBS:-1}
 threads=${PSTSCALE_THREADS:-}
 folderSize=${PSTSCALE_FOLDER_SIZE:-10000}
+crypt=--permute
+[ "${PSTGEN_PLAIN:-0}" = 0 ] || crypt=
 case " $format " in *" --ost "*) suffix=ost ;; *) suffix=pst ;; esac
 pstgen="$build/tools/pstgen"
 brackwater="$build/cli/brackwater"
@@ -57,7 +61,7 @@ for n in "$@"; do
   store="$scratch/scale-$n.$suffix"
   # $format is a list of options, split on purpose.
   # shellcheck disable=SC2086
-  "$pstgen" scale "$store" --messages "$n" --attachment-kb "$attachKiB" --folder-size "$folderSize" $format >/dev/null
+  "$pstgen" scale "$store" --messages "$n" --attachment-kb "$attachKiB" --folder-size "$folderSize" $crypt $format >/dev/null
   rm -rf "$scratch/ours" "$scratch/theirs" && mkdir "$scratch/theirs"
   set -- $(measure "$brackwater" export -q --jobs "$jobs" -o "$scratch/ours" "$store")
   ours=$1 oursKiB=$2

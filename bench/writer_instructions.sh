@@ -6,6 +6,8 @@
 #
 #   bench/writer_instructions.sh <build folder> [messages] [store]   (default 10000, a pstgen store)
 #   EXPORT_FORMAT="--format eml" bench/writer_instructions.sh build/release
+#   PSTGEN_PLAIN=1 bench/writer_instructions.sh build/release   (an unencrypted pstgen store; by
+#                  default it is written with compressible encryption, as Outlook writes most)
 set -eu
 
 build=${1:?usage: writer_instructions.sh <build folder> [messages] [store]}
@@ -18,7 +20,9 @@ trap 'rm -rf "$scratch"' EXIT INT TERM
 store=${3:-}
 if [ -z "$store" ]; then
   store="$scratch/store.pst"
-  "$build/tools/pstgen" scale "$store" --messages "$messages" >/dev/null
+  crypt=--permute
+  [ "${PSTGEN_PLAIN:-0}" = 0 ] || crypt=
+  "$build/tools/pstgen" scale "$store" --messages "$messages" $crypt >/dev/null
 fi
 # shellcheck disable=SC2086
 valgrind --tool=callgrind --callgrind-out-file="$scratch/profile" \

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/providers/pst/ndb/pst_crypt_paths.h"
+
 namespace Morwick::platform::pst {
 namespace {
 
@@ -55,9 +57,8 @@ constexpr std::array<std::uint8_t, 256> kInverse = Invert(kForward);
 static_assert(kInverse[0] == 0x47 && kInverse[255] == 0xEC);
 static_assert(kMix[kMix[0x53]] == 0x53);
 
-void Substitute(const std::array<std::uint8_t, 256>& table, std::span<std::uint8_t> data) {
-  for (auto& b : data) b = table[b];
-}
+constexpr SubstitutionTable kEncodeTable = MakeSubstitutionTable(kForward);
+constexpr SubstitutionTable kDecodeTable = MakeSubstitutionTable(kInverse);
 
 // Symmetric: the same walk encodes and decodes.
 void Cyclic(std::uint64_t bid, std::span<std::uint8_t> data) {
@@ -77,13 +78,21 @@ void Cyclic(std::uint64_t bid, std::span<std::uint8_t> data) {
 
 }  // namespace
 
+const SubstitutionTable& PermuteEncodeTable() {
+  return kEncodeTable;
+}
+
+const SubstitutionTable& PermuteDecodeTable() {
+  return kDecodeTable;
+}
+
 void DecodeBlock(CryptMethod method, std::uint64_t bid, std::span<std::uint8_t> data) {
-  if (method == CryptMethod::kPermute) Substitute(kInverse, data);
+  if (method == CryptMethod::kPermute) ChosenSubstitute()(kDecodeTable, data);
   if (method == CryptMethod::kCyclic) Cyclic(bid, data);
 }
 
 void EncodeBlock(CryptMethod method, std::uint64_t bid, std::span<std::uint8_t> data) {
-  if (method == CryptMethod::kPermute) Substitute(kForward, data);
+  if (method == CryptMethod::kPermute) ChosenSubstitute()(kEncodeTable, data);
   if (method == CryptMethod::kCyclic) Cyclic(bid, data);
 }
 
