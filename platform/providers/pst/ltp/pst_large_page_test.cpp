@@ -193,6 +193,23 @@ class PstLargePageFile : public ::testing::Test {
   std::filesystem::path path_;
 };
 
+// An XBLOCK over `leaves`, each added compressed as a block of its own from `firstBid` on.
+Bytes XBlockOver(StoreBuilder& builder, std::uint64_t firstBid, const std::vector<Bytes>& leaves) {
+  Bytes x(8 + 8 * leaves.size());
+  x[0] = 0x01;
+  x[1] = 0x01;
+  Put16(x, 2, static_cast<std::uint16_t>(leaves.size()));
+  std::uint32_t total = 0;
+  for (std::size_t i = 0; i < leaves.size(); ++i) {
+    const std::uint64_t bid = firstBid + 4 * i;
+    builder.AddBlock(bid, leaves[i], true);
+    Put64(x, 8 + 8 * i, bid);
+    total += static_cast<std::uint32_t>(leaves[i].size());
+  }
+  Put32(x, 4, total);
+  return x;
+}
+
 // Nodes of every shape a 4 KiB-page file gives: a compressed heap-sized block, a block past
 // 8 KiB, and a stream through an XBLOCK whose leaves are compressed and whose sizes count
 // inflated bytes.
@@ -206,19 +223,7 @@ struct SampleStore {
   SampleStore() {
     smallAt = builder.AddBlock(0x10, small, true);
     builder.AddBlock(0x14, large, false);
-    Bytes x(8 + 8 * parts.size());
-    x[0] = 0x01;
-    x[1] = 0x01;
-    Put16(x, 2, static_cast<std::uint16_t>(parts.size()));
-    std::uint32_t total = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const std::uint64_t bid = 0x20 + 4 * i;
-      builder.AddBlock(bid, parts[i], true);
-      Put64(x, 8 + 8 * i, bid);
-      total += static_cast<std::uint32_t>(parts[i].size());
-    }
-    Put32(x, 4, total);
-    builder.AddBlock(0x1E, x, false);  // internal: the second bit of its bid
+    builder.AddBlock(0x1E, XBlockOver(builder, 0x20, parts), false);  // internal: the second bit of its bid
     builder.AddNode(0x21, 0x10);
     builder.AddNode(0x122, 0x14);
     builder.AddNode(0x200024, 0x1E);
@@ -346,19 +351,7 @@ void AddHeapNode(StoreBuilder& builder, std::uint32_t nid, const std::vector<Byt
     builder.AddNode(nid, 0x30);
     return;
   }
-  Bytes x(8 + 8 * pages.size());
-  x[0] = 0x01;
-  x[1] = 0x01;
-  Put16(x, 2, static_cast<std::uint16_t>(pages.size()));
-  std::uint32_t total = 0;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const std::uint64_t bid = 0x100 + 4 * i;
-    builder.AddBlock(bid, pages[i], true);
-    Put64(x, 8 + 8 * i, bid);
-    total += static_cast<std::uint32_t>(pages[i].size());
-  }
-  Put32(x, 4, total);
-  builder.AddBlock(0x3A, x, false);
+  builder.AddBlock(0x3A, XBlockOver(builder, 0x100, pages), false);
   builder.AddNode(nid, 0x3A);
 }
 
