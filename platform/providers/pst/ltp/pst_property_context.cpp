@@ -27,8 +27,11 @@ PropertyContext::PropertyContext(Node&& node) : heap_(std::move(node)) {
       heap_, heap_.UserRoot(),
       [this, &info](ByteSpan page) {
         if (info.keySize != kKeySize || info.dataSize != kDataSize) return;
-        for (std::size_t at = 0; at < page.size(); at += kKeySize + kDataSize)
-          entries_.push_back({Le16(page, at), Le16(page, at + 2), Le32(page, at + 4)});
+        for (std::size_t at = 0; at < page.size(); at += kKeySize + kDataSize) {
+          // A record of a size known here: the checks of its fields fold away.
+          const std::span<const std::uint8_t, kKeySize + kDataSize> record(page.data() + at, kKeySize + kDataSize);
+          entries_.push_back({Le16(record, 0), Le16(record, 2), Le32(record, 4)});
+        }
       },
       &info);
   if (info.keySize != kKeySize || info.dataSize != kDataSize) throw CorruptData("property context of a wrong shape");
