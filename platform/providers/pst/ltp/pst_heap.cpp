@@ -47,8 +47,13 @@ ByteSpan Heap::ItemView(std::uint32_t hid) const {
   const std::size_t map = Le16(block, 0);
   const std::size_t count = Le16(block, map);
   if (index == 0 || index > count) throw CorruptData("heap id outside its page");
-  const std::size_t begin = Le16(block, map + 4 + 2 * (index - 1));
-  const std::size_t end = Le16(block, map + 4 + 2 * index);
+  // The allocation's start and the next one's, side by side in the map: checked at once, as
+  // fields of a span of a size known here.
+  const std::size_t at = map + 4 + 2 * (index - 1);
+  CheckRange(block, at, 4, "field outside its structure");
+  const std::span<const std::uint8_t, 4> bounds(block.data() + at, 4);
+  const std::size_t begin = Le16(bounds, 0);
+  const std::size_t end = Le16(bounds, 2);
   if (begin > end || end > map) throw CorruptData("heap allocation out of bounds");
   return SubSpan(block, begin, end - begin);
 }
