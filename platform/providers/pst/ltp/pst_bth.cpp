@@ -44,15 +44,14 @@ struct Shape {
 };
 
 void Walk(const Heap& heap, std::uint32_t hid, int level, const BthInfo& info, SeenPages& seen,
-          BthVisit visit) {
+          BthPageVisit visit) {
   if (!seen.FirstVisit(hid)) throw CorruptData("loop in a heap B-tree");
   const std::size_t recordSize = info.keySize + (level > 0 ? 4 : info.dataSize);
   if (level == 0) {
     // Read in place: nothing reads the heap until the page is done.
     const ByteSpan page = heap.ItemView(hid);
     if (page.size() % recordSize != 0) throw CorruptData("heap B-tree page of a wrong size");
-    for (std::size_t at = 0; at < page.size(); at += recordSize)
-      visit(Key(page.subspan(at), info.keySize), page.subspan(at + info.keySize, info.dataSize));
+    visit(page);
     return;
   }
   // Kept whole: the pages below are read while this one is walked.
@@ -73,7 +72,7 @@ Shape ReadShape(const Heap& heap, std::uint32_t hidHeader) {
 
 }  // namespace
 
-void VisitBth(const Heap& heap, std::uint32_t hidHeader, BthVisit visit, BthInfo* infoOut) {
+void VisitBthPages(const Heap& heap, std::uint32_t hidHeader, BthPageVisit visit, BthInfo* infoOut) {
   const Shape shape = ReadShape(heap, hidHeader);
   if (infoOut != nullptr) *infoOut = shape.info;
   if (shape.root == 0) return;
@@ -81,9 +80,25 @@ void VisitBth(const Heap& heap, std::uint32_t hidHeader, BthVisit visit, BthInfo
   Walk(heap, shape.root, shape.levels, shape.info, seen, visit);
 }
 
+void VisitBth(const Heap& heap, std::uint32_t hidHeader, BthVisit visit, BthInfo* infoOut) {
+  BthInfo info;
+  VisitBthPages(
+      heap, hidHeader,
+      [&info, visit](ByteSpan page) {
+        const std::size_t recordSize = info.keySize + info.dataSize;
+        for (std::size_t at = 0; at < page.size(); at += recordSize)
+          visit(Key(page.subspan(at), info.keySize), page.subspan(at + info.keySize, info.dataSize));
+      },
+      &info);
+  if (infoOut != nullptr) *infoOut = info;
+}
+
 std::size_t CountBth(const Heap& heap, std::uint32_t hidHeader) {
+  BthInfo info;
   std::size_t count = 0;
-  VisitBth(heap, hidHeader, [&count](std::uint32_t, ByteSpan) { ++count; });
+  VisitBthPages(
+      heap, hidHeader, [&info, &count](ByteSpan page) { count += page.size() / (info.keySize + info.dataSize); },
+      &info);
   return count;
 }
 

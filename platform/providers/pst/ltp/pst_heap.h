@@ -24,13 +24,18 @@ class Heap {
   // when it does not exist. HID 0 is the empty allocation.
   ByteVector Item(std::uint32_t hid) const;
   // The same without the copy, for bytes used at once: valid until the heap reads another
-  // block, which may drop the one it points into.
+  // block, which may drop the one it points into. Those of the first block stay while the heap
+  // lives.
   ByteSpan ItemView(std::uint32_t hid) const;
   const Node& GetNode() const { return node_; }
 
  private:
   Node node_;
+  // Held for the heap's life: a message's heap is mostly that one block, and each item is
+  // otherwise a search of the node's cache.
+  SharedBlock first_;
   HeapClient client_;
+  bool largePages_;
   std::uint32_t userRoot_;
 };
 

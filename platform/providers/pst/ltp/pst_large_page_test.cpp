@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/providers/pst/ltp/pst_bth.h"
 #include "platform/providers/pst/ltp/pst_heap.h"
+#include "platform/providers/pst/ltp/pst_property_context.h"
 #include "platform/providers/pst/ndb/pst_block.h"
 #include "platform/providers/pst/ndb/pst_crc.h"
 #include "platform/providers/pst/ndb/pst_large_page_testutil.h"
@@ -191,6 +193,23 @@ class PstLargePageFile : public ::testing::Test {
   std::filesystem::path path_;
 };
 
+// An XBLOCK over `leaves`, each added compressed as a block of its own from `firstBid` on.
+Bytes XBlockOver(StoreBuilder& builder, std::uint64_t firstBid, const std::vector<Bytes>& leaves) {
+  Bytes x(8 + 8 * leaves.size());
+  x[0] = 0x01;
+  x[1] = 0x01;
+  Put16(x, 2, static_cast<std::uint16_t>(leaves.size()));
+  std::uint32_t total = 0;
+  for (std::size_t i = 0; i < leaves.size(); ++i) {
+    const std::uint64_t bid = firstBid + 4 * i;
+    builder.AddBlock(bid, leaves[i], true);
+    Put64(x, 8 + 8 * i, bid);
+    total += static_cast<std::uint32_t>(leaves[i].size());
+  }
+  Put32(x, 4, total);
+  return x;
+}
+
 // Nodes of every shape a 4 KiB-page file gives: a compressed heap-sized block, a block past
 // 8 KiB, and a stream through an XBLOCK whose leaves are compressed and whose sizes count
 // inflated bytes.
@@ -204,19 +223,7 @@ struct SampleStore {
   SampleStore() {
     smallAt = builder.AddBlock(0x10, small, true);
     builder.AddBlock(0x14, large, false);
-    Bytes x(8 + 8 * parts.size());
-    x[0] = 0x01;
-    x[1] = 0x01;
-    Put16(x, 2, static_cast<std::uint16_t>(parts.size()));
-    std::uint32_t total = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const std::uint64_t bid = 0x20 + 4 * i;
-      builder.AddBlock(bid, parts[i], true);
-      Put64(x, 8 + 8 * i, bid);
-      total += static_cast<std::uint32_t>(parts[i].size());
-    }
-    Put32(x, 4, total);
-    builder.AddBlock(0x1E, x, false);  // internal: the second bit of its bid
+    builder.AddBlock(0x1E, XBlockOver(builder, 0x20, parts), false);  // internal: the second bit of its bid
     builder.AddNode(0x21, 0x10);
     builder.AddNode(0x122, 0x14);
     builder.AddNode(0x200024, 0x1E);
@@ -335,6 +342,127 @@ TEST_F(PstLargePageFile, HeapIdsCarryFourteenIndexBits) {
   EXPECT_EQ(text((1u << 19) | (1 << 5)), "one");
   // Block 1, allocation 1 as a 512-byte-page file has it: here block 0, allocation 2049.
   EXPECT_THROW(heap.Item((1u << 16) | (1 << 5)), CorruptData);
+}
+
+// A node of the heap pages given, under an XBLOCK when there is more than one.
+void AddHeapNode(StoreBuilder& builder, std::uint32_t nid, const std::vector<Bytes>& pages) {
+  if (pages.size() == 1) {
+    builder.AddBlock(0x30, pages[0], true);
+    builder.AddNode(nid, 0x30);
+    return;
+  }
+  builder.AddBlock(0x3A, XBlockOver(builder, 0x100, pages), false);
+  builder.AddNode(nid, 0x3A);
+}
+
+Bytes FirstHeapPage(const std::vector<std::string>& items, std::uint8_t client, std::uint32_t userRoot) {
+  Bytes first = HeapPage(12, items);
+  first[2] = 0xEC;
+  first[3] = client;
+  Put32(first, 4, userRoot);
+  return first;
+}
+
+// An item of the first block is read while the heap reads other blocks, more than the node's
+// cache and the store's hold: it must still be the bytes of its own block.
+TEST_F(PstLargePageFile, AHeapsFirstBlockOutlastsTheBlocksItReadsAfter) {
+  constexpr std::size_t kPages = 200;
+  constexpr std::size_t kItemSize = 60000;  // 200 of them: more than the store keeps of its blocks
+  // Of the others' size, so that a buffer let go of would be taken for one of them.
+  std::vector<Bytes> pages{FirstHeapPage({"root", "first block", std::string(kItemSize - 20, 'f')}, 0xBC, 1 << 5)};
+  for (std::size_t i = 1; i < kPages; ++i)
+    pages.push_back(HeapPage(i % 128 == 8 ? 66 : 2, {std::string(kItemSize, static_cast<char>('a' + i % 26))}));
+  StoreBuilder builder;
+  AddHeapNode(builder, 0x21, pages);
+  auto db = Open(builder.Finish().bytes);
+  ASSERT_TRUE(db);
+  const Heap heap(*Node::Find(db, 0x21));
+  const ByteSpan kept = heap.ItemView(2 << 5);
+  ASSERT_EQ(std::string(kept.begin(), kept.end()), "first block");
+  for (std::size_t i = 1; i < kPages; ++i) {
+    SCOPED_TRACE(i);
+    const ByteSpan item = heap.ItemView(static_cast<std::uint32_t>(i << 19 | 1 << 5));
+    ASSERT_EQ(item.size(), kItemSize);
+    EXPECT_EQ(item[kItemSize / 2], static_cast<std::uint8_t>('a' + i % 26));
+  }
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "first block");
+  const ByteSpan again = heap.ItemView(1 << 5);
+  EXPECT_EQ(std::string(again.begin(), again.end()), "root");
+}
+
+// A property context whose B-tree has an index level over two leaves, sound and damaged:
+// what it counts, visits and reads, and what it refuses.
+TEST_F(PstLargePageFile, HeapBTreesOfTwoLevels) {
+  const auto record = [](std::uint16_t id, std::uint32_t value) {
+    Bytes r(8);
+    Put16(r, 0, id);
+    Put16(r, 2, 0x0003);  // a long, held in the record
+    Put32(r, 4, value);
+    return r;
+  };
+  const auto join = [](const std::vector<Bytes>& parts) {
+    std::string out;
+    for (const Bytes& p : parts) out.append(p.begin(), p.end());
+    return out;
+  };
+  const auto indexEntry = [](std::uint16_t key, std::uint32_t hid) {
+    Bytes r(6);
+    Put16(r, 0, key);
+    Put32(r, 2, hid);
+    return r;
+  };
+  const auto bthHeader = [](std::uint8_t levels, std::uint32_t root) {
+    Bytes h{0xB5, 2, 6, levels, 0, 0, 0, 0};
+    Put32(h, 4, root);
+    return h;
+  };
+  const std::string leafA = join({record(0x0E07, 1), record(0x0E08, 2), record(0x0E17, 3)});
+  const std::string leafB = join({record(0x3FDE, 4), record(0x3FF1, 5)});
+  const std::string indexPage = join({indexEntry(0x0E07, 3 << 5), indexEntry(0x3FDE, 4 << 5)});
+  struct Case {
+    const char* name;
+    std::string top, index, first, second;  // the tree's header, its index page, its leaves
+    std::vector<std::uint16_t> visited;  // empty: refused
+  };
+  const std::vector<std::uint16_t> inOrder{0x0E07, 0x0E08, 0x0E17, 0x3FDE, 0x3FF1};
+  const std::vector<Case> cases = {
+      {"sound", join({bthHeader(1, 2 << 5)}), indexPage, leafA, leafB, inOrder},
+      {"leaves indexed out of order", join({bthHeader(1, 2 << 5)}),
+       join({indexEntry(0x3FDE, 4 << 5), indexEntry(0x0E07, 3 << 5)}), leafA, leafB,
+       {0x3FDE, 0x3FF1, 0x0E07, 0x0E08, 0x0E17}},
+      {"a leaf cut short", join({bthHeader(1, 2 << 5)}), indexPage, leafA, leafB.substr(0, 15), {}},
+      {"an index page of a wrong size", join({bthHeader(1, 2 << 5)}), indexPage + "x", leafA, leafB, {}},
+      {"an index naming itself", join({bthHeader(1, 2 << 5)}), join({indexEntry(0x0E07, 2 << 5)}), leafA, leafB, {}},
+      {"more index levels than a heap holds", join({bthHeader(9, 2 << 5)}), indexPage, leafA, leafB, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreBuilder builder;
+    AddHeapNode(builder, 0x21, {FirstHeapPage({c.top, c.index, c.first, c.second}, 0xBC, 1 << 5)});
+    auto db = Open(builder.Finish().bytes);
+    ASSERT_TRUE(db);
+    const Node node = *Node::Find(db, 0x21);
+    const Heap heap(node);
+    if (c.visited.empty()) {
+      EXPECT_THROW(CountBth(heap, heap.UserRoot()), CorruptData);
+      EXPECT_THROW(VisitBth(heap, heap.UserRoot(), [](std::uint32_t, ByteSpan) {}), CorruptData);
+      EXPECT_THROW(PropertyContext{node}, CorruptData);
+      continue;
+    }
+    EXPECT_EQ(CountBth(heap, heap.UserRoot()), c.visited.size());
+    std::vector<std::uint16_t> visited;
+    VisitBth(heap, heap.UserRoot(), [&visited](std::uint32_t key, ByteSpan data) {
+      visited.push_back(static_cast<std::uint16_t>(key));
+      EXPECT_EQ(data.size(), 6u);
+    });
+    EXPECT_EQ(visited, c.visited);
+    const PropertyContext pc(node);
+    std::vector<std::uint16_t> ids;
+    for (const PcEntry& e : pc.Entries()) ids.push_back(e.id);
+    EXPECT_EQ(ids, inOrder) << "a context's entries are sorted whatever order the tree gives";
+    ASSERT_NE(pc.Find(0x3FF1), nullptr);
+    EXPECT_EQ(pc.Find(0x3FF1)->hnid, 5u);
+  }
 }
 
 TEST_F(PstLargePageFile, VersionsNotReadAreRefused) {

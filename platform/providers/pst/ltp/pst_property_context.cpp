@@ -7,15 +7,10 @@
 namespace Morwick::platform::pst {
 namespace {
 
-constexpr std::uint16_t kTypeI2 = 0x0002, kTypeLong = 0x0003, kTypeR4 = 0x0004, kTypeError = 0x000A,
-                        kTypeBoolean = 0x000B;
+// A record: the property id, then its type and its value or HNID.
+constexpr std::size_t kKeySize = 2, kDataSize = 6;
 
 }  // namespace
-
-bool IsInlineType(std::uint16_t type) {
-  return type == kTypeI2 || type == kTypeLong || type == kTypeR4 || type == kTypeError ||
-         type == kTypeBoolean;
-}
 
 std::array<std::uint8_t, 4> InlineValue(const PcEntry& entry) {
   std::array<std::uint8_t, 4> bytes{};
@@ -26,17 +21,20 @@ std::array<std::uint8_t, 4> InlineValue(const PcEntry& entry) {
 PropertyContext::PropertyContext(Node&& node) : heap_(std::move(node)) {
   if (heap_.Client() != HeapClient::kProperties) throw CorruptData("not a property context");
   BthInfo info;
-  bool shaped = true;
   // A message's properties fill one leaf page of some forty records.
   entries_.reserve(64);
-  VisitBth(
+  VisitBthPages(
       heap_, heap_.UserRoot(),
-      [this, &info, &shaped](std::uint32_t key, ByteSpan data) {
-        shaped = shaped && info.keySize == 2 && info.dataSize == 6;
-        if (shaped) entries_.push_back({static_cast<std::uint16_t>(key), Le16(data, 0), Le32(data, 2)});
+      [this, &info](ByteSpan page) {
+        if (info.keySize != kKeySize || info.dataSize != kDataSize) return;
+        for (std::size_t at = 0; at < page.size(); at += kKeySize + kDataSize) {
+          // A record of a size known here: the checks of its fields fold away.
+          const std::span<const std::uint8_t, kKeySize + kDataSize> record(page.data() + at, kKeySize + kDataSize);
+          entries_.push_back({Le16(record, 0), Le16(record, 2), Le32(record, 4)});
+        }
       },
       &info);
-  if (!shaped || info.keySize != 2 || info.dataSize != 6) throw CorruptData("property context of a wrong shape");
+  if (info.keySize != kKeySize || info.dataSize != kDataSize) throw CorruptData("property context of a wrong shape");
   // A sound tree hands its records out in key order; a sort only for one that does not, as the
   // sort takes a buffer of its own.
   const auto byId = [](const PcEntry& a, const PcEntry& b) { return a.id < b.id; };

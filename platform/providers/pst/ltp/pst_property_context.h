@@ -42,8 +42,11 @@ class PropertyContext {
   std::vector<PcEntry> entries_;  // sorted by id
 };
 
-// True for the types whose value sits in the entry itself rather than behind an HNID.
-bool IsInlineType(std::uint16_t type);
+// True for the types whose value sits in the entry itself rather than behind an HNID: I2,
+// LONG, R4, ERROR and BOOLEAN. Inline: asked of every property of every message.
+inline bool IsInlineType(std::uint16_t type) {
+  return type == 0x0002 || type == 0x0003 || type == 0x0004 || type == 0x000A || type == 0x000B;
+}
 // The bytes of such a value, as the file lays them out.
 std::array<std::uint8_t, 4> InlineValue(const PcEntry& entry);
 

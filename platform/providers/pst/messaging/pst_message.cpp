@@ -87,6 +87,9 @@ class Message final : public PropObject<IMessage> {
 
   static bool IsIdTag(ULONG tag) {
     const ULONG id = PROP_ID(tag);
+    static_assert(PROP_ID(PR_PARENT_ENTRYID) < PROP_ID(PR_RECORD_KEY) && PROP_ID(PR_RECORD_KEY) < PROP_ID(PR_ENTRYID));
+    // Asked of every tag of every GetProps: most lie outside the three ids' range.
+    if (id < PROP_ID(PR_PARENT_ENTRYID) || id > PROP_ID(PR_ENTRYID)) return false;
     return id == PROP_ID(PR_ENTRYID) || id == PROP_ID(PR_RECORD_KEY) || id == PROP_ID(PR_PARENT_ENTRYID);
   }
   // A null list asks for every property.

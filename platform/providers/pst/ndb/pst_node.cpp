@@ -73,6 +73,14 @@ ByteSpan Node::BlockCheckedBy(std::size_t index, bool (*sound)(ByteSpan, std::si
   return Load(index, sound);
 }
 
+SharedBlock Node::SharedBlockCheckedBy(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const {
+  const ByteSpan bytes = Load(index, sound);
+  if (const SharedBlock* held = cache_.Find(index)) return *held;
+  // Held just after Load, which never makes room with the block it has just read; a copy
+  // should the cache ever let it go sooner.
+  return SharedBlock::Copy(bytes);
+}
+
 ByteSpan Node::Load(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const {
   const auto& blocks = Blocks();
   if (index >= blocks.size()) throw CorruptData("block index outside the node");

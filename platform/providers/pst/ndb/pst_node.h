@@ -35,6 +35,9 @@ class Node {
   // Block `index` also when its only fault is its checksum and `sound` accepts its decoded
   // bytes: content whose structure checks out is worth more than a lost object.
   ByteSpan BlockCheckedBy(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const;
+  // The same as a share of the block's buffer, which stays whatever the cache drops: for a
+  // reader that comes back to one block many times, as a heap does to its first.
+  SharedBlock SharedBlockCheckedBy(std::size_t index, bool (*sound)(ByteSpan, std::size_t)) const;
   // Copies up to out.size() bytes from `offset`; the count copied. A block whose only fault is
   // its checksum is read as it stands.
   std::size_t Read(std::uint64_t offset, std::span<std::uint8_t> out) const;
