@@ -10,8 +10,8 @@ Node::Node(std::shared_ptr<const NodeDatabase> db, std::uint64_t bidData, std::u
 
 Node::Node(const Node& other)
     : db_(other.db_), bidData_(other.bidData_), bidSub_(other.bidSub_), blocksRead_(other.blocksRead_),
-      blocks_(other.blocks_), parts_(other.parts_), windowFirst_(other.windowFirst_), starts_(other.starts_),
-      subnodesRead_(other.subnodesRead_),
+      subnodesRead_(other.subnodesRead_), blocks_(other.blocks_),
+      parted_(other.parted_ ? std::make_unique<Parted>(*other.parted_) : nullptr), starts_(other.starts_),
       subnodes_(other.subnodes_) {}
 
 Node::~Node() = default;
@@ -24,8 +24,7 @@ Node& Node::operator=(Node&& other) noexcept {
   bidSub_ = other.bidSub_;
   blocksRead_ = other.blocksRead_;
   blocks_ = std::move(other.blocks_);
-  parts_ = std::move(other.parts_);
-  windowFirst_ = other.windowFirst_;
+  parted_ = std::move(other.parted_);
   starts_ = std::move(other.starts_);
   subnodesRead_ = other.subnodesRead_;
   subnodes_ = std::move(other.subnodes_);
@@ -46,23 +45,30 @@ std::optional<Node> Node::Find(std::shared_ptr<const NodeDatabase> db, std::uint
 
 void Node::ReadBlockList() const {
   if (blocksRead_) return;
-  db_->DataTree(bidData_, blocks_, parts_);
-  // A list in parts leaves the leaves of its last in hand.
-  if (parts_.empty()) IndexHeldPart(0, 0);
-  else IndexHeldPart(parts_[parts_.size() - 2].firstBlock, parts_[parts_.size() - 2].start);
+  DataTreeParts parts;
+  db_->DataTree(bidData_, blocks_, parts);
+  if (parts.empty()) {
+    parted_.reset();
+    IndexHeldBlocks(0);
+  } else {
+    // A list in parts leaves the leaves of its last in hand.
+    const DataTreePart last = parts[parts.size() - 2];
+    parted_ = std::make_unique<Parted>(Parted{std::move(parts), last.firstBlock});
+    IndexHeldBlocks(last.start);
+  }
   blocksRead_ = true;
 }
 
 void Node::HoldPart(std::size_t part) const {
   // Read first: a part that fails leaves the one held as it was.
   DataBlockRefs leaves;
-  db_->ReadDataTreePart(parts_, part, leaves);
+  db_->ReadDataTreePart(parted_->parts, part, leaves);
   blocks_ = std::move(leaves);
-  IndexHeldPart(parts_[part].firstBlock, parts_[part].start);
+  parted_->first = parted_->parts[part].firstBlock;
+  IndexHeldBlocks(parted_->parts[part].start);
 }
 
-void Node::IndexHeldPart(std::size_t firstBlock, std::uint64_t start) const {
-  windowFirst_ = firstBlock;
+void Node::IndexHeldBlocks(std::uint64_t start) const {
   starts_.clear();
   for (const auto& b : blocks_) {
     starts_.push_back(start);
@@ -73,32 +79,41 @@ void Node::IndexHeldPart(std::size_t firstBlock, std::uint64_t start) const {
 
 std::size_t Node::BlockCount() const {
   ReadBlockList();
-  return parts_.empty() ? blocks_.size() : parts_.back().firstBlock;
+  return parted_ ? parted_->parts.back().firstBlock : blocks_.size();
 }
 
 std::uint64_t Node::Size() const {
   ReadBlockList();
-  return parts_.empty() ? starts_.back() : parts_.back().start;
+  return parted_ ? parted_->parts.back().start : starts_.back();
 }
 
 const DataBlockRef& Node::Ref(std::size_t index) const {
-  if (index >= BlockCount()) throw CorruptData("block index outside the node");
-  if (index - windowFirst_ >= blocks_.size()) {
-    const auto after = std::upper_bound(parts_.begin(), parts_.end(), index,
+  ReadBlockList();
+  if (parted_) return PartedRef(index);
+  if (index >= blocks_.size()) throw CorruptData("block index outside the node");
+  return blocks_[index];
+}
+
+const DataBlockRef& Node::PartedRef(std::size_t index) const {
+  const DataTreeParts& parts = parted_->parts;
+  if (index >= parts.back().firstBlock) throw CorruptData("block index outside the node");
+  if (index - parted_->first >= blocks_.size()) {
+    const auto after = std::upper_bound(parts.begin(), parts.end(), index,
                                         [](std::size_t i, const DataTreePart& p) { return i < p.firstBlock; });
-    HoldPart(static_cast<std::size_t>(after - parts_.begin()) - 1);
+    HoldPart(static_cast<std::size_t>(after - parts.begin()) - 1);
   }
-  return blocks_[index - windowFirst_];
+  return blocks_[index - parted_->first];
 }
 
 std::size_t Node::BlockAt(std::uint64_t offset) const {
   if (offset < starts_[0] || offset >= starts_.back()) {
-    const auto after = std::upper_bound(parts_.begin(), parts_.end(), offset,
+    const DataTreeParts& parts = parted_->parts;
+    const auto after = std::upper_bound(parts.begin(), parts.end(), offset,
                                         [](std::uint64_t at, const DataTreePart& p) { return at < p.start; });
-    HoldPart(static_cast<std::size_t>(after - parts_.begin()) - 1);
+    HoldPart(static_cast<std::size_t>(after - parts.begin()) - 1);
   }
   // The last block starting at or before the offset.
-  return windowFirst_ +
+  return First() +
          static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
 }
 
