@@ -86,6 +86,8 @@ class PstFile {
   };
   mutable std::array<KeptChunk, kChunks> chunks_;
   mutable std::uint64_t uses_ = 0;
+  // The chunk the last read came from, which most reads come back to.
+  mutable std::size_t recent_ = 0;
   SharedBudget chunkBudget_{kChunks};
 };
 
