@@ -87,7 +87,7 @@ std::uint64_t Node::Size() const {
   return parted_ ? parted_->parts.back().start : starts_.back();
 }
 
-const DataBlockRef& Node::Ref(std::size_t index) const {
+const DataBlockRef& Node::RefFromList(std::size_t index) const {
   ReadBlockList();
   if (parted_) return PartedRef(index);
   if (index >= blocks_.size()) throw CorruptData("block index outside the node");

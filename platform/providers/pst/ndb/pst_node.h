@@ -45,8 +45,13 @@ class Node {
 
  private:
   void ReadBlockList() const;
-  // Block `index` of the stream, its part read when it is not the one held.
-  const DataBlockRef& Ref(std::size_t index) const;
+  // Block `index` of the stream, its part read when it is not the one held. Inline for the
+  // common case, a node's every block read a few times over.
+  const DataBlockRef& Ref(std::size_t index) const {
+    if (blocksRead_ && !parted_ && index < blocks_.size()) return blocks_[index];
+    return RefFromList(index);
+  }
+  const DataBlockRef& RefFromList(std::size_t index) const;
   const DataBlockRef& PartedRef(std::size_t index) const;
   // The index in the stream of blocks_[0].
   std::size_t First() const { return parted_ ? parted_->first : 0; }
