@@ -64,6 +64,10 @@ void PstFile::ReadChunked(std::uint64_t offset, std::size_t size, Take take) con
 
 ByteSpan PstFile::Chunk(std::uint64_t index) const {
   ++uses_;
+  if (KeptChunk& c = chunks_[recent_]; c.bytes && c.index == index) {
+    c.lastUse = uses_;
+    return {c.bytes.get(), c.size};
+  }
   const std::size_t kept = std::clamp(chunkBudget_.Get(), kMinChunks, kChunks);
   // Chunks read before more logons opened give their memory back.
   for (std::size_t i = kept; i < kChunks; ++i) chunks_[i].bytes.reset();
@@ -71,11 +75,13 @@ ByteSpan PstFile::Chunk(std::uint64_t index) const {
   for (KeptChunk& c : std::span(chunks_).first(kept)) {
     if (c.bytes && c.index == index) {
       c.lastUse = uses_;
+      recent_ = static_cast<std::size_t>(&c - chunks_.data());
       return {c.bytes.get(), c.size};
     }
     if (c.lastUse < oldest->lastUse) oldest = &c;
   }
   KeptChunk& c = *oldest;
+  recent_ = static_cast<std::size_t>(&c - chunks_.data());
   if (!c.bytes) c.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes);
   const std::uint64_t at = index * kChunkBytes;
   c.size = 0;

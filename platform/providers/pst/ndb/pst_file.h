@@ -47,15 +47,17 @@ class PstFile {
   // Blocks and pages sit mostly in the order a walk asks for them, though a walk reads in more
   // than one place at once (a batch of messages, their subnodes, the folder's table and the
   // index written last) and comes back over a batch more than once: the file is read a chunk
-  // at a time, a few chunks kept. A read larger than a chunk goes to the file directly.
-  static constexpr std::size_t kChunkBytes = std::size_t{128} << 10;
-  static constexpr std::size_t kChunks = 16;
+  // at a time, a few chunks kept. A read larger than a chunk goes to the file directly. Chunks
+  // of 64 KiB read a small store a good part faster than chunks of 128 KiB, which read more
+  // of it than its export asks for; twice as many keep the same bytes in reach.
+  static constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kChunks = 32;
   // Before the first read: the chunks are split among the logons `logons` counts, each
-  // keeping at least kMinChunks. Eight are what keep a thread's batch, its subnodes and its
-  // folder's table in reach: with four, eight threads on a store of eight folders read the
-  // file twice over.
+  // keeping at least kMinChunks. A megabyte is what keeps a thread's batch, its subnodes and
+  // its folder's table in reach: with half of it, eight threads on a store of eight folders
+  // read the file one and a half times over.
   void ShareWith(std::shared_ptr<const std::atomic<std::size_t>> logons) { chunkBudget_.ShareWith(std::move(logons)); }
-  static constexpr std::size_t kMinChunks = 8;
+  static constexpr std::size_t kMinChunks = 16;
 
  private:
   PstFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
@@ -84,6 +86,8 @@ class PstFile {
   };
   mutable std::array<KeptChunk, kChunks> chunks_;
   mutable std::uint64_t uses_ = 0;
+  // The chunk the last read came from, which most reads come back to.
+  mutable std::size_t recent_ = 0;
   SharedBudget chunkBudget_{kChunks};
 };
 

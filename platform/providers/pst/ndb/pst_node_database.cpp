@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint8_t kBlockTypeData = 0x01;     // XBLOCK, XXBLOCK
 constexpr std::uint8_t kBlockTypeSubnode = 0x02;  // SLBLOCK, SIBLOCK
-// XXBLOCK over XBLOCK, SIBLOCK over SLBLOCK: deeper trees are not in the format.
+// SIBLOCK over SLBLOCK: deeper trees are not in the format.
 constexpr int kMaxTreeDepth = 2;
 
 }  // namespace
@@ -155,34 +155,105 @@ std::vector<DataBlockRef> NodeDatabase::DataTree(std::uint64_t bid) const {
 }
 
 void NodeDatabase::DataTree(std::uint64_t bid, DataBlockRefs& out) const {
+  DataTreeParts parts;
+  DataTree(bid, out, parts);
+  if (parts.empty()) return;
   out.clear();
-  if (bid != 0) CollectData(bid, 0, out);
+  DataBlockRefs part;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    ReadDataTreePart(parts, i, part);
+    for (const DataBlockRef& leaf : part) out.push_back(leaf);
+  }
 }
 
-void NodeDatabase::CollectData(std::uint64_t bid, int depth, DataBlockRefs& out) const {
-  const Found<BlockEntry> block = FindBlock(bid);
-  if (!block) throw CorruptData("data block not in the index");
-  if (!IsInternalBid(block->bid)) {
-    out.push_back({block->bid, block->cbInflated, block->cb, block->ib});
+namespace {
+
+DataBlockRef LeafRef(const BlockEntry& block) { return {block.bid, block.cbInflated, block.cb, block.ib}; }
+
+std::uint64_t BytesOf(const DataBlockRefs& leaves) {
+  std::uint64_t bytes = 0;
+  for (const DataBlockRef& leaf : leaves) bytes += leaf.size;
+  return bytes;
+}
+
+}  // namespace
+
+void NodeDatabase::DataTree(std::uint64_t bid, DataBlockRefs& out, DataTreeParts& parts) const {
+  out.clear();
+  parts.clear();
+  if (bid == 0) return;
+  const BlockEntry root = DataTreeEntry(bid);
+  if (!IsInternalBid(root.bid)) {
+    out.push_back(LeafRef(root));
     return;
   }
-  if (depth >= kMaxTreeDepth) throw CorruptData("data tree too deep");
-  const SharedBlock xblock = ReadInternal(*block);
-  const ByteSpan x = xblock.Span();
+  const SharedBlock content = ReadDataTreeBlock(root, 0);
+  const ByteSpan x = content.Span();
+  if (Le8(x, 1) == 1) {
+    CollectLeaves(x, out);
+    return;
+  }
+  const std::size_t count = Le16(x, 2);
+  DataTreePart next;
+  for (std::size_t i = 0; i < count; ++i) {
+    next.xblock = DataTreeEntry(Id(x, 8 + i * header_.IdSize()));
+    out.clear();
+    CollectPart(next.xblock, out);
+    parts.push_back(next);
+    next.firstBlock += out.size();
+    next.start += BytesOf(out);
+  }
+  // A single part is the whole list, held as any small tree is.
+  if (parts.size() <= 1) {
+    parts.clear();
+    return;
+  }
+  next.xblock = BlockEntry{};
+  parts.push_back(next);
+}
+
+void NodeDatabase::ReadDataTreePart(const DataTreeParts& parts, std::size_t part, DataBlockRefs& out) const {
+  if (part + 1 >= parts.size()) throw CorruptData("block index outside the node");
+  out.clear();
+  CollectPart(parts[part].xblock, out);
+  // The file changed under the reader, or reads differently now: its offsets no longer hold.
+  if (out.size() != parts[part + 1].firstBlock - parts[part].firstBlock ||
+      BytesOf(out) != parts[part + 1].start - parts[part].start)
+    throw CorruptData("data tree differs from its first reading");
+}
+
+BlockEntry NodeDatabase::DataTreeEntry(std::uint64_t bid) const {
+  const Found<BlockEntry> block = FindBlock(bid);
+  if (!block) throw CorruptData("data block not in the index");
+  return *block;
+}
+
+SharedBlock NodeDatabase::ReadDataTreeBlock(const BlockEntry& block, int depth) const {
+  SharedBlock content = ReadInternal(block);
+  const ByteSpan x = content.Span();
   if (Le8(x, 0) != kBlockTypeData) throw CorruptData("not a data tree block");
   const int level = Le8(x, 1);
-  const std::size_t count = Le16(x, 2);
   if (level != 1 && level != 2) throw CorruptData("data tree block of unknown level");
+  // XXBLOCK over XBLOCK: deeper trees are not in the format.
   if (depth == 1 && level != 1) throw CorruptData("data tree levels out of order");
+  return content;
+}
+
+void NodeDatabase::CollectPart(const BlockEntry& block, DataBlockRefs& out) const {
+  if (!IsInternalBid(block.bid)) {
+    out.push_back(LeafRef(block));
+    return;
+  }
+  const SharedBlock content = ReadDataTreeBlock(block, 1);
+  CollectLeaves(content.Span(), out);
+}
+
+void NodeDatabase::CollectLeaves(ByteSpan x, DataBlockRefs& out) const {
+  const std::size_t count = Le16(x, 2);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t child = Id(x, 8 + i * header_.IdSize());
-    if (level == 1) {
-      const Found<BlockEntry> leaf = FindBlock(child);
-      if (!leaf || IsInternalBid(leaf->bid)) throw CorruptData("data tree leaf missing");
-      out.push_back({leaf->bid, leaf->cbInflated, leaf->cb, leaf->ib});
-    } else {
-      CollectData(child, depth + 1, out);
-    }
+    const Found<BlockEntry> leaf = FindBlock(Id(x, 8 + i * header_.IdSize()));
+    if (!leaf || IsInternalBid(leaf->bid)) throw CorruptData("data tree leaf missing");
+    out.push_back(LeafRef(*leaf));
   }
 }
 

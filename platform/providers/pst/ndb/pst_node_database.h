@@ -41,6 +41,15 @@ struct SubnodeEntry {
 
 // Most nodes are a single block with a subnode or two.
 using DataBlockRefs = InlineVector<DataBlockRef, 2>;
+
+// One XBLOCK under the XXBLOCK of a data tree, and where its leaves begin in the stream. A
+// list of them ends with one past the last leaf, whose entry is empty.
+struct DataTreePart {
+  BlockEntry xblock;
+  std::size_t firstBlock = 0;
+  std::uint64_t start = 0;
+};
+using DataTreeParts = std::vector<DataTreePart>;
 using SubnodeEntries = InlineVector<SubnodeEntry, 4>;
 
 enum class OpenVerdict { kOk, kCannotOpen, kNotAStore, kUnsupportedVersion };
@@ -97,6 +106,13 @@ class NodeDatabase {
   // The leaf blocks of a data tree (a data block, an XBLOCK or an XXBLOCK), in stream order.
   std::vector<DataBlockRef> DataTree(std::uint64_t bid) const;
   void DataTree(std::uint64_t bid, DataBlockRefs& out) const;
+  // The same for a reader that holds a part at a time: the list of a table of a million rows
+  // runs to megabytes. A tree of several XBLOCKs under an XXBLOCK lists them in `parts` and
+  // leaves the leaves of the last in `out`; any other tree leaves `parts` empty and `out` whole.
+  // Every leaf is checked all the same.
+  void DataTree(std::uint64_t bid, DataBlockRefs& out, DataTreeParts& parts) const;
+  // The leaves of parts[part], checked again, and against what `parts` recorded of them.
+  void ReadDataTreePart(const DataTreeParts& parts, std::size_t part, DataBlockRefs& out) const;
   // The entries of a subnode tree (SLBLOCK or SIBLOCK), sorted by nid.
   std::vector<SubnodeEntry> SubnodeTree(std::uint64_t bid) const;
   void SubnodeTree(std::uint64_t bid, SubnodeEntries& out) const;
@@ -113,7 +129,12 @@ class NodeDatabase {
   SharedBlock ReadRaw(const BlockEntry& block, bool* checksumFailed = nullptr) const;
   // An XBLOCK, XXBLOCK, SLBLOCK or SIBLOCK: inflated when compressed, never encoded.
   SharedBlock ReadInternal(const BlockEntry& block) const;
-  void CollectData(std::uint64_t bid, int depth, DataBlockRefs& out) const;
+  BlockEntry DataTreeEntry(std::uint64_t bid) const;
+  // An XBLOCK or XXBLOCK `depth` levels below the root, checked to be one.
+  SharedBlock ReadDataTreeBlock(const BlockEntry& block, int depth) const;
+  // The leaves of a data block or an XBLOCK one level below the root.
+  void CollectPart(const BlockEntry& block, DataBlockRefs& out) const;
+  void CollectLeaves(ByteSpan xblock, DataBlockRefs& out) const;
   void CollectSubnodes(std::uint64_t bid, int depth, SubnodeEntries& out) const;
   std::uint64_t Id(ByteSpan data, std::size_t offset) const;
   // An entry of a subnode leaf whose checksum failed: a node id of a known type whose blocks
