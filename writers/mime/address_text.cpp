@@ -55,12 +55,21 @@ std::uint32_t NameHash(std::u16string_view name) {
 
 void AppendHeaderWord(const char16_t* text, bool quote, std::string& out) {
   if (text == nullptr) return;
-  const std::u16string_view view(text);
-  // Counted rather than searched for: a loop without an exit runs as vector code.
-  std::size_t breaks = 0;
-  for (const char16_t unit : view) breaks += IsLineBreak(unit) ? 1 : 0;
-  if (breaks == 0) {
-    EncodeHeaderWord(view, quote, out);
+  // One walk finds the end, any line break and any unit beyond ASCII: nearly every header text
+  // is short ASCII on one line, and goes out from here without being looked through again.
+  std::size_t size = 0;
+  char16_t seen = 0;
+  bool breaks = false;
+  for (char16_t unit = text[0]; unit != u'\0'; unit = text[++size]) {
+    seen |= unit;
+    breaks |= IsLineBreak(unit);
+  }
+  const std::u16string_view view(text, size);
+  if (!breaks) {
+    if (seen < 0x80)
+      AppendAsciiHeaderWord(view, quote, out);
+    else
+      EncodeHeaderWord(view, quote, out);
     return;
   }
   std::u16string flat(view);

@@ -49,13 +49,13 @@ void MboxFilter::Write(const char* data, std::size_t size) {
   while (at < end) {
     const char c = *at;
     if (c == '\n' || c == '\r') {
-      // The LF of a CR LF pair: the CR already ended the line.
-      if (!(c == '\n' && _afterCr)) EndLine();
-      _afterCr = c == '\r';
-      ++at;
+      at = EndLineAt(at, end);
       continue;
     }
     _afterCr = false;
+    // Most lines start with neither '>' nor 'F': they are decided by their first byte and go
+    // out in one run with it.
+    if (_phase == Phase::kQuotes && _quotes == 0 && c != '>' && c != 'F') _phase = Phase::kBody;
     if (_phase == Phase::kBody) {
       const char* runEnd = lineEnds.From(at);
       Append(at, static_cast<std::size_t>(runEnd - at));
@@ -74,6 +74,23 @@ void MboxFilter::Write(const char* data, std::size_t size) {
     }
   }
   Flush();
+}
+
+// `at` is a CR or an LF; the LF of a CR LF pair is taken with its CR, or skipped when the CR
+// ended the piece before.
+const char* MboxFilter::EndLineAt(const char* at, const char* end) {
+  const char c = *at++;
+  if (c == '\n' && _afterCr) {
+    _afterCr = false;
+    return at;
+  }
+  EndLine();
+  _afterCr = c == '\r';
+  if (_afterCr && at < end && *at == '\n') {
+    _afterCr = false;
+    ++at;
+  }
+  return at;
 }
 
 void MboxFilter::Finish() {

@@ -41,6 +41,7 @@ class MboxFilter {
       DecideHeld(quote);
   }
   void DecideHeld(bool quote);
+  const char* EndLineAt(const char* at, const char* end);
   void Put(char c) {
     if (_used == _pending.size()) Flush();
     _pending[_used++] = c;
