@@ -54,8 +54,16 @@ void MboxFilter::Write(const char* data, std::size_t size) {
     }
     _afterCr = false;
     // Most lines start with neither '>' nor 'F': they are decided by their first byte and go
-    // out in one run with it.
-    if (_phase == Phase::kQuotes && _quotes == 0 && c != '>' && c != 'F') _phase = Phase::kBody;
+    // out in one run with it, with their line end when the piece holds it.
+    if (_phase == Phase::kQuotes && _quotes == 0 && c != '>' && c != 'F') {
+      const char* lineEnd = lineEnds.From(at);
+      if (lineEnd < end) {
+        AppendLine(at, static_cast<std::size_t>(lineEnd - at));
+        at = AfterLineEnd(lineEnd, end);
+        continue;
+      }
+      _phase = Phase::kBody;
+    }
     if (_phase == Phase::kBody) {
       const char* runEnd = lineEnds.From(at);
       Append(at, static_cast<std::size_t>(runEnd - at));
@@ -74,6 +82,18 @@ void MboxFilter::Write(const char* data, std::size_t size) {
     }
   }
   Flush();
+}
+
+// `lineEnd` is the CR or LF that ended a line already written with its LF.
+const char* MboxFilter::AfterLineEnd(const char* lineEnd, const char* end) {
+  const char* at = lineEnd + 1;
+  if (*lineEnd == '\r') {
+    if (at == end)
+      _afterCr = true;
+    else if (*at == '\n')
+      ++at;
+  }
+  return at;
 }
 
 // `at` is a CR or an LF; the LF of a CR LF pair is taken with its CR, or skipped when the CR
@@ -118,6 +138,18 @@ void MboxFilter::Append(const char* data, std::size_t size) {
   }
   std::memcpy(_pending.data() + _used, data, size);
   _used += size;
+}
+
+// A whole line and the LF that ends it in the mbox file.
+void MboxFilter::AppendLine(const char* data, std::size_t size) {
+  if (size >= _pending.size() - _used) {
+    Append(data, size);
+    Put('\n');
+    return;
+  }
+  std::memcpy(_pending.data() + _used, data, size);
+  _pending[_used + size] = '\n';
+  _used += size + 1;
 }
 
 void MboxFilter::Flush() {
