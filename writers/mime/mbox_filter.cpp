@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "writers/mime/line_copy.h"
+
 namespace Morwick::mime_detail {
 namespace {
 
@@ -56,13 +58,11 @@ void MboxFilter::Write(const char* data, std::size_t size) {
     // Most lines start with neither '>' nor 'F': they are decided by their first byte and go
     // out in one run with it, with their line end when the piece holds it.
     if (_phase == Phase::kQuotes && _quotes == 0 && c != '>' && c != 'F') {
-      const char* lineEnd = lineEnds.From(at);
-      if (lineEnd < end) {
-        AppendLine(at, static_cast<std::size_t>(lineEnd - at));
-        at = AfterLineEnd(lineEnd, end);
+      _phase = Phase::kBody;
+      if (RoomForRest(static_cast<std::size_t>(end - at))) {
+        at = CopyLine(at, end);
         continue;
       }
-      _phase = Phase::kBody;
     }
     if (_phase == Phase::kBody) {
       const char* runEnd = lineEnds.From(at);
@@ -140,16 +140,22 @@ void MboxFilter::Append(const char* data, std::size_t size) {
   _used += size;
 }
 
-// A whole line and the LF that ends it in the mbox file.
-void MboxFilter::AppendLine(const char* data, std::size_t size) {
-  if (size >= _pending.size() - _used) {
-    Append(data, size);
-    Put('\n');
-    return;
-  }
-  std::memcpy(_pending.data() + _used, data, size);
-  _pending[_used + size] = '\n';
-  _used += size + 1;
+// Whether the held bytes leave room for `size` more and a line end, once flushed if need be.
+bool MboxFilter::RoomForRest(std::size_t size) {
+  if (size < _pending.size() - _used) return true;
+  Flush();
+  return size < _pending.size();
+}
+
+// Copies a decided line up to its line end, which it writes as an LF; a line the piece does
+// not end goes on in the next one.
+const char* MboxFilter::CopyLine(const char* at, const char* end) {
+  const char* lineEnd = CopyUpToLineEnd(at, end, _pending.data() + _used);
+  _used += static_cast<std::size_t>(lineEnd - at);
+  if (lineEnd == end) return end;
+  _pending[_used++] = '\n';
+  _phase = Phase::kQuotes;
+  return AfterLineEnd(lineEnd, end);
 }
 
 void MboxFilter::Flush() {

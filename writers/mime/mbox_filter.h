@@ -43,7 +43,8 @@ class MboxFilter {
   void DecideHeld(bool quote);
   const char* EndLineAt(const char* at, const char* end);
   const char* AfterLineEnd(const char* lineEnd, const char* end);
-  void AppendLine(const char* data, std::size_t size);
+  bool RoomForRest(std::size_t size);
+  const char* CopyLine(const char* at, const char* end);
   void Put(char c) {
     if (_used == _pending.size()) Flush();
     _pending[_used++] = c;
