@@ -9,6 +9,7 @@
 
 #include "encoding/code_page_text.h"
 #include "encoding/stream_pieces.h"
+#include "encoding/utf16_units.h"
 #include "writers/mime/mbox_filter.h"
 
 namespace Morwick::mime_detail {
@@ -60,13 +61,7 @@ bool KeepsAscii(UINT codePage) {
 // piece holds any other character.
 std::size_t NarrowAscii(std::u16string_view units, std::string& room) {
   if (room.size() < units.size()) room.resize(units.size());
-  char* out = room.data();
-  char16_t seen = 0;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    seen |= units[i];
-    out[i] = static_cast<char>(units[i]);
-  }
-  return seen < 0x80 ? units.size() : 0;
+  return encoding_detail::NarrowAsciiUnits(units.data(), units.size(), room.data()) ? units.size() : 0;
 }
 
 // Once the output has failed nothing more reaches the file, so the rest of the source is not
