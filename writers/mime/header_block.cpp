@@ -16,7 +16,6 @@ namespace {
 
 using namespace mime_detail;
 
-constexpr std::size_t kDateBytes = 260;
 constexpr std::string_view kMimeVersionLine = "MIME-Version: 1.0 (Converted by Brackwater Pro MIME Engine V 1.5)";
 
 // A rows batch when the table cannot say how many rows it has.
@@ -240,11 +239,11 @@ void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block
 }
 
 void MIMEMailWriter::AppendDateLine(const FILETIME& submitTime, std::string& block) const {
-  FILETIME local{};
-  const std::string zone = ZoneSuffix(submitTime, MachineZone(), local);
-  char date[kDateBytes] = {};
-  FileTimeToStringRFC822(&local, zone.c_str(), date, sizeof date, nullptr);
-  block.append("Date: ").append(date).append(_lineEnd);
+  SYSTEMTIME local{};
+  std::string zone;
+  block.append("Date: ");
+  if (LocalDate(submitTime, MachineZone(), local, zone)) AppendDateRFC822(local, zone, block);
+  block.append(_lineEnd);
 }
 
 }  // namespace Morwick
