@@ -90,6 +90,15 @@ DateText RFC822Text(const SYSTEMTIME& t) {
   return text;
 }
 
+// "Tue Mar 05 14:03:07 2013".
+DateText MboxText(const SYSTEMTIME& t) {
+  DateText text;
+  text.Name(kDayNames[t.wDayOfWeek]).Char(' ').Name(kMonthNames[t.wMonth - 1]).Char(' ').Number(t.wDay, 2);
+  text.Char(' ').Number(t.wHour, 2).Char(':').Number(t.wMinute, 2).Char(':').Number(t.wSecond, 2).Char(' ');
+  text.Number(t.wYear, 4);
+  return text;
+}
+
 }  // namespace
 
 void FileTimeToStringRFC822(const FILETIME* time, const char* zoneText, char* out, std::size_t size,
@@ -103,12 +112,12 @@ void AppendDateRFC822(const SYSTEMTIME& fields, std::string_view zoneText, std::
 }
 
 void FileTimeToStringMBOX(const FILETIME* time, char* out, std::size_t size, const TIME_ZONE_INFORMATION* zone) {
-  FormatTime(time, out, size, zone, [&](const SYSTEMTIME& t) {
-    DateText text;
-    text.Name(kDayNames[t.wDayOfWeek]).Char(' ').Name(kMonthNames[t.wMonth - 1]).Char(' ').Number(t.wDay, 2);
-    text.Char(' ').Number(t.wHour, 2).Char(':').Number(t.wMinute, 2).Char(':').Number(t.wSecond, 2).Char(' ');
-    text.Number(t.wYear, 4).CopyTo(out, size);
-  });
+  FormatTime(time, out, size, zone, [&](const SYSTEMTIME& t) { MboxText(t).CopyTo(out, size); });
+}
+
+void AppendDateMBOX(const FILETIME& time, const TIME_ZONE_INFORMATION* zone, std::string& out) {
+  SYSTEMTIME fields{};
+  if (CalendarFields(time, zone, fields)) out.append(MboxText(fields).View());
 }
 
 bool FileTimeToStringICAL(const FILETIME* time, char* out, std::size_t size, const TIME_ZONE_INFORMATION* zone,

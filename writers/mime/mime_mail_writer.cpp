@@ -15,8 +15,6 @@ using mime_detail::HeldProps;
 using mime_detail::kMessageStateTags;
 using mime_detail::PropView;
 
-constexpr std::size_t kMboxDateBytes = 64;
-
 // Hour, minute, second and milliseconds packed a byte each; milliseconds above 255 run into
 // the second's bits, which only makes the number less predictable.
 std::uint32_t ClockBoundaryNumber() {
@@ -103,9 +101,9 @@ const TIME_ZONE_INFORMATION& MIMEMailWriter::MachineZone() const {
 
 void MIMEMailWriter::AppendSeparatorLine(const FILETIME* deliveryTime, std::string& out) const {
   const FILETIME now = deliveryTime == nullptr ? mime_detail::CurrentFileTime() : FILETIME{};
-  char date[kMboxDateBytes] = {};
-  FileTimeToStringMBOX(deliveryTime != nullptr ? deliveryTime : &now, date, sizeof date, &MachineZone());
-  out.append("From - ").append(date).append(_lineEnd);
+  out.append("From - ");
+  AppendDateMBOX(deliveryTime != nullptr ? *deliveryTime : now, &MachineZone(), out);
+  out.append(_lineEnd);
 }
 
 
