@@ -177,10 +177,12 @@ bool MIMEMailWriter::HeaderBlock(IMessage* pMessage, const char16_t* subjectPref
     block.append("Reply-To: ").append(replyTo).append(_lineEnd);
   AppendDateLine(DateOf(p), block);
   const char16_t* subject = p.String(kSubjectIndx);
-  if (subject != nullptr || subjectPrefix != nullptr) {
+  if (subjectPrefix == nullptr) {
+    AppendValueLine("Subject: ", subject, _lineEnd, block);
+  } else {
     // Joined whole: a long prefix and subject are not cut.
     std::u16string& joined = Scratch().joined;
-    joined.assign(subjectPrefix != nullptr ? subjectPrefix : u"");
+    joined.assign(subjectPrefix);
     joined.append(subject != nullptr ? subject : u"");
     AppendValueLine("Subject: ", joined.c_str(), _lineEnd, block);
   }

@@ -1,5 +1,8 @@
 #include "writers/mime/mime_mail_writer.h"
 
+#include <charconv>
+#include <iterator>
+
 #include "encoding/date_formats.h"
 #include "platform/win32/win32_time.h"
 #include "writers/mime/mapi_holders.h"
@@ -52,7 +55,8 @@ HRESULT MIMEMailWriter::WriteMessageAfter(std::ostream& out, IMessage* pMessage,
   using namespace mime_detail;
   if (pMessage == nullptr) return E_FAIL;
   ScanStructure(pMessage);
-  _boundaryNumber = ++_boundaryFixer;
+  const char* digitsEnd = std::to_chars(std::begin(_boundaryDigits), std::end(_boundaryDigits), ++_boundaryFixer).ptr;
+  _boundaryDigitCount = static_cast<std::size_t>(digitsEnd - _boundaryDigits);
   _codePage = 0;
   _relatedOpen = false;
 
