@@ -44,6 +44,39 @@ MboxFilter::MboxFilter(std::ostream& out, std::string& pending) : _out(out), _pe
   _pending.resize(kPendingRoom);
 }
 
+// The steps of a line that goes out whole, defined before their one caller so that they are
+// compiled into its loop.
+
+// `lineEnd` is the CR or LF that ended a line already written with its LF.
+inline const char* MboxFilter::AfterLineEnd(const char* lineEnd, const char* end) {
+  const char* at = lineEnd + 1;
+  if (*lineEnd == '\r') {
+    if (at == end)
+      _afterCr = true;
+    else if (*at == '\n')
+      ++at;
+  }
+  return at;
+}
+
+// Whether the held bytes leave room for `size` more and a line end, once flushed if need be.
+inline bool MboxFilter::RoomForRest(std::size_t size) {
+  if (size < _pending.size() - _used) return true;
+  Flush();
+  return size < _pending.size();
+}
+
+// Copies a decided line up to its line end, which it writes as an LF; a line the piece does
+// not end goes on in the next one.
+inline const char* MboxFilter::CopyLine(const char* at, const char* end) {
+  const char* lineEnd = CopyUpToLineEnd(at, end, _pending.data() + _used);
+  _used += static_cast<std::size_t>(lineEnd - at);
+  if (lineEnd == end) return end;
+  _pending[_used++] = '\n';
+  _phase = Phase::kQuotes;
+  return AfterLineEnd(lineEnd, end);
+}
+
 void MboxFilter::Write(const char* data, std::size_t size) {
   const char* at = data;
   const char* const end = data + size;
@@ -82,18 +115,6 @@ void MboxFilter::Write(const char* data, std::size_t size) {
     }
   }
   Flush();
-}
-
-// `lineEnd` is the CR or LF that ended a line already written with its LF.
-const char* MboxFilter::AfterLineEnd(const char* lineEnd, const char* end) {
-  const char* at = lineEnd + 1;
-  if (*lineEnd == '\r') {
-    if (at == end)
-      _afterCr = true;
-    else if (*at == '\n')
-      ++at;
-  }
-  return at;
 }
 
 // `at` is a CR or an LF; the LF of a CR LF pair is taken with its CR, or skipped when the CR
@@ -138,24 +159,6 @@ void MboxFilter::Append(const char* data, std::size_t size) {
   }
   std::memcpy(_pending.data() + _used, data, size);
   _used += size;
-}
-
-// Whether the held bytes leave room for `size` more and a line end, once flushed if need be.
-bool MboxFilter::RoomForRest(std::size_t size) {
-  if (size < _pending.size() - _used) return true;
-  Flush();
-  return size < _pending.size();
-}
-
-// Copies a decided line up to its line end, which it writes as an LF; a line the piece does
-// not end goes on in the next one.
-const char* MboxFilter::CopyLine(const char* at, const char* end) {
-  const char* lineEnd = CopyUpToLineEnd(at, end, _pending.data() + _used);
-  _used += static_cast<std::size_t>(lineEnd - at);
-  if (lineEnd == end) return end;
-  _pending[_used++] = '\n';
-  _phase = Phase::kQuotes;
-  return AfterLineEnd(lineEnd, end);
 }
 
 void MboxFilter::Flush() {
