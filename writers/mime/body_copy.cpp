@@ -18,11 +18,9 @@ namespace {
 using encoding_detail::NarrowText;
 using encoding_detail::Utf16Pieces;
 
-// Piece sizes in bytes: EML text is copied in small pieces, mbox text (which the filter walks
-// byte by byte anyway) in larger ones.
-constexpr ULONG kEmlTextPieceBytes = 1024;
-constexpr ULONG kMboxPieceBytes = 5700;
-constexpr ULONG kEmlHtmlPieceBytes = 1024;
+// Piece size in bytes, for both formats: a piece costs a read, a scan and a write whatever its
+// size, and the text of most mail fits one.
+constexpr ULONG kPieceBytes = 5700;
 
 struct DirectSink {
   std::ostream& out;
@@ -113,10 +111,10 @@ void CopyPlainText(IStream* source, UINT codePage, bool mboxFormat, std::ostream
   if (!encoding_detail::RewindStream(source)) return;
   if (mboxFormat) {
     MboxFilter filter(out, FilterPending());
-    ConvertPieces<kMboxPieceBytes>(source, codePage, filter, out);
+    ConvertPieces<kPieceBytes>(source, codePage, filter, out);
   } else {
     DirectSink sink{out};
-    ConvertPieces<kEmlTextPieceBytes>(source, codePage, sink, out);
+    ConvertPieces<kPieceBytes>(source, codePage, sink, out);
   }
 }
 
@@ -124,10 +122,10 @@ void CopyHtml(IStream* source, bool mboxFormat, std::ostream& out) {
   if (!encoding_detail::RewindStream(source)) return;
   if (mboxFormat) {
     MboxFilter filter(out, FilterPending());
-    CopyBytes<kMboxPieceBytes>(source, filter, out);
+    CopyBytes<kPieceBytes>(source, filter, out);
   } else {
     DirectSink sink{out};
-    CopyBytes<kEmlHtmlPieceBytes>(source, sink, out);
+    CopyBytes<kPieceBytes>(source, sink, out);
   }
 }
 
