@@ -19,35 +19,28 @@ static_assert(kStreamPieceBytes % kBase64LineBytes == 0);
 // writers put it between lines only.
 enum class Separators { kAfterFullLines, kBetweenLines };
 
-// A line is encoded straight into the output buffer.
 struct NarrowLines {
   OutputChunks& out;
   std::string_view separator;
-  void Line(const BYTE* data, std::size_t size) {
-    static_assert(encoding_detail::Base64Length(kBase64LineBytes) <= OutputChunks::kSize);
-    char* room = out.Room(encoding_detail::Base64Length(size));
-    out.Commit(static_cast<std::size_t>(encoding_detail::EncodeBase64(data, size, room) - room));
-  }
+  void Line(const char* text, std::size_t size) { out.Write(text, size); }
   void Separator() { out.Write(separator.data(), separator.size()); }
 };
 
 struct WideLines {
   OutputChunks& out;
   std::u16string_view separator;
-  void Line(const BYTE* data, std::size_t size) {
-    char line[encoding_detail::Base64Length(kBase64LineBytes)];
-    const char* end = encoding_detail::EncodeBase64(data, size, line);
-    out.WriteAsciiBE(line, static_cast<std::size_t>(end - line));
-  }
+  void Line(const char* text, std::size_t size) { out.WriteAsciiBE(text, size); }
   void Separator() { out.WriteBE(separator.data(), separator.size()); }
 };
 
 template <class Lines>
 void EncodeLines(const BYTE* data, std::size_t size, Lines& lines, Separators separators) {
+  char line[encoding_detail::Base64Length(kBase64LineBytes)];
   for (std::size_t done = 0; done < size;) {
     const std::size_t take = size - done < kBase64LineBytes ? size - done : kBase64LineBytes;
     if (separators == Separators::kBetweenLines && done > 0) lines.Separator();
-    lines.Line(data + done, take);
+    const char* end = encoding_detail::EncodeBase64(data + done, take, line);
+    lines.Line(line, static_cast<std::size_t>(end - line));
     if (separators == Separators::kAfterFullLines && take == kBase64LineBytes) lines.Separator();
     done += take;
   }

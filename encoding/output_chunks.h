@@ -29,14 +29,6 @@ class OutputChunks {
       size -= take;
     }
   }
-  // Room for `size` bytes (at most the buffer's size) written in place, handed back with
-  // Commit: a writer that makes its text itself makes it here rather than copying it in.
-  char* Room(std::size_t size) {
-    if (size > kSize - used_) Flush();
-    return buffer_ + used_;
-  }
-  void Commit(std::size_t size) { used_ += size; }
-  static constexpr std::size_t kSize = 8192;
   // One UTF-16 unit, high byte first.
   void PutBE(char16_t unit) {
     Put(static_cast<char>(unit >> 8));
@@ -59,6 +51,7 @@ class OutputChunks {
   bool OutputFailed() const { return out_.fail(); }
 
  private:
+  static constexpr std::size_t kSize = 8192;
   std::ostream& out_;
   std::size_t used_ = 0;
   char buffer_[kSize];
