@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "encoding/base64_blocks.h"
 #include "encoding/base64_core.h"
 #include "platform/win32/win32_shell.h"
 
@@ -44,7 +43,6 @@ char* PutPair(std::uint64_t bits, char* out) {
 
 char* EncodeBase64(const BYTE* in, std::size_t size, char* out) {
   std::size_t i = 0;
-  out = EncodeBase64Blocks(in, size, out, i);
   // Two groups from each eight bytes read (six of them used) in one load, where the bytes of a
   // group one by one cost a load each.
   for (; i + 8 <= size; i += 6) {
