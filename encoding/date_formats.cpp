@@ -42,6 +42,7 @@ class DateText {
     while (count > 0) _text[_used++] = digits[--count];
     return *this;
   }
+  std::string_view View() const { return {_text, _used}; }
   // Into `out` with `tail` behind it, cut as snprintf cuts.
   void CopyTo(char* out, std::size_t size, const char* tail = "") const {
     const std::size_t own = std::min(_used, size - 1);
@@ -80,25 +81,43 @@ bool FormatTime(const FILETIME* time, char* out, std::size_t size, const TIME_ZO
   return true;
 }
 
+// "Tue, 05 Mar 2013 14:03:07 ", the zone left to the caller.
+DateText RFC822Text(const SYSTEMTIME& t) {
+  DateText text;
+  text.Name(kDayNames[t.wDayOfWeek]).Name(", ").Number(t.wDay, 2).Char(' ').Name(kMonthNames[t.wMonth - 1]);
+  text.Char(' ').Number(t.wYear, 4).Char(' ').Number(t.wHour, 2).Char(':').Number(t.wMinute, 2).Char(':');
+  text.Number(t.wSecond, 2).Char(' ');
+  return text;
+}
+
+// "Tue Mar 05 14:03:07 2013".
+DateText MboxText(const SYSTEMTIME& t) {
+  DateText text;
+  text.Name(kDayNames[t.wDayOfWeek]).Char(' ').Name(kMonthNames[t.wMonth - 1]).Char(' ').Number(t.wDay, 2);
+  text.Char(' ').Number(t.wHour, 2).Char(':').Number(t.wMinute, 2).Char(':').Number(t.wSecond, 2).Char(' ');
+  text.Number(t.wYear, 4);
+  return text;
+}
+
 }  // namespace
 
 void FileTimeToStringRFC822(const FILETIME* time, const char* zoneText, char* out, std::size_t size,
                             const TIME_ZONE_INFORMATION* zone) {
-  FormatTime(time, out, size, zone, [&](const SYSTEMTIME& t) {
-    DateText text;
-    text.Name(kDayNames[t.wDayOfWeek]).Name(", ").Number(t.wDay, 2).Char(' ').Name(kMonthNames[t.wMonth - 1]);
-    text.Char(' ').Number(t.wYear, 4).Char(' ').Number(t.wHour, 2).Char(':').Number(t.wMinute, 2).Char(':');
-    text.Number(t.wSecond, 2).Char(' ').CopyTo(out, size, zoneText ? zoneText : "");
-  });
+  FormatTime(time, out, size, zone,
+             [&](const SYSTEMTIME& t) { RFC822Text(t).CopyTo(out, size, zoneText ? zoneText : ""); });
+}
+
+void AppendDateRFC822(const SYSTEMTIME& fields, std::string_view zoneText, std::string& out) {
+  out.append(RFC822Text(fields).View()).append(zoneText);
 }
 
 void FileTimeToStringMBOX(const FILETIME* time, char* out, std::size_t size, const TIME_ZONE_INFORMATION* zone) {
-  FormatTime(time, out, size, zone, [&](const SYSTEMTIME& t) {
-    DateText text;
-    text.Name(kDayNames[t.wDayOfWeek]).Char(' ').Name(kMonthNames[t.wMonth - 1]).Char(' ').Number(t.wDay, 2);
-    text.Char(' ').Number(t.wHour, 2).Char(':').Number(t.wMinute, 2).Char(':').Number(t.wSecond, 2).Char(' ');
-    text.Number(t.wYear, 4).CopyTo(out, size);
-  });
+  FormatTime(time, out, size, zone, [&](const SYSTEMTIME& t) { MboxText(t).CopyTo(out, size); });
+}
+
+void AppendDateMBOX(const FILETIME& time, const TIME_ZONE_INFORMATION* zone, std::string& out) {
+  SYSTEMTIME fields{};
+  if (CalendarFields(time, zone, fields)) out.append(MboxText(fields).View());
 }
 
 bool FileTimeToStringICAL(const FILETIME* time, char* out, std::size_t size, const TIME_ZONE_INFORMATION* zone,

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/win32/win32_types.h"
 
@@ -17,8 +19,13 @@ namespace Morwick {
 // "Tue, 05 Mar 2013 14:03:07 " followed by zoneText, which the caller computes.
 void FileTimeToStringRFC822(const FILETIME* time, const char* zoneText, char* out, std::size_t size,
                             const TIME_ZONE_INFORMATION* zone);
+// The same text of calendar fields already in the zone wanted (a month from 1 to 12, a day
+// of the week from 0 to 6), appended to `out`.
+void AppendDateRFC822(const SYSTEMTIME& fields, std::string_view zoneText, std::string& out);
 // "Tue Mar 05 14:03:07 2013", the day padded with a zero.
 void FileTimeToStringMBOX(const FILETIME* time, char* out, std::size_t size, const TIME_ZONE_INFORMATION* zone);
+// The same text appended to `out`; nothing for a time that is no calendar date.
+void AppendDateMBOX(const FILETIME& time, const TIME_ZONE_INFORMATION* zone, std::string& out);
 // "20130305" with dateOnly; else "20130305T140307" with a zone and "20130305T140307Z" without
 // (the "Z" depends only on whether a zone was given). True exactly when the date-only form
 // was written.

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "platform/win32/win32_time.h"
+
 namespace Morwick {
 namespace {
 
@@ -34,6 +36,13 @@ std::string Rfc822(std::uint64_t t, const TIME_ZONE_INFORMATION* zone, const cha
   char out[64] = "untouched";
   const FILETIME time = Time(t);
   FileTimeToStringRFC822(&time, suffix, out, sizeof out, zone);
+  // The text appended from fields the caller converted is the same.
+  SYSTEMTIME utc{};
+  if (zone == nullptr && FileTimeToSystemTime(&time, &utc)) {
+    std::string appended = "Date: ";
+    AppendDateRFC822(utc, suffix != nullptr ? suffix : "", appended);
+    EXPECT_EQ(appended, "Date: " + std::string(out));
+  }
   return out;
 }
 
@@ -41,6 +50,9 @@ std::string Mbox(std::uint64_t t, const TIME_ZONE_INFORMATION* zone) {
   char out[64] = "untouched";
   const FILETIME time = Time(t);
   FileTimeToStringMBOX(&time, out, sizeof out, zone);
+  std::string appended = "From - ";
+  AppendDateMBOX(time, zone, appended);
+  EXPECT_EQ(appended, "From - " + std::string(out));
   return out;
 }
 
@@ -126,6 +138,9 @@ TEST(DateFormats, NothingToFormat) {
   const FILETIME beyond = Time(0x8000000000000000ull);
   EXPECT_FALSE(FileTimeToStringICAL(&beyond, out, sizeof out, nullptr, true));
   EXPECT_STREQ(out, "");
+  std::string appended = "From - ";
+  AppendDateMBOX(beyond, nullptr, appended);
+  EXPECT_EQ(appended, "From - ");
 }
 
 TEST(DateFormats, TextsEndWithinTheBuffer) {

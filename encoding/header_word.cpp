@@ -36,18 +36,18 @@ void AppendQuotedString(const Unit* ascii, std::size_t size, std::string& out) {
   out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-void AppendAscii(const char16_t* text, std::size_t units, bool quote, std::string& out) {
+}  // namespace
+
+void AppendAsciiHeaderWord(std::u16string_view ascii, bool quote, std::string& out) {
   if (quote) {
-    AppendQuotedString(text, units, out);
+    AppendQuotedString(ascii.data(), ascii.size(), out);
     return;
   }
   const std::size_t start = out.size();
-  out.resize(start + units);
+  out.resize(start + ascii.size());
   char* to = out.data() + start;
-  for (std::size_t i = 0; i < units; ++i) to[i] = static_cast<char>(text[i]);
+  for (std::size_t i = 0; i < ascii.size(); ++i) to[i] = static_cast<char>(ascii[i]);
 }
-
-}  // namespace
 
 void EncodeHeaderWord(const char16_t* text, bool quote, std::string& out) {
   if (text == nullptr) {
@@ -62,7 +62,7 @@ void EncodeHeaderWord(std::u16string_view text, bool quote, std::string& out) {
   for (const char16_t unit : text) seen |= unit;
   // Nearly every header text is ASCII: its units are its bytes, no converter needed.
   if (seen < 0x80) {
-    AppendAscii(text.data(), text.size(), quote, out);
+    AppendAsciiHeaderWord(text, quote, out);
     return;
   }
   encoding_detail::NarrowText utf8;

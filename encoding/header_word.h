@@ -13,5 +13,7 @@ namespace Morwick {
 void EncodeHeaderWord(const char16_t* text, bool quote, std::string& out);
 // The same for a text whose length is known.
 void EncodeHeaderWord(std::u16string_view text, bool quote, std::string& out);
+// The same for a text the caller has found to be ASCII, so that it is not looked through again.
+void AppendAsciiHeaderWord(std::u16string_view ascii, bool quote, std::string& out);
 
 }  // namespace Morwick

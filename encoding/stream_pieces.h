@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "encoding/utf16_units.h"
 #include "platform/mapi/mapi_interfaces.h"
 
 namespace Morwick::encoding_detail {
@@ -61,16 +62,14 @@ class Utf16Pieces {
       const std::size_t total = have + ReadPiece(source_, bytes_ + have, PieceBytes, ended_);
       const std::size_t pairs = total / 2;
       char16_t* const to = units_ + count;
-      // All units first and the terminator after, in a loop without an exit that the compiler
-      // turns into vector code: a text piece is seldom the one that holds the terminator.
+      // All units first and the terminator after, in one scan of the whole piece: a text piece
+      // is seldom the one that holds the terminator.
       if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(to, bytes_, pairs * 2);
       } else {
         for (std::size_t i = 0; i < pairs; ++i) to[i] = static_cast<char16_t>(bytes_[2 * i] | (bytes_[2 * i + 1] << 8));
       }
-      char16_t terminators = 0;
-      for (std::size_t i = 0; i < pairs; ++i) terminators |= static_cast<char16_t>(to[i] == u'\0');
-      if (terminators != 0) {
+      if (HasZeroUnit(to, pairs)) {
         count += static_cast<std::size_t>(std::find(to, to + pairs, u'\0') - to);
         ended_ = true;
         break;

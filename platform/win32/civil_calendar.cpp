@@ -14,24 +14,6 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;  // days since 1970-01-01
 }
 
-struct Civil {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-Civil CivilFromDays(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
-}
-
 const std::int64_t kDays1601To1970 = -DaysFromCivil(1601, 1, 1);
 
 }  // namespace
@@ -63,22 +45,64 @@ std::int64_t TicksFromSystemTime(const SYSTEMTIME& st) {
   return TicksFromFields(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
 }
 
+namespace {
+
+// Days from 1600-03-01 to 1601-01-01: counted from a March 1st in a year divisible by 400, a
+// date's year, month and day follow from whole 400-year, 100-year and 4-year cycles with the
+// leap day last in each.
+constexpr std::uint32_t kDays1600March1To1601 = 306;
+constexpr std::uint32_t kDaysPer400Years = 146'097;
+
+struct CivilDate {
+  WORD year;
+  WORD month;
+  WORD day;
+};
+
+CivilDate DateOfDay(std::uint32_t days) {
+  const std::uint32_t z = days + kDays1600March1To1601;
+  const std::uint32_t era = z / kDaysPer400Years;
+  const std::uint32_t doe = z % kDaysPer400Years;
+  const std::uint32_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+  const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::uint32_t mp = (5 * doy + 2) / 153;
+  const std::uint32_t month = mp < 10 ? mp + 3 : mp - 9;
+  return {static_cast<WORD>(1600 + era * 400 + yoe + (month <= 2 ? 1 : 0)), static_cast<WORD>(month),
+          static_cast<WORD>(doy - (153 * mp + 2) / 5 + 1)};
+}
+
+// The date of the last day asked for on this thread: a mail's dates (sent, delivered, each in
+// UTC and local time) nearly always fall on one day, and are converted one after the other.
+CivilDate CachedDateOfDay(std::uint32_t days) {
+  thread_local std::uint32_t lastDays = 0;
+  thread_local CivilDate lastDate{1601, 1, 1};
+  if (days != lastDays) {
+    lastDate = DateOfDay(days);
+    lastDays = days;
+  }
+  return lastDate;
+}
+
+}  // namespace
+
 SYSTEMTIME SystemTimeFromTicks(std::int64_t ticks) {
-  const std::int64_t days = ticks / kTicksPerDay;
-  std::int64_t rest = ticks % kTicksPerDay;
-  const Civil date = CivilFromDays(days - kDays1601To1970);
+  // Ticks are never negative here, and every date they reach counts its days in 32 bits:
+  // unsigned 32-bit division by a constant is the cheapest kind.
+  const auto all = static_cast<std::uint64_t>(ticks);
+  const std::uint64_t seconds = all / kTicksPerSecond;
+  const auto days = static_cast<std::uint32_t>(seconds / 86'400);
+  const auto secondOfDay = static_cast<std::uint32_t>(seconds % 86'400);
+  const CivilDate date = CachedDateOfDay(days);
   SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(date.year);
-  st.wMonth = static_cast<WORD>(date.month);
-  st.wDay = static_cast<WORD>(date.day);
+  st.wYear = date.year;
+  st.wMonth = date.month;
+  st.wDay = date.day;
+  // 1601-01-01 was a Monday.
   st.wDayOfWeek = static_cast<WORD>((days + 1) % 7);
-  st.wHour = static_cast<WORD>(rest / (3600 * kTicksPerSecond));
-  rest %= 3600 * kTicksPerSecond;
-  st.wMinute = static_cast<WORD>(rest / kTicksPerMinute);
-  rest %= kTicksPerMinute;
-  st.wSecond = static_cast<WORD>(rest / kTicksPerSecond);
-  rest %= kTicksPerSecond;
-  st.wMilliseconds = static_cast<WORD>(rest / kTicksPerMillisecond);
+  st.wHour = static_cast<WORD>(secondOfDay / 3600);
+  st.wMinute = static_cast<WORD>(secondOfDay / 60 % 60);
+  st.wSecond = static_cast<WORD>(secondOfDay % 60);
+  st.wMilliseconds = static_cast<WORD>(all % kTicksPerSecond / kTicksPerMillisecond);
   return st;
 }
 

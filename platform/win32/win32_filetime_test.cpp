@@ -70,6 +70,34 @@ TEST(SystemTimeToFileTime, RoundTripsToTheMillisecond) {
   EXPECT_EQ(Value(back), kUnixEpoch + 10'000);
 }
 
+// Every day of the first 800 years (two whole 400-year cycles, with 1700, 1800 and 1900 that
+// have no leap day and 2000 that has), then a day in every 97 up to the last year: each date
+// follows the day before it, and converts back to the same instant (up to the last year a
+// SYSTEMTIME converts back from).
+TEST(FileTimeToSystemTime, WalksTheCalendarDayByDay) {
+  constexpr std::uint64_t kTicksPerDay = 86'400 * kTicksPerSecond;
+  constexpr std::uint64_t kLastDay = 0x7FFFFFFFFFFFFFFFull / kTicksPerDay - 1;
+  SYSTEMTIME before{};
+  for (std::uint64_t day = 0; day <= kLastDay; day += day < 292'194 ? 1 : 97) {
+    // A time of day that changes from one day to the next, up to the last millisecond.
+    const std::uint64_t clock = (day * 7'777'777 % 86'400'000) * 10'000;
+    const FILETIME ft = Ft(day * kTicksPerDay + clock);
+    SYSTEMTIME st{};
+    ASSERT_TRUE(FileTimeToSystemTime(&ft, &st)) << day;
+    if (st.wYear > 30827) break;
+    FILETIME back{};
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &back)) << day;
+    ASSERT_EQ(Value(back), Value(ft)) << st.wYear << "-" << st.wMonth << "-" << st.wDay;
+    ASSERT_EQ(st.wDayOfWeek, (day + 1) % 7) << day;
+    if (day > 0 && day < 292'194) {
+      const bool nextDay = st.wDay == before.wDay + 1 && st.wMonth == before.wMonth && st.wYear == before.wYear;
+      const bool nextMonth = st.wDay == 1 && (st.wMonth == before.wMonth + 1 || (st.wMonth == 1 && before.wMonth == 12));
+      ASSERT_TRUE(nextDay || nextMonth) << st.wYear << "-" << st.wMonth << "-" << st.wDay;
+    }
+    before = st;
+  }
+}
+
 TEST(SystemTimeToFileTime, ValidatesEveryField) {
   const SYSTEMTIME bad[] = {
       {1600, 12, 0, 31, 0, 0, 0, 0}, {30828, 1, 0, 1, 0, 0, 0, 0}, {2013, 13, 0, 1, 0, 0, 0, 0},

@@ -25,15 +25,25 @@ std::vector<std::u16string> Split(std::u16string_view text, char16_t separator) 
 
 // An address a reader can parse: a dot-atom local part and a dot-atom or literal domain.
 // Exchange's X.500 names, bare names and "a@b@c" are none.
-bool IsAddrSpec(const char16_t* text) {
-  if (text == nullptr) return false;
+// The address as a view, or an empty one for a text that is none.
+std::u16string_view AddrSpec(const char16_t* text) {
+  if (text == nullptr) return {};
   // Checked on the units themselves: every character of both forms is ASCII.
   const std::u16string_view address(text);
   const std::size_t at = address.rfind(u'@');
-  if (at == std::u16string_view::npos) return false;
+  if (at == std::u16string_view::npos) return {};
   const std::u16string_view local = address.substr(0, at);
   const std::u16string_view domain = address.substr(at + 1);
-  return IsDotAtomText(local) && (IsDotAtomText(domain) || IsDomainLiteral(domain));
+  return IsDotAtomText(local) && (IsDotAtomText(domain) || IsDomainLiteral(domain)) ? address
+                                                                                      : std::u16string_view{};
+}
+
+std::u16string_view ChosenAddrSpec(const AddressSource& source) {
+  const bool smtp = source.addressType == nullptr || std::u16string_view(source.addressType) == u"SMTP";
+  std::u16string_view address = smtp ? AddrSpec(source.address) : std::u16string_view{};
+  if (address.empty()) address = AddrSpec(source.firstFallback);
+  if (address.empty()) address = AddrSpec(source.secondFallback);
+  return address;
 }
 
 bool IsAsciiWordChar(char16_t c) {
@@ -55,12 +65,21 @@ std::uint32_t NameHash(std::u16string_view name) {
 
 void AppendHeaderWord(const char16_t* text, bool quote, std::string& out) {
   if (text == nullptr) return;
-  const std::u16string_view view(text);
-  // Counted rather than searched for: a loop without an exit runs as vector code.
-  std::size_t breaks = 0;
-  for (const char16_t unit : view) breaks += IsLineBreak(unit) ? 1 : 0;
-  if (breaks == 0) {
-    EncodeHeaderWord(view, quote, out);
+  // One walk finds the end, any line break and any unit beyond ASCII: nearly every header text
+  // is short ASCII on one line, and goes out from here without being looked through again.
+  std::size_t size = 0;
+  char16_t seen = 0;
+  bool breaks = false;
+  for (char16_t unit = text[0]; unit != u'\0'; unit = text[++size]) {
+    seen |= unit;
+    breaks |= IsLineBreak(unit);
+  }
+  const std::u16string_view view(text, size);
+  if (!breaks) {
+    if (seen < 0x80)
+      AppendAsciiHeaderWord(view, quote, out);
+    else
+      EncodeHeaderWord(view, quote, out);
     return;
   }
   std::u16string flat(view);
@@ -95,21 +114,22 @@ std::string PlaceholderAddress(std::u16string_view name) {
 }
 
 const char16_t* ChosenAddress(const AddressSource& source) {
-  const bool smtp = source.addressType == nullptr || std::u16string_view(source.addressType) == u"SMTP";
-  if (smtp && IsAddrSpec(source.address)) return source.address;
-  if (IsAddrSpec(source.firstFallback)) return source.firstFallback;
-  if (IsAddrSpec(source.secondFallback)) return source.secondFallback;
-  return nullptr;
+  const std::u16string_view address = ChosenAddrSpec(source);
+  return address.empty() ? nullptr : address.data();
 }
 
 bool AppendAddress(const AddressSource& source, std::string& out) {
   const bool named = source.name != nullptr && *source.name != u'\0';
-  const char16_t* address = ChosenAddress(source);
-  if (!named && address == nullptr) return false;
-  AppendHeaderWord(named ? source.name : address, true, out);
+  const std::u16string_view address = ChosenAddrSpec(source);
+  if (!named && address.empty()) return false;
+  // An address is printable ASCII on one line: it goes out as it is, not looked through again.
+  if (named)
+    AppendHeaderWord(source.name, true, out);
+  else
+    AppendAsciiHeaderWord(address, true, out);
   out.append(" <");
-  if (address != nullptr)
-    AppendHeaderWord(address, false, out);
+  if (!address.empty())
+    AppendAsciiHeaderWord(address, false, out);
   else
     out.append(PlaceholderAddress(source.name));
   out.push_back('>');

@@ -62,6 +62,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"Ann  Bcc: x@y.z\" <a@example.com>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What makes a text no address, one fault at a time, in the local part and in the domain.
+TEST(ChosenAddress, RefusesEveryMalformedAddress) {
+  const char16_t* const refused[] = {
+      u"@example.com", u"ann@",           u"ann", u".ann@example.com", u"ann.@example.com", u"a..nn@example.com",
+      u"ann@.example.com", u"ann@example.com.", u"ann@example..com", u"ann@@example.com", u"a@b@example.com",
+      u"ann@[192.0.2.1", u"ann@[19[2]", u"ann@[1@2]", u"an n@example.com", u"ann@exa(mple).com",
+      u"ann@example.com\u00e9"};
+  for (const char16_t* address : refused) {
+    const AddressSource source{u"Ann", address, u"SMTP"};
+    EXPECT_EQ(ChosenAddress(source), nullptr) << std::string(address, address + std::char_traits<char16_t>::length(address));
+  }
+  const char16_t* const accepted[] = {u"a@b", u"a.b.c@d.e", u"!#$%&'*+-/=?^_`{|}~@x", u"ann@[]", u"ann@[1.2.3.4]"};
+  for (const char16_t* address : accepted) {
+    const AddressSource source{u"Ann", address, u"SMTP"};
+    EXPECT_EQ(ChosenAddress(source), address) << std::string(address, address + std::char_traits<char16_t>::length(address));
+  }
+}
+
 // A reply must reach someone: a name without its address is left out.
 TEST(ReplyList, PairsNamesAndAddressesByPosition) {
   std::string out;

@@ -9,6 +9,7 @@
 
 #include "encoding/code_page_text.h"
 #include "encoding/stream_pieces.h"
+#include "encoding/utf16_units.h"
 #include "writers/mime/mbox_filter.h"
 
 namespace Morwick::mime_detail {
@@ -17,11 +18,9 @@ namespace {
 using encoding_detail::NarrowText;
 using encoding_detail::Utf16Pieces;
 
-// Piece sizes in bytes: EML text is copied in small pieces, mbox text (which the filter walks
-// byte by byte anyway) in larger ones.
-constexpr ULONG kEmlTextPieceBytes = 1024;
-constexpr ULONG kMboxPieceBytes = 5700;
-constexpr ULONG kEmlHtmlPieceBytes = 1024;
+// Piece size in bytes, for both formats: a piece costs a read, a scan and a write whatever its
+// size, and the text of most mail fits one.
+constexpr ULONG kPieceBytes = 5700;
 
 struct DirectSink {
   std::ostream& out;
@@ -60,13 +59,7 @@ bool KeepsAscii(UINT codePage) {
 // piece holds any other character.
 std::size_t NarrowAscii(std::u16string_view units, std::string& room) {
   if (room.size() < units.size()) room.resize(units.size());
-  char* out = room.data();
-  char16_t seen = 0;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    seen |= units[i];
-    out[i] = static_cast<char>(units[i]);
-  }
-  return seen < 0x80 ? units.size() : 0;
+  return encoding_detail::NarrowAsciiUnits(units.data(), units.size(), room.data()) ? units.size() : 0;
 }
 
 // Once the output has failed nothing more reaches the file, so the rest of the source is not
@@ -118,10 +111,10 @@ void CopyPlainText(IStream* source, UINT codePage, bool mboxFormat, std::ostream
   if (!encoding_detail::RewindStream(source)) return;
   if (mboxFormat) {
     MboxFilter filter(out, FilterPending());
-    ConvertPieces<kMboxPieceBytes>(source, codePage, filter, out);
+    ConvertPieces<kPieceBytes>(source, codePage, filter, out);
   } else {
     DirectSink sink{out};
-    ConvertPieces<kEmlTextPieceBytes>(source, codePage, sink, out);
+    ConvertPieces<kPieceBytes>(source, codePage, sink, out);
   }
 }
 
@@ -129,10 +122,10 @@ void CopyHtml(IStream* source, bool mboxFormat, std::ostream& out) {
   if (!encoding_detail::RewindStream(source)) return;
   if (mboxFormat) {
     MboxFilter filter(out, FilterPending());
-    CopyBytes<kMboxPieceBytes>(source, filter, out);
+    CopyBytes<kPieceBytes>(source, filter, out);
   } else {
     DirectSink sink{out};
-    CopyBytes<kEmlHtmlPieceBytes>(source, sink, out);
+    CopyBytes<kPieceBytes>(source, sink, out);
   }
 }
 

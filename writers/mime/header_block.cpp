@@ -16,7 +16,6 @@ namespace {
 
 using namespace mime_detail;
 
-constexpr std::size_t kDateBytes = 260;
 constexpr std::string_view kMimeVersionLine = "MIME-Version: 1.0 (Converted by Brackwater Pro MIME Engine V 1.5)";
 
 // A rows batch when the table cannot say how many rows it has.
@@ -178,10 +177,12 @@ bool MIMEMailWriter::HeaderBlock(IMessage* pMessage, const char16_t* subjectPref
     block.append("Reply-To: ").append(replyTo).append(_lineEnd);
   AppendDateLine(DateOf(p), block);
   const char16_t* subject = p.String(kSubjectIndx);
-  if (subject != nullptr || subjectPrefix != nullptr) {
+  if (subjectPrefix == nullptr) {
+    AppendValueLine("Subject: ", subject, _lineEnd, block);
+  } else {
     // Joined whole: a long prefix and subject are not cut.
     std::u16string& joined = Scratch().joined;
-    joined.assign(subjectPrefix != nullptr ? subjectPrefix : u"");
+    joined.assign(subjectPrefix);
     joined.append(subject != nullptr ? subject : u"");
     AppendValueLine("Subject: ", joined.c_str(), _lineEnd, block);
   }
@@ -240,11 +241,11 @@ void MIMEMailWriter::AppendRecipientLines(IMessage* pMessage, std::string& block
 }
 
 void MIMEMailWriter::AppendDateLine(const FILETIME& submitTime, std::string& block) const {
-  FILETIME local{};
-  const std::string zone = ZoneSuffix(submitTime, MachineZone(), local);
-  char date[kDateBytes] = {};
-  FileTimeToStringRFC822(&local, zone.c_str(), date, sizeof date, nullptr);
-  block.append("Date: ").append(date).append(_lineEnd);
+  SYSTEMTIME local{};
+  std::string zone;
+  block.append("Date: ");
+  if (LocalDate(submitTime, MachineZone(), local, zone)) AppendDateRFC822(local, zone, block);
+  block.append(_lineEnd);
 }
 
 }  // namespace Morwick

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "writers/mime/line_copy.h"
+
 namespace Morwick::mime_detail {
 namespace {
 
@@ -42,6 +44,39 @@ MboxFilter::MboxFilter(std::ostream& out, std::string& pending) : _out(out), _pe
   _pending.resize(kPendingRoom);
 }
 
+// The steps of a line that goes out whole, defined before their one caller so that they are
+// compiled into its loop.
+
+// `lineEnd` is the CR or LF that ended a line already written with its LF.
+inline const char* MboxFilter::AfterLineEnd(const char* lineEnd, const char* end) {
+  const char* at = lineEnd + 1;
+  if (*lineEnd == '\r') {
+    if (at == end)
+      _afterCr = true;
+    else if (*at == '\n')
+      ++at;
+  }
+  return at;
+}
+
+// Whether the held bytes leave room for `size` more and a line end, once flushed if need be.
+inline bool MboxFilter::RoomForRest(std::size_t size) {
+  if (size < _pending.size() - _used) return true;
+  Flush();
+  return size < _pending.size();
+}
+
+// Copies a decided line up to its line end, which it writes as an LF; a line the piece does
+// not end goes on in the next one.
+inline const char* MboxFilter::CopyLine(const char* at, const char* end) {
+  const char* lineEnd = CopyUpToLineEnd(at, end, _pending.data() + _used);
+  _used += static_cast<std::size_t>(lineEnd - at);
+  if (lineEnd == end) return end;
+  _pending[_used++] = '\n';
+  _phase = Phase::kQuotes;
+  return AfterLineEnd(lineEnd, end);
+}
+
 void MboxFilter::Write(const char* data, std::size_t size) {
   const char* at = data;
   const char* const end = data + size;
@@ -49,13 +84,19 @@ void MboxFilter::Write(const char* data, std::size_t size) {
   while (at < end) {
     const char c = *at;
     if (c == '\n' || c == '\r') {
-      // The LF of a CR LF pair: the CR already ended the line.
-      if (!(c == '\n' && _afterCr)) EndLine();
-      _afterCr = c == '\r';
-      ++at;
+      at = EndLineAt(at, end);
       continue;
     }
     _afterCr = false;
+    // Most lines start with neither '>' nor 'F': they are decided by their first byte and go
+    // out in one run with it, with their line end when the piece holds it.
+    if (_phase == Phase::kQuotes && _quotes == 0 && c != '>' && c != 'F') {
+      _phase = Phase::kBody;
+      if (RoomForRest(static_cast<std::size_t>(end - at))) {
+        at = CopyLine(at, end);
+        continue;
+      }
+    }
     if (_phase == Phase::kBody) {
       const char* runEnd = lineEnds.From(at);
       Append(at, static_cast<std::size_t>(runEnd - at));
@@ -74,6 +115,23 @@ void MboxFilter::Write(const char* data, std::size_t size) {
     }
   }
   Flush();
+}
+
+// `at` is a CR or an LF; the LF of a CR LF pair is taken with its CR, or skipped when the CR
+// ended the piece before.
+const char* MboxFilter::EndLineAt(const char* at, const char* end) {
+  const char c = *at++;
+  if (c == '\n' && _afterCr) {
+    _afterCr = false;
+    return at;
+  }
+  EndLine();
+  _afterCr = c == '\r';
+  if (_afterCr && at < end && *at == '\n') {
+    _afterCr = false;
+    ++at;
+  }
+  return at;
 }
 
 void MboxFilter::Finish() {

@@ -41,6 +41,10 @@ class MboxFilter {
       DecideHeld(quote);
   }
   void DecideHeld(bool quote);
+  const char* EndLineAt(const char* at, const char* end);
+  const char* AfterLineEnd(const char* lineEnd, const char* end);
+  bool RoomForRest(std::size_t size);
+  const char* CopyLine(const char* at, const char* end);
   void Put(char c) {
     if (_used == _pending.size()) Flush();
     _pending[_used++] = c;

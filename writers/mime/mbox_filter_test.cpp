@@ -74,5 +74,20 @@ TEST(MboxFilter, LinesLongerThanItsRoomComeOutWhole) {
     EXPECT_EQ(Filter(in, piece), out) << "pieces of " << piece;
 }
 
+// Lines of every length up to several times the filter's step, so that a line end falls on
+// every place of a step, with each kind of line end and a "From " line after each.
+TEST(MboxFilter, LineEndsAnywhereInALineAreFound) {
+  const char* const lineEnds[] = {"\r\n", "\n", "\r"};
+  std::string in;
+  std::string out;
+  for (std::size_t size = 0; size < 70; ++size) {
+    const std::string line(size, static_cast<char>('a' + size % 26));
+    in += line + lineEnds[size % 3] + "From x" + lineEnds[(size + 1) % 3];
+    out += line + "\n>From x\n";
+  }
+  for (std::size_t piece : {in.size(), std::size_t{17}, std::size_t{64}, std::size_t{5700}})
+    EXPECT_EQ(Filter(in, piece), out) << "pieces of " << piece;
+}
+
 }  // namespace
 }  // namespace Morwick::mime_detail

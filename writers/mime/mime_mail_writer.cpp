@@ -1,5 +1,8 @@
 #include "writers/mime/mime_mail_writer.h"
 
+#include <charconv>
+#include <iterator>
+
 #include "encoding/date_formats.h"
 #include "platform/win32/win32_time.h"
 #include "writers/mime/mapi_holders.h"
@@ -14,8 +17,6 @@ namespace {
 using mime_detail::HeldProps;
 using mime_detail::kMessageStateTags;
 using mime_detail::PropView;
-
-constexpr std::size_t kMboxDateBytes = 64;
 
 // Hour, minute, second and milliseconds packed a byte each; milliseconds above 255 run into
 // the second's bits, which only makes the number less predictable.
@@ -54,7 +55,8 @@ HRESULT MIMEMailWriter::WriteMessageAfter(std::ostream& out, IMessage* pMessage,
   using namespace mime_detail;
   if (pMessage == nullptr) return E_FAIL;
   ScanStructure(pMessage);
-  _boundaryNumber = ++_boundaryFixer;
+  const char* digitsEnd = std::to_chars(std::begin(_boundaryDigits), std::end(_boundaryDigits), ++_boundaryFixer).ptr;
+  _boundaryDigitCount = static_cast<std::size_t>(digitsEnd - _boundaryDigits);
   _codePage = 0;
   _relatedOpen = false;
 
@@ -103,9 +105,9 @@ const TIME_ZONE_INFORMATION& MIMEMailWriter::MachineZone() const {
 
 void MIMEMailWriter::AppendSeparatorLine(const FILETIME* deliveryTime, std::string& out) const {
   const FILETIME now = deliveryTime == nullptr ? mime_detail::CurrentFileTime() : FILETIME{};
-  char date[kMboxDateBytes] = {};
-  FileTimeToStringMBOX(deliveryTime != nullptr ? deliveryTime : &now, date, sizeof date, &MachineZone());
-  out.append("From - ").append(date).append(_lineEnd);
+  out.append("From - ");
+  AppendDateMBOX(deliveryTime != nullptr ? *deliveryTime : now, &MachineZone(), out);
+  out.append(_lineEnd);
 }
 
 

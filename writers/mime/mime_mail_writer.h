@@ -38,7 +38,8 @@ class MIMEMailWriter : public IMailWriter {
   struct BoundaryText {
     std::string_view lead;
     std::string_view prefix;
-    std::uint32_t number;
+    // The message's number in decimal.
+    std::string_view number;
     std::string_view tail;
     friend std::ostream& operator<<(std::ostream& out, const BoundaryText& text);
     friend std::string& operator<<(std::string& out, const BoundaryText& text);
@@ -127,7 +128,9 @@ class MIMEMailWriter : public IMailWriter {
   std::string _partText;
 
   std::uint32_t _structureFlags = 0;
-  std::uint32_t _boundaryNumber = 0;
+  // The number of the message being written, in decimal, written once for all its boundaries.
+  char _boundaryDigits[10] = {};
+  std::size_t _boundaryDigitCount = 0;
   std::uint32_t _codePage = 0;
   // The related part nested in a mixed message, from its opening until it is closed.
   bool _relatedOpen = false;

@@ -1,8 +1,5 @@
 // The multipart frame of a message: its header and preamble, the nested parts that hold the
 // bodies and the inline images, and the closing delimiter.
-#include <charconv>
-#include <iterator>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -46,10 +43,7 @@ namespace {
 
 template <class Out>
 Out& AppendBoundaryText(Out& out, const MIMEMailWriter::BoundaryText& text) {
-  char digits[std::numeric_limits<std::uint32_t>::digits10 + 1];
-  const auto end = std::to_chars(std::begin(digits), std::end(digits), text.number).ptr;
-  return out << text.lead << text.prefix << std::string_view(digits, static_cast<std::size_t>(end - digits))
-             << text.tail;
+  return out << text.lead << text.prefix << text.number << text.tail;
 }
 
 }  // namespace
@@ -66,7 +60,7 @@ MIMEMailWriter::BoundaryText MIMEMailWriter::Boundary(PartKind kind) const {
   const std::string_view prefix = kind == PartKind::kMixed ? _mixedBoundary
                        : kind == PartKind::kRelated ? _relatedBoundary
                                                     : _alternateBoundary;
-  return {"", prefix, _boundaryNumber, ""};
+  return {"", prefix, std::string_view(_boundaryDigits, _boundaryDigitCount), ""};
 }
 
 MIMEMailWriter::BoundaryText MIMEMailWriter::Delimiter(PartKind kind) const {

@@ -13,19 +13,32 @@ std::int64_t Ticks(const FILETIME& time) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
-// Minutes that local time is ahead of UTC, with the local time; 0 and `time` itself when the
-// zone cannot convert the instant.
-std::int64_t OffsetMinutes(const FILETIME& time, const TIME_ZONE_INFORMATION& zone, FILETIME& localTime) {
-  SYSTEMTIME utc{};
+// Minutes that local time is ahead of UTC, with the local time as a FILETIME and as calendar
+// fields; 0, `time` itself and its UTC fields when the zone cannot convert the instant. False
+// (offset 0, `time` itself) when the instant has no calendar fields at all.
+bool OffsetMinutes(const FILETIME& time, const TIME_ZONE_INFORMATION& zone, FILETIME& localTime, SYSTEMTIME& fields,
+                   std::int64_t& offset) {
   SYSTEMTIME local{};
   localTime = time;
-  if (!FileTimeToSystemTime(&time, &utc) || !SystemTimeToTzSpecificLocalTime(&zone, &utc, &local) ||
-      !SystemTimeToFileTime(&local, &localTime)) {
+  offset = 0;
+  if (!FileTimeToSystemTime(&time, &fields)) return false;
+  if (!SystemTimeToTzSpecificLocalTime(&zone, &fields, &local) || !SystemTimeToFileTime(&local, &localTime)) {
     localTime = time;
-    return 0;
+    return true;
   }
+  fields = local;
   // Milliseconds are kept by both conversions, so the difference is whole minutes.
-  return (Ticks(localTime) - Ticks(time)) / kTicksPerMinute;
+  offset = (Ticks(localTime) - Ticks(time)) / kTicksPerMinute;
+  return true;
+}
+
+std::string SuffixText(std::int64_t offset) {
+  const std::int64_t size = offset < 0 ? -offset : offset;
+  const auto hours = static_cast<char>(size / 60 % 100);
+  const auto minutes = static_cast<char>(size % 60);
+  // Put together by hand: it is made for every message.
+  return {offset > 0 ? '+' : '-', static_cast<char>('0' + hours / 10), static_cast<char>('0' + hours % 10),
+          static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10)};
 }
 
 }  // namespace
@@ -36,13 +49,18 @@ std::string ZoneSuffix(const FILETIME& time, const TIME_ZONE_INFORMATION& zone) 
 }
 
 std::string ZoneSuffix(const FILETIME& time, const TIME_ZONE_INFORMATION& zone, FILETIME& local) {
-  const std::int64_t offset = OffsetMinutes(time, zone, local);
-  const std::int64_t size = offset < 0 ? -offset : offset;
-  const auto hours = static_cast<char>(size / 60 % 100);
-  const auto minutes = static_cast<char>(size % 60);
-  // Put together by hand: it is made for every message.
-  return {offset > 0 ? '+' : '-', static_cast<char>('0' + hours / 10), static_cast<char>('0' + hours % 10),
-          static_cast<char>('0' + minutes / 10), static_cast<char>('0' + minutes % 10)};
+  SYSTEMTIME fields{};
+  std::int64_t offset = 0;
+  OffsetMinutes(time, zone, local, fields, offset);
+  return SuffixText(offset);
+}
+
+bool LocalDate(const FILETIME& time, const TIME_ZONE_INFORMATION& zone, SYSTEMTIME& fields, std::string& suffix) {
+  FILETIME local{};
+  std::int64_t offset = 0;
+  if (!OffsetMinutes(time, zone, local, fields, offset)) return false;
+  suffix = SuffixText(offset);
+  return true;
 }
 
 }  // namespace Morwick::mime_detail

@@ -16,6 +16,11 @@ std::string ZoneSuffix(const FILETIME& time, const TIME_ZONE_INFORMATION& zone);
 // gives the local date, so that the Date header costs one conversion.
 std::string ZoneSuffix(const FILETIME& time, const TIME_ZONE_INFORMATION& zone, FILETIME& local);
 
+// The calendar fields of `time` in `zone` and their suffix as ZoneSuffix gives it (UTC fields
+// and "-0000" when the zone cannot convert the instant), so that the Date header is made from
+// one conversion; false, when the instant has no calendar fields at all.
+bool LocalDate(const FILETIME& time, const TIME_ZONE_INFORMATION& zone, SYSTEMTIME& fields, std::string& suffix);
+
 // Now, from the UTC clock (GetSystemTime).
 FILETIME CurrentFileTime();
 
