@@ -28,13 +28,17 @@ class FolderItemWalk {
     ExportResult result = _run.canceled() ? ExportResult::Canceled : ExportResult::Completed;
     if (!opened) result = ExportResult::Failed;
     while (result == ExportResult::Completed) {
-      std::vector<std::unique_ptr<Message>> batch = _folder.QueryContent(kBatchSize, 0);
-      if (batch.empty()) break;
-      // The rest of a batch after a failed or cancelled item is let go unread.
-      for (std::unique_ptr<Message>& item : batch) {
-        if (result == ExportResult::Completed) result = ExportItem(*item);
-        item.reset();
+      const MAPIFolder::ContentRows batch = _folder.QueryContentRows(kBatchSize, 0);
+      // The rest of a batch after a failed or cancelled item is let go unopened; a batch none of
+      // whose messages opens ends the walk.
+      bool opened = false;
+      for (std::size_t i = 0; i < batch.Count() && result == ExportResult::Completed; ++i) {
+        const std::unique_ptr<Message> item = _folder.OpenContentRow(batch, i);
+        if (!item) continue;
+        opened = true;
+        result = ExportItem(*item);
       }
+      if (!opened) break;
     }
     if (!_format.Close() && result == ExportResult::Completed) result = ExportResult::Failed;
     _run.nestedItemsLost += _format.NestedItemsLeftOut();

@@ -133,22 +133,35 @@ void MAPIFolder::ConfigureColumns() {
 
 std::vector<std::unique_ptr<Message>> MAPIFolder::QueryContent(std::uint32_t count, std::uint32_t flags) {
   std::vector<std::unique_ptr<Message>> messages;
-  if (_pContentsTable == nullptr) return messages;
+  const ContentRows rows = QueryContentRows(count, flags);
+  messages.reserve(rows.Count());
+  for (std::size_t i = 0; i < rows.Count(); ++i) {
+    if (auto message = OpenContentRow(rows, i)) messages.push_back(std::move(message));
+  }
+  return messages;
+}
+
+std::size_t MAPIFolder::ContentRows::Count() const { return _set == nullptr ? 0 : _set->cRows; }
+
+MAPIFolder::ContentRows MAPIFolder::QueryContentRows(std::uint32_t count, std::uint32_t flags) {
+  ContentRows batch;
+  if (_pContentsTable == nullptr) return batch;
   auto rows = std::make_shared<mapi_detail::RowSetRef>();
   if (_pContentsTable->QueryRows(mapi_detail::ForwardRowCount(count), flags, rows->Put()) != S_OK ||
       rows->Get() == nullptr)
-    return messages;
+    return batch;
+  batch._set = rows->Get();
+  batch._rows = std::move(rows);
+  batch._flags = flags;
+  batch._haveZone = GetTimeZoneInformation(&batch._zone) != TIME_ZONE_ID_INVALID;
+  return batch;
+}
 
-  TIME_ZONE_INFORMATION zone{};
-  const bool haveZone = GetTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID;
-  messages.reserve(rows->Count());
-  for (ULONG i = 0; i < rows->Count(); ++i) {
-    if (auto message = OpenRow(rows->Get()->aRow[i], flags, haveZone ? &zone : nullptr)) {
-      message->_rowValues = rows;
-      messages.push_back(std::move(message));
-    }
-  }
-  return messages;
+std::unique_ptr<Message> MAPIFolder::OpenContentRow(const ContentRows& rows, std::size_t index) {
+  if (index >= rows.Count()) return nullptr;
+  auto message = OpenRow(rows._set->aRow[index], rows._flags, rows._haveZone ? &rows._zone : nullptr);
+  if (message) message->_rowValues = rows._rows;
+  return message;
 }
 
 std::unique_ptr<Message> MAPIFolder::OpenRow(const SRow& row, std::uint32_t flags,

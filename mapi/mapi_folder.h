@@ -46,6 +46,24 @@ class MAPIFolder {
   // The next `count` rows of the contents table, opened with `flags`; rows whose message
   // cannot be opened are left out, so an empty batch also comes from a batch of such rows.
   std::vector<std::unique_ptr<Message>> QueryContent(std::uint32_t count, std::uint32_t flags);
+  // The same rows with their messages opened one at a time, each when its turn comes: a message
+  // let go before the next is made has its memory back from the allocator's per-thread cache,
+  // while a batch of a hundred opened messages at once overflows that cache for each of them.
+  class ContentRows {
+   public:
+    std::size_t Count() const;
+
+   private:
+    friend class MAPIFolder;
+    std::shared_ptr<const void> _rows;  // the row set, which opened messages keep alive
+    LPSRowSet _set = nullptr;
+    std::uint32_t _flags = 0;
+    bool _haveZone = false;
+    TIME_ZONE_INFORMATION _zone{};
+  };
+  ContentRows QueryContentRows(std::uint32_t count, std::uint32_t flags);
+  // The message of row `index`; null when it cannot be opened.
+  std::unique_ptr<Message> OpenContentRow(const ContentRows& rows, std::size_t index);
   void ResetQuery();
   // Keeps only messages whose sender name holds SenderFilterText(), in any case. Raises
   // MapiAccessError "Error in setting search" when the table refuses it.

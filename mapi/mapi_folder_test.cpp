@@ -274,6 +274,35 @@ TEST_F(FolderTest, AMessageKeepsItsRowTextsAfterItsBatchIsGone) {
   }
 }
 
+// Rows opened one at a time: each index opens its own row's message, past the batch nothing,
+// and a message outlives the batch it was opened from.
+TEST_F(FolderTest, ContentRowsOpenEachRowsMessageWhenAsked) {
+  auto& inbox = store->Root().AddFolder(u"Inbox", u"IPF.Note");
+  for (int i = 0; i < 5; ++i)
+    inbox.AddMessage().Set(PR_SUBJECT_W, u"A subject longer than any short string, number " +
+                                             std::u16string(1, static_cast<char16_t>(u'0' + i)));
+  auto folders = Root()->GetFolders();
+  MAPIFolder& folder = *folders[0];
+  folder.ConfigureColumns();
+  std::vector<std::size_t> counts;
+  std::vector<std::unique_ptr<Message>> kept;
+  for (;;) {
+    const MAPIFolder::ContentRows rows = folder.QueryContentRows(2, 0);
+    counts.push_back(rows.Count());
+    if (rows.Count() == 0) break;
+    EXPECT_EQ(folder.OpenContentRow(rows, rows.Count()), nullptr);
+    for (std::size_t i = rows.Count(); i-- > 0;) kept.push_back(folder.OpenContentRow(rows, i));
+  }
+  EXPECT_EQ(counts, (std::vector<std::size_t>{2, 2, 1, 0}));
+  const char order[] = "10324";
+  ASSERT_EQ(kept.size(), 5u);
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    ASSERT_NE(kept[k], nullptr);
+    EXPECT_EQ(kept[k]->Subject(),
+              u"A subject longer than any short string, number " + std::u16string(1, static_cast<char16_t>(order[k])));
+  }
+}
+
 TEST_F(FolderTest, SenderFilterKeepsSendersContainingTheTextInAnyCase) {
   auto& inbox = store->Root().AddFolder(u"Inbox", u"IPF.Note");
   for (const char16_t* sender : {u"Ann Smith", u"Bob", u"JOANNA", u"an n"})

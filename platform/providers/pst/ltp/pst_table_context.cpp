@@ -9,6 +9,8 @@ namespace Morwick::platform::pst {
 namespace {
 
 constexpr std::uint8_t kTableType = 0x7C;
+// The fields read from the info's header end before the unused HID that precedes the columns.
+constexpr std::size_t kHeaderSize = 18;
 constexpr std::size_t kColumnsAt = 22;
 constexpr std::size_t kColumnSize = 8;
 constexpr std::uint16_t kTypeBinary = 0x0102;
@@ -29,16 +31,22 @@ TableContext::TableContext(Node&& node) : heap_(std::move(node)) {
   // Read in place: the heap is not read again until the columns are taken.
   const ByteSpan info = heap_.ItemView(heap_.UserRoot());
   if (Le8(info, 0) != kTableType) throw CorruptData("table info of a wrong type");
-  const std::size_t columnCount = Le8(info, 1);
-  rowSize_ = Le16(info, 2 + 3 * 2);  // the end of the existence bitmap is the row's end
-  bitmapOffset_ = Le16(info, 2 + 2 * 2);
-  const std::uint32_t hidRowIndex = Le32(info, 10);
-  hnidRows_ = Le32(info, 14);
+  if (info.size() < kHeaderSize) throw CorruptData("field outside its structure");
+  // The header and each column descriptor as spans of a size known here: the checks of their
+  // fields fold away, leaving one test of the info's size each.
+  const std::span<const std::uint8_t, kHeaderSize> header(info.data(), kHeaderSize);
+  const std::size_t columnCount = Le8(header, 1);
+  rowSize_ = Le16(header, 2 + 3 * 2);  // the end of the existence bitmap is the row's end
+  bitmapOffset_ = Le16(header, 2 + 2 * 2);
+  const std::uint32_t hidRowIndex = Le32(header, 10);
+  hnidRows_ = Le32(header, 14);
   if (rowSize_ < 4 || bitmapOffset_ > rowSize_) throw CorruptData("table rows of a wrong shape");
   columns_.reserve(columnCount);
   for (std::size_t i = 0; i < columnCount; ++i) {
     const std::size_t at = kColumnsAt + i * kColumnSize;
-    TcColumn c{Le32(info, at), Le16(info, at + 4), Le8(info, at + 6), Le8(info, at + 7)};
+    if (at + kColumnSize > info.size()) throw CorruptData("field outside its structure");
+    const std::span<const std::uint8_t, kColumnSize> d(info.data() + at, kColumnSize);
+    TcColumn c{Le32(d, 0), Le16(d, 4), Le8(d, 6), Le8(d, 7)};
     if (c.offset + c.size > bitmapOffset_ || c.bit / 8 >= rowSize_ - bitmapOffset_)
       throw CorruptData("table column outside its row");
     columns_.push_back(c);
