@@ -29,16 +29,15 @@ class FolderItemWalk {
     if (!opened) result = ExportResult::Failed;
     while (result == ExportResult::Completed) {
       const MAPIFolder::ContentRows batch = _folder.QueryContentRows(kBatchSize, 0);
-      // The rest of a batch after a failed or cancelled item is let go unopened; a batch none of
-      // whose messages opens ends the walk.
-      bool opened = false;
+      // Only the end of the table ends the walk: a damaged stretch of the store can hold a whole
+      // batch of messages that will not open, and the ones after it are still the user's. Those
+      // that did not open are counted against what the folder announced. The rest of a batch
+      // after a failed or cancelled item is let go unopened.
+      if (batch.Count() == 0) break;
       for (std::size_t i = 0; i < batch.Count() && result == ExportResult::Completed; ++i) {
         const std::unique_ptr<Message> item = _folder.OpenContentRow(batch, i);
-        if (!item) continue;
-        opened = true;
-        result = ExportItem(*item);
+        if (item) result = ExportItem(*item);
       }
-      if (!opened) break;
     }
     if (!_format.Close() && result == ExportResult::Completed) result = ExportResult::Failed;
     _run.nestedItemsLost += _format.NestedItemsLeftOut();

@@ -406,5 +406,23 @@ TEST_F(MboxTest, UnreadableMessageIsToldAndTheRestWrittenWhole) {
   EXPECT_NE(ReadFile(report).find("Total number of items converted : 2\r\n"), std::string::npos);
 }
 
+// A damaged stretch of a store can hold more messages that will not open than one batch of
+// the contents table: the walk goes on past it, writes the messages after it, and counts the
+// ones that did not open as lost.
+TEST_F(MboxTest, MessagesAfterABatchThatWillNotOpenAreStillWritten) {
+  AddMail(*inbox, u"first");
+  for (int i = 0; i < 250; ++i) AddMail(*inbox, u"damaged");
+  for (int i = 0; i < 3; ++i) AddMail(*inbox, u"after");
+  inbox->Faults().FailCall("OpenEntry", MAPI_E_CORRUPT_DATA, 250, 1);
+  OpenedStore& pst = Open();
+  Select({&pst.Folder(u"Inbox")});
+  const fs::path report = Out() / "report.txt";
+  ASSERT_EQ(Run(Utf16(report.string())), ExportResult::Completed);
+  EXPECT_EQ(CountMboxMessages(Out() / "Inbox.mbox"), 4);
+  EXPECT_NE(ReadFile(report).find("Items of this folder that could not be read : 250"), std::string::npos)
+      << ReadFile(report);
+  EXPECT_NE(ReadFile(report).find("Total number of items converted : 4\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace Morwick::testing
