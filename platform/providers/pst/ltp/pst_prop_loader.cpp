@@ -65,7 +65,9 @@ void MergeEntry(const PropertyContext& pc, const PcEntry& entry, PropertyBag& ro
 
 LoadedProps LoadProps(const PropertyContext& pc, ULONG codePage) {
   LoadedProps out;
-  ByteVector scratch;
+  // Kept by the thread: values in subnodes (below the streaming threshold) are read into it
+  // without a new buffer, zeroed first, for every message.
+  thread_local ByteVector scratch;
   out.bag.SetCodePage(codePage);
   // With room for what the message object adds to them.
   out.bag.Reserve(pc.Entries().size() + 8);

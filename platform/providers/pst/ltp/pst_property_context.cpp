@@ -50,8 +50,9 @@ const PcEntry* PropertyContext::Find(std::uint16_t id) const {
 ByteVector PropertyContext::Value(const PcEntry& entry) const {
   ByteVector scratch;
   const ByteSpan value = ValueView(entry, scratch);
-  if (value.data() == scratch.data()) return scratch;
-  return ByteVector(value.begin(), value.end());
+  if (value.data() != scratch.data()) return ByteVector(value.begin(), value.end());
+  scratch.resize(value.size());
+  return scratch;
 }
 
 ByteSpan PropertyContext::ValueView(const PcEntry& entry, ByteVector& scratch) const {
@@ -65,9 +66,12 @@ ByteSpan PropertyContext::ValueView(const PcEntry& entry, ByteVector& scratch) c
   if (!sub) throw CorruptData("value subnode missing");
   const std::uint64_t size = sub->Size();
   if (size > GetNode().Database()->FileSize()) throw CorruptData("value larger than the file");
-  scratch.resize(static_cast<std::size_t>(size));
-  if (sub->Read(0, scratch) != scratch.size()) throw CorruptData("value subnode cut short");
-  return scratch;
+  // Grown, never shrunk: a buffer kept for many values is not cleared again for each of them
+  // before the read overwrites it.
+  if (scratch.size() < size) scratch.resize(static_cast<std::size_t>(size));
+  const std::span<std::uint8_t> value(scratch.data(), static_cast<std::size_t>(size));
+  if (sub->Read(0, value) != value.size()) throw CorruptData("value subnode cut short");
+  return value;
 }
 
 std::optional<Node> PropertyContext::ValueNode(const PcEntry& entry) const {

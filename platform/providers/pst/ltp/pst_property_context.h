@@ -29,8 +29,8 @@ class PropertyContext {
   const PcEntry* Find(std::uint16_t id) const;
   // The value's bytes; CorruptData when they cannot be read.
   ByteVector Value(const PcEntry& entry) const;
-  // The same without a copy where it can: into the heap, else into `scratch`. Valid until the
-  // context or `scratch` is read again.
+  // The same without a copy where it can: into the heap, else into the start of `scratch`,
+  // which may be left longer than the value. Valid until the context or `scratch` is read again.
   ByteSpan ValueView(const PcEntry& entry, ByteVector& scratch) const;
   // The subnode holding a large value, for reading it in pieces; nullopt when the value is
   // inline or in the heap.
