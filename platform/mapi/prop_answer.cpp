@@ -46,12 +46,6 @@ ULONG AnsweredType(const StoredProp& prop, ULONG askedTag) {
   return PROP_TYPE(askedTag) == PT_UNSPECIFIED ? PROP_TYPE(prop.tag) : PROP_TYPE(askedTag);
 }
 
-bool FitsInline(const StoredProp& prop, ULONG askedTag, std::size_t maxInline) {
-  if (maxInline == SIZE_MAX) return true;
-  const ULONG askedType = PROP_TYPE(askedTag) == PT_UNSPECIFIED ? PROP_TYPE(prop.tag) : PROP_TYPE(askedTag);
-  return AnsweredSize(prop.data, askedType) <= maxInline;
-}
-
 void SetError(SPropValue& value, ULONG tag, SCODE code) {
   value.ulPropTag = CHANGE_PROP_TYPE(tag, PT_ERROR);
   value.dwAlignPad = 0;
@@ -75,44 +69,57 @@ HRESULT AllocateValues(ULONG count, std::size_t spare, LPSPropValue* props, Answ
   return S_OK;
 }
 
-// The bag is asked first: most tags it lacks are told in a few instructions.
-const StoredProp* AnsweredProp(const PropertyBag& bag, ULONG tag, const FaultPlan* faults) {
-  const StoredProp* stored = bag.Find(tag);
-  if (stored == nullptr || !IsKnownPropType(PROP_TYPE(tag)) || (faults != nullptr && faults->Dropped(tag)))
-    return nullptr;
-  return stored;
-}
-
-// The stored value of each tag, looked up once for sizing the answer and filling it. Most
-// answers are a few columns: their lookups stay on the stack.
-class AnsweredProps {
- public:
-  AnsweredProps(const PropertyBag& bag, const ULONG* tags, ULONG tagCount, const FaultPlan* faults) {
-    if (tagCount > few_.size()) many_.resize(tagCount);
-    found_ = many_.empty() ? few_.data() : many_.data();
-    for (ULONG i = 0; i < tagCount; ++i) found_[i] = AnsweredProp(bag, tags[i], faults);
-  }
-  AnsweredProps(const AnsweredProps&) = delete;
-  AnsweredProps& operator=(const AnsweredProps&) = delete;
-  const StoredProp* operator[](ULONG i) const { return found_[i]; }
-
- private:
-  // Not cleared: every entry an answer reads is written first.
-  std::array<const StoredProp*, 64> few_;
-  std::vector<const StoredProp*> many_;
-  const StoredProp** found_ = nullptr;
+// What the first pass over the tags learns of each: the stored value to answer, or null and
+// the error to answer instead.
+struct PlannedValue {
+  const StoredProp* stored;
+  SCODE error;
 };
 
-std::size_t SpareFor(const AnsweredProps& found, const ULONG* tags, ULONG tagCount, std::size_t maxInline) {
-  std::size_t total = 0;
-  for (ULONG i = 0; i < tagCount; ++i) {
-    const StoredProp* stored = found[i];
-    if (stored == nullptr || !FitsInline(*stored, tags[i], maxInline)) continue;
-    total += AnswerSpaceFor(*stored, AnsweredType(*stored, tags[i]));
-    if (total > ULONG_MAX) return 0;
+// Each tag is looked up and measured once, in one pass: the answer's values and the room for
+// what they point to are then allocated as one block. Most answers are a few columns: their
+// plans stay on the stack.
+class AnswerPlan {
+ public:
+  AnswerPlan(const PropertyBag& bag, const ULONG* tags, ULONG tagCount, const FaultPlan* faults,
+             std::size_t maxInline) {
+    if (tagCount > few_.size()) many_.resize(tagCount);
+    planned_ = many_.empty() ? few_.data() : many_.data();
+    std::size_t spare = 0;
+    for (ULONG i = 0; i < tagCount; ++i) spare += Plan(bag, tags[i], faults, maxInline, planned_[i]);
+    // More than an answer can hold: every value then takes a block of its own.
+    spare_ = spare > ULONG_MAX ? 0 : spare;
   }
-  return total;
-}
+  AnswerPlan(const AnswerPlan&) = delete;
+  AnswerPlan& operator=(const AnswerPlan&) = delete;
+  const PlannedValue& operator[](ULONG i) const { return planned_[i]; }
+  std::size_t Spare() const { return spare_; }
+
+ private:
+  // The room the tag's value takes in the answer's block.
+  static std::size_t Plan(const PropertyBag& bag, ULONG tag, const FaultPlan* faults,
+                          std::size_t maxInline, PlannedValue& out) {
+    // The bag is asked first: most tags it lacks are told in a few instructions.
+    const StoredProp* stored = bag.Find(tag);
+    if (stored == nullptr || !IsKnownPropType(PROP_TYPE(tag)) || (faults != nullptr && faults->Dropped(tag))) {
+      out = PlannedValue{nullptr, MAPI_E_NOT_FOUND};
+      return 0;
+    }
+    const ULONG askedType = AnsweredType(*stored, tag);
+    if (maxInline != SIZE_MAX && AnsweredSize(stored->data, askedType) > maxInline) {
+      out = PlannedValue{nullptr, MAPI_E_NOT_ENOUGH_MEMORY};
+      return 0;
+    }
+    out = PlannedValue{stored, S_OK};
+    return AnswerSpaceFor(*stored, askedType);
+  }
+
+  // Not cleared: every entry an answer reads is written first.
+  std::array<PlannedValue, 64> few_;
+  std::vector<PlannedValue> many_;
+  PlannedValue* planned_ = nullptr;
+  std::size_t spare_ = 0;
+};
 
 // The tags a null tag array stands for: every stored property, 8-bit text as UTF-16 when the
 // caller asked for Unicode.
@@ -155,21 +162,18 @@ HRESULT AnswerTags(const PropertyBag& bag, const ULONG* tags, ULONG tagCount,
   *props = nullptr;
   LPSPropValue values = nullptr;
   AnswerSpace space;
-  const AnsweredProps found(bag, tags, tagCount, faults);
-  const std::size_t spare = SpareFor(found, tags, tagCount, maxInline);
-  if (HRESULT hr = AllocateValues(tagCount, spare, &values, &space); hr != S_OK) return hr;
+  const AnswerPlan plan(bag, tags, tagCount, faults, maxInline);
+  if (HRESULT hr = AllocateValues(tagCount, plan.Spare(), &values, &space); hr != S_OK) return hr;
   bool errors = false;
   for (ULONG i = 0; i < tagCount; ++i) {
     const ULONG tag = tags[i];
     SPropValue& value = values[i];
-    const StoredProp* stored = found[i];
-    if (stored == nullptr) {
-      SetError(value, tag, MAPI_E_NOT_FOUND);
-    } else if (!FitsInline(*stored, tag, maxInline)) {
-      SetError(value, tag, MAPI_E_NOT_ENOUGH_MEMORY);
+    const PlannedValue& planned = plan[i];
+    if (planned.stored == nullptr) {
+      SetError(value, tag, planned.error);
     } else {
-      const HRESULT hr = CopyStoredProp(*stored, tag, bag.CodePage(), values, value, &space);
-      if (hr == MAPI_E_NOT_ENOUGH_MEMORY && PROP_TYPE(stored->tag) != PT_ERROR) {
+      const HRESULT hr = CopyStoredProp(*planned.stored, tag, bag.CodePage(), values, value, &space);
+      if (hr == MAPI_E_NOT_ENOUGH_MEMORY && PROP_TYPE(planned.stored->tag) != PT_ERROR) {
         // The allocator itself gave out: no partial answer.
         MAPIFreeBuffer(values);
         return MAPI_E_NOT_ENOUGH_MEMORY;

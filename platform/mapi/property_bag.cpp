@@ -155,8 +155,16 @@ void PropertyBag::Place(ULONG tag, PropData&& data) {
     it->data = std::move(data);
     return;
   }
+  const auto at = static_cast<std::size_t>(it - props_.begin());
   props_.emplace(it, tag, std::move(data));
-  ids_.Add(id);
+  // A table row's cells come in column order: the values after the new one moved up a place.
+  for (std::size_t later = at + 1; later < props_.size(); ++later) ids_.Moved(PROP_ID(props_[later].tag), later);
+  ids_.Add(id, at);
+}
+
+void PropertyBag::Reindex() {
+  ids_.Clear();
+  for (std::size_t i = 0; i < props_.size(); ++i) ids_.Add(PROP_ID(props_[i].tag), i);
 }
 
 void PropertyBag::Remove(ULONG propId) {
@@ -164,9 +172,8 @@ void PropertyBag::Remove(ULONG propId) {
   auto it = LowerBound(props_, id);
   if (it == props_.end() || PROP_ID(it->tag) != id) return;
   props_.erase(it);
-  // Another id may share the removed one's bit.
-  ids_.Clear();
-  for (const StoredProp& prop : props_) ids_.Add(PROP_ID(prop.tag));
+  // The values after it moved down, and another id may share its slot.
+  Reindex();
 }
 
 const StoredProp* PropertyBag::Search(ULONG id) const {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/mapi/mapi_interfaces.h"
-#include "platform/mapi/prop_id_filter.h"
+#include "platform/mapi/prop_id_index.h"
 
 namespace Morwick::platform {
 
@@ -111,7 +111,16 @@ class PropertyBag {
   bool SetFromBytes(ULONG tag, std::span<const BYTE> bytes);
   void Remove(ULONG propId);
   // The value stored under the id of `tag`, or null. The stored type may differ from the tag's.
-  const StoredProp* Find(ULONG tag) const { return ids_.MayHold(PROP_ID(tag)) ? Search(PROP_ID(tag)) : nullptr; }
+  const StoredProp* Find(ULONG tag) const {
+    const ULONG id = PROP_ID(tag);
+    std::size_t at = 0;
+    switch (ids_.Find(id, &at)) {
+      case PropIdIndex::Answer::kAbsent: return nullptr;
+      case PropIdIndex::Answer::kAt: return PROP_ID(props_[at].tag) == id ? &props_[at] : nullptr;
+      case PropIdIndex::Answer::kSearch: break;
+    }
+    return Search(id);
+  }
   bool Has(ULONG tag) const { return Find(tag) != nullptr; }
   std::vector<ULONG> Tags() const;  // stored tags in id order
   std::size_t Size() const { return props_.size(); }
@@ -143,10 +152,11 @@ class PropertyBag {
   PropData HoldUtf16(std::span<const BYTE> bytes);
   void Place(ULONG tag, PropData&& data);
   const StoredProp* Search(ULONG propId) const;
+  void Reindex();
 
   ValueArena arena_;
   std::vector<StoredProp> props_;
-  PropIdFilter ids_;  // the ids of props_
+  PropIdIndex ids_;  // where each id of props_ is
   ULONG codePage_ = kDefaultCodePage;
 };
 

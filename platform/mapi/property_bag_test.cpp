@@ -83,10 +83,14 @@ TEST(PropertyBag, KeepsItsValuesByIdWhateverOrderTheyComeIn) {
   }
 }
 
-// Bags of every size up to a few searches deep, filled from the back so that each value goes in
-// before the others: each id is found, the odd ids between them are not.
+// Bags of every size up to a few searches deep, and a few past the places a bag's quick lookup
+// tells, filled from the back so that each value goes in before the others and moves every
+// later one: each id is found, the odd ids between them are not.
 TEST(PropertyBag, FindsEachValueAndNoneBetweenInBagsOfEverySize) {
-  for (ULONG size = 0; size <= 70; ++size) {
+  std::vector<ULONG> sizes;
+  for (ULONG size = 0; size <= 70; ++size) sizes.push_back(size);
+  for (ULONG size : {254u, 255u, 256u, 300u}) sizes.push_back(size);
+  for (ULONG size : sizes) {
     PropertyBag bag;
     for (ULONG i = size; i >= 1; --i) bag.Set(PROP_TAG(PT_LONG, 2 * i), static_cast<std::int32_t>(i));
     for (ULONG id = 1; id <= 2 * size + 1; ++id) {
