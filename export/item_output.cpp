@@ -10,7 +10,10 @@
 namespace Morwick::detail {
 namespace {
 
-constexpr std::size_t kCapacity = std::size_t{1} << 20;
+// Below the allocator's threshold for mapped blocks, so a thread's buffer comes from its heap:
+// on a virtual machine each new page costs microseconds to fault in, and a megabyte of them was
+// most of what a small store's export spent beyond its own work.
+constexpr std::size_t kCapacity = std::size_t{256} << 10;
 // An item end writes out when this much is held: a write every few hundred messages, and room
 // left for the next message before the buffer would spill in the middle of one.
 constexpr std::size_t kWriteAt = kCapacity / 2;
