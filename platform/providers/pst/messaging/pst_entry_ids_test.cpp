@@ -256,14 +256,18 @@ TEST(PstParsedContexts, EachKeptContextIsTakenOnceAndTheOldestMakeRoom) {
     EXPECT_TRUE(kept.Take(nid(i)).has_value()) << i;
   }
   EXPECT_FALSE(kept.Take(nid(kRows - 1)).has_value());
+  // Every context taken: the ring holds no memory until the next is kept.
+  EXPECT_EQ(kept.SlotsHeld(), 0u);
   // The ring goes on after it was emptied; a row read twice is taken twice.
   kept.Keep(nid(7), PropertyContext(*pc));
   kept.Keep(nid(7), PropertyContext(*pc));
   kept.Keep(nid(8), PropertyContext(*pc));
   EXPECT_TRUE(kept.Take(nid(8)).has_value());
   EXPECT_TRUE(kept.Take(nid(7)).has_value());
+  EXPECT_GT(kept.SlotsHeld(), 0u);  // one still kept
   EXPECT_TRUE(kept.Take(nid(7)).has_value());
   EXPECT_FALSE(kept.Take(nid(7)).has_value());
+  EXPECT_EQ(kept.SlotsHeld(), 0u);
 }
 
 }  // namespace

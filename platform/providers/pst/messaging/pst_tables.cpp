@@ -215,8 +215,10 @@ void ParsedContexts::Keep(std::uint32_t nid, PropertyContext&& pc) {
   if (slots_.size() < kKept) {
     if (slots_.empty()) slots_.reserve(kKept);
     slots_.emplace_back(nid, std::move(pc));
+    ++live_;
     return;
   }
+  if (slots_[next_].first == 0) ++live_;
   // Member by member: a pair made first would move the context twice.
   slots_[next_].first = nid;
   slots_[next_].second = std::move(pc);
@@ -234,9 +236,23 @@ std::optional<PropertyContext> ParsedContexts::Take(std::uint32_t nid) {
     if (slot.first != nid) continue;
     slot.first = 0;
     after_ = (at + 1) % kKept;
-    return std::optional<PropertyContext>(std::move(slot.second));
+    std::optional<PropertyContext> taken(std::move(slot.second));
+    // A folder lives as long as the run holds its parent, and a ring is some 50 KB: once the
+    // messages of a batch are all opened it is let go, so a store of many folders does not
+    // keep one for each of them.
+    if (--live_ == 0) {
+      std::vector<std::pair<std::uint32_t, PropertyContext>>().swap(slots_);
+      next_ = 0;
+      after_ = 0;
+    }
+    return taken;
   }
   return std::nullopt;
+}
+
+std::size_t ParsedContexts::SlotsHeld() const {
+  std::lock_guard lock(mutex_);
+  return slots_.capacity();
 }
 
 std::shared_ptr<const TableRowSource> NewRowSource(std::shared_ptr<const StoreContext> store,

@@ -43,16 +43,19 @@ class ParsedContexts {
   void Keep(std::uint32_t nid, PropertyContext&& pc);
   // The context kept for `nid`, handed over; nullopt when none is kept.
   std::optional<PropertyContext> Take(std::uint32_t nid);
+  // Slots held in memory: none once every kept context was taken.
+  std::size_t SlotsHeld() const;
 
  private:
   static constexpr std::size_t kKept = 128;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   // A ring of slots, each context kept in place: a queue of nodes would cost the heap for every
   // message of a folder. The oldest is overwritten when the ring is full; a slot whose context
   // was taken has node id 0, which no message has.
   std::vector<std::pair<std::uint32_t, PropertyContext>> slots_;
   std::size_t next_ = 0;  // the slot the next context goes in once the ring is full
   std::size_t after_ = 0;  // the slot after the one last taken, where the next is likely
+  std::size_t live_ = 0;   // slots holding a context not yet taken
 };
 
 // `table` is nullopt for a table that is missing or damaged: it is then empty unless `rows`
